@@ -1,0 +1,37 @@
+#pragma once
+// Small timing helpers shared by the benchmarks: best-of-N wall time, and the
+// one-line figure format "area.figure: value (bound B)".
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace qmbench {
+
+inline double bestSeconds(int runs, const std::function<void()>& f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s < best)
+            best = s;
+    }
+    return best;
+}
+
+// Prints the figure and returns whether it is within its bound.
+inline bool figure(const char* name, double value, double bound)
+{
+    std::printf("%s: %.3f (bound %.3g)\n", name, value, bound);
+    std::fflush(stdout);
+    return value <= bound;
+}
+
+inline void info(const char* name, double value, const char* unit)
+{
+    std::printf("# %s = %.4f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+} // namespace qmbench

@@ -1,0 +1,100 @@
+#include "tqm_about.h"
+#include "tqm_menu.h"
+#include "widgets/errorreport.h"
+#include "widgets/fontsettings.h"
+#include "widgets/placement.h"
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+Tqm_about* qm_about = nullptr;
+
+namespace {
+const char* const kAboutText =
+    "\n"
+    "  This is a free utility to manage and query the indexes of the Quillmaker\n"
+    "  magazine. It is an alternative to other readers of the CSV file (any\n"
+    "  spreadsheet reader or comma-separated file reader) and adds power and\n"
+    "  refinement in forming the conditions of the queries.\n"
+    "  It is meant for personal and non-profit use.\n"
+    "\n"
+    "  It was made with free and open software:\n"
+    "   - the Qt application framework, https://www.qt.io\n"
+    "   - the SQLite relational database system, https://www.sqlite.org\n"
+    "\n"
+    "  The author was inspired by the information found on four web sites\n"
+    "  about the index:\n"
+    "   https://quillmakers-index.example.org\n"
+    "   https://pen-and-nib-society.example.net\n"
+    "   https://inkwell-archive.example.com\n"
+    "   https://writing-desk-notes.example.org\n"
+    "\n"
+    "  The source data explored by the application can be found on the first\n"
+    "  of those sites, maintained by Orla Pennick and Bastian Quayle.\n"
+    "  The author structured the data as a relational database managed by a\n"
+    "  relational database system.\n"
+    "\n"
+    "  Version: 0.9.05\n"
+    "  Date: 2012.04.09    12:00\n"
+    "\n"
+    "  Author: the index's developer, developer@quillmakers-index.example.org\n"
+    "\n"
+    "  Thanks to Imre Voss for ideas, suggestions and testing.\n";
+}
+
+Tqm_about::Tqm_about(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("qm_about"));
+    setWindowTitle(QStringLiteral("About QM index"));
+    // System menu and minimise only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Its close box only hides it, and it never keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(530, 577);
+    M_other = new QPlainTextEdit(this);
+    M_other->setObjectName(QStringLiteral("M_other"));
+    M_other->setPlainText(QString::fromUtf8(kAboutText));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(M_other);
+    M_other->viewport()->installEventFilter(this);
+}
+
+void Tqm_about::showWindow()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+    raise();
+    qm::guard([this] { FormShow(); });
+}
+
+void Tqm_about::FormShow()
+{
+    const qm::MainBounds mb = qm::mainBounds();
+    move(qm::centredLeft(mb.width, width()) + 50, mb.height / 2 - height() / 2 + 250);
+    resize(510, 575);
+    LoadDefaultValues();
+}
+
+void Tqm_about::LoadDefaultValues() { qm::applySavedFont(this); }
+
+void Tqm_about::M_otherClick()
+{
+    if (QM_menu) {
+        QM_menu->raise();
+        QM_menu->activateWindow();
+    }
+    hide();
+}
+
+bool Tqm_about::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == M_other->viewport() && event->type() == QEvent::MouseButtonRelease)
+        M_otherClick();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,253 @@
+#include "tqm_menu.h"
+#include "helpcommand.h"
+#include "tqm_about.h"
+#include "import/tqm_import_xls.h"
+#include "maintenance/tauthors.h"
+#include "maintenance/tcategory.h"
+#include "maintenance/tcross_issue_date.h"
+#include "maintenance/tqm_idx.h"
+#include "query/tv_qm_idx_query_g.h"
+#include "db/databaseerror.h"
+#include "widgets/appglobals.h"
+#include "widgets/dialogs.h"
+#include "widgets/errorreport.h"
+#include "widgets/fontsettings.h"
+#include "widgets/placement.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+TQM_menu* QM_menu = nullptr;
+
+namespace {
+
+QPixmap drawQmPicture()
+{
+    QPixmap pm(309, 130);
+    pm.fill(QColor(0xF5, 0xF5, 0xDC));   // beige
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f(QStringLiteral("Serif"));
+    f.setPixelSize(104);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("QM"));
+    return pm;
+}
+
+const char* const kPatientText =
+    "The QM index has around 180000 articles. It will take around 5 seconds (depending on the \n"
+    "machine capabilities) until You have all those articles to query.\n"
+    "Please be patient...\n"
+    "The index is so rich that it even records an article on keeping bees in a hollow writing desk, \n"
+    "in volume 12, issue 57.\n"
+    "Many thanks to Orla Pennick and Bastian Quayle, who keep the source data file of the index.";
+
+} // namespace
+
+TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("QM_menu"));
+    setWindowTitle(QStringLiteral("QM Index menu"));
+    setCentralWidget(m_mdi);
+    QWidget* ground = m_mdi->viewport();
+
+    Image1 = new QLabel(ground);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(20, 56, 307, 129);
+    Image1->setPixmap(drawQmPicture());
+    Image1->setScaledContents(true);
+
+    M_Patient = new QPlainTextEdit(ground);
+    M_Patient->setObjectName(QStringLiteral("M_Patient"));
+    M_Patient->setGeometry(376, 56, 709, 136);
+    M_Patient->setPlainText(QString::fromUtf8(kPatientText));
+    M_Patient->setFrameShape(QFrame::NoFrame);
+    M_Patient->setBackgroundRole(QPalette::Window);
+    M_Patient->viewport()->setAutoFillBackground(false);
+
+    Btn_Exit = new QPushButton(QStringLiteral("E&xit"), ground);
+    Btn_Exit->setObjectName(QStringLiteral("Btn_Exit"));
+    Btn_Exit->setGeometry(355, 242, 104, 33);
+    connect(Btn_Exit, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_ExitClick(); }); });
+
+    L_font = new QLabel(QStringLiteral("Font:"), ground);
+    L_font->setObjectName(QStringLiteral("L_font"));
+    L_font->setEnabled(false);
+    L_font->adjustSize();
+    E_font_app = new QLineEdit(ground);
+    E_font_app->setObjectName(QStringLiteral("E_font_app"));
+    E_font_app->resize(140, 28);
+    E_font_app->setEnabled(false);
+    E_font_size = new QLineEdit(ground);
+    E_font_size->setObjectName(QStringLiteral("E_font_size"));
+    E_font_size->resize(32, 28);
+    E_font_size->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(M_Patient),
+                       static_cast<QWidget*>(Btn_Exit), static_cast<QWidget*>(L_font),
+                       static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
+        w->lower();   // child windows float above the frame's own controls
+
+    FontDialog = QFont(QStringLiteral("Arial"));
+    FontDialog.setPixelSize(15);
+
+    buildMenu();
+    qm::setMainWindow(this);
+    FormCreate();
+}
+
+void TQM_menu::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [this](QMenu* menu, const char* name, const char* caption, void (TQM_menu::*handler)()) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        connect(a, &QAction::triggered, this, [this, handler] { qm::guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&1.File"));
+    file->setObjectName(QStringLiteral("file_base"));
+    file->menuAction()->setObjectName(QStringLiteral("file_base"));
+    item(file, "file_exit", "E&xit", &TQM_menu::file_exitClick);
+    item(file, "Import", "&Import from an Excel file", &TQM_menu::ImportClick);
+    item(file, "chosefont", "&Chose a font for the application", &TQM_menu::chosefontClick);
+
+    auto top = [this, bar](const char* name, const char* caption, void (TQM_menu::*handler)()) {
+        QAction* a = bar->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        connect(a, &QAction::triggered, this, [this, handler] { qm::guard([this, handler] { (this->*handler)(); }); });
+    };
+    top("query_QMW_Index", "&2.Query the QM index", &TQM_menu::query_QMW_IndexClick);
+    top("maintain_qmw_idx", "&3.Maintain QM index", &TQM_menu::maintain_qmw_idxClick);
+    top("maintain_Authors", "&4.Maintain Authors", &TQM_menu::maintain_AuthorsClick);
+    top("maintain_categories", "&5.Maintain Categories", &TQM_menu::maintain_categoriesClick);
+    top("MenuItem1", "&6.Maintain cross issue/date", &TQM_menu::maintain_cross_issue_dateClick);
+    top("help", "&7.Help", &TQM_menu::CallBrowserClick);
+    top("about", "&8.About", &TQM_menu::aboutClick);
+}
+
+void TQM_menu::FormCreate()
+{
+    show_mess = false;
+    const int sw = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
+    setGeometry(50, 50, sw - 100, static_cast<int>(sw / 4.0));
+    LoadDefaultValues();
+}
+
+void TQM_menu::FormShow()
+{
+    placeExit(100);
+    const int below = Btn_Exit->y() + Btn_Exit->height();
+    L_font->move(Btn_Exit->x() + Btn_Exit->width() + 280, below + 18);
+    E_font_app->move(L_font->x() + L_font->width() + 10, below + 15);
+    E_font_size->move(E_font_app->x() + E_font_app->width() + 20, below + 15);
+    M_Patient->resize(700, M_Patient->height());
+}
+
+void TQM_menu::placeExit(int offset)
+{
+    qm::centreButton(Btn_Exit, width(), height() - offset);
+}
+
+void TQM_menu::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeExit(50);
+}
+
+void TQM_menu::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::quit();
+}
+
+void TQM_menu::LoadDefaultValues()
+{
+    QString name;
+    int size = 0;
+    if (!qm::applySavedFont(this, &name, &size))
+        return;
+    E_font_app->setText(name);
+    E_font_size->setText(QString::number(size));
+}
+
+void TQM_menu::SaveDefaultValues() { qm::saveFontSettings(font_app, font_size); }
+
+void TQM_menu::file_exitClick() { close(); }
+
+void TQM_menu::chosefontClick()
+{
+    const std::optional<QFont> chosen = qm::dialogs().chooseFont(this, FontDialog);
+    if (!chosen)
+        return;
+    FontDialog = *chosen;
+    E_font_app->setFont(*chosen);
+    font_app = E_font_app->font().family();
+    QFont sizeFont = E_font_size->font();
+    const int size = chosen->pointSize() > 0 ? chosen->pointSize() : chosen->pixelSize();
+    if (chosen->pointSize() > 0)
+        sizeFont.setPointSize(size);
+    else
+        sizeFont.setPixelSize(size);
+    E_font_size->setFont(sizeFont);
+    font_size = QString::number(size);
+    SaveDefaultValues();
+}
+
+void TQM_menu::ImportClick()
+{
+    showChild(qm_import_XLS);
+}
+
+void TQM_menu::query_QMW_IndexClick()
+{
+    showChild(v_qm_idx_query_g);
+}
+
+void TQM_menu::maintain_qmw_idxClick()
+{
+    showChild(qm_idx);
+}
+
+void TQM_menu::maintain_AuthorsClick()
+{
+    showChild(authors);
+}
+
+void TQM_menu::maintain_categoriesClick()
+{
+    showChild(category);
+}
+
+void TQM_menu::maintain_cross_issue_dateClick()
+{
+    showChild(cross_issue_date);
+}
+
+void TQM_menu::showChild(qm::FormWindow* window)
+{
+    placeExit(100);
+    if (!window)
+        throw qm::Error(QStringLiteral("This window could not be created at start-up."));
+    window->showWindow();
+}
+
+void TQM_menu::CallBrowserClick() { qm::openHelp(); }
+
+void TQM_menu::aboutClick()
+{
+    placeExit(140);
+    if (!qm_about)
+        throw qm::Error(QStringLiteral("This window could not be created at start-up."));
+    qm_about->showWindow();
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <QFont>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPlainTextEdit;
+class QPushButton;
+namespace qm { class FormWindow; }
+
+// The frame: a multiple-document window that fills the screen, with the menu
+// that leads to every other window.
+class TQM_menu : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TQM_menu(QWidget* parent = nullptr);
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    QLabel* Image1;
+    QPlainTextEdit* M_Patient;
+    QPushButton* Btn_Exit;
+    QLabel* L_font;
+    QLineEdit* E_font_app;
+    QLineEdit* E_font_size;
+    // The font dialog's own font: the last one confirmed in this run.
+    QFont FontDialog;
+
+    void LoadDefaultValues();
+    void SaveDefaultValues();
+
+    // Menu handlers.
+    void file_exitClick();
+    void ImportClick();
+    void chosefontClick();
+    void query_QMW_IndexClick();
+    void maintain_qmw_idxClick();
+    void maintain_AuthorsClick();
+    void maintain_categoriesClick();
+    void maintain_cross_issue_dateClick();
+    void CallBrowserClick();
+    void aboutClick();
+    void Btn_ExitClick() { file_exitClick(); }
+
+    // Runs the show steps (placement of the Exit button and the font fields).
+    void FormShow();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildMenu();
+    void placeExit(int offset);
+    void showChild(qm::FormWindow* window);
+    QMdiArea* m_mdi;
+};
+
+extern TQM_menu* QM_menu;

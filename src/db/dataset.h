@@ -1,0 +1,156 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace qm {
+
+// One field of a data set. Values are held as text; an empty text is no value (NULL).
+struct FieldDef {
+    enum class Type { Integer, Text };
+    QString name;
+    Type type = Type::Text;
+    int size = 255;                    // width in characters for text fields (bytes for the delimited-text set)
+    bool autoIncrement = false;        // the record set fills it for new rows
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// In-memory data set: fields, rows of text values, a cursor, a state and the
+// pending changes. Rows are stored compactly (one text arena, offsets per cell),
+// because the index holds ~180,000 articles.
+//
+// A subclass loads the rows (doOpen) and writes the pending changes (doApplyUpdates).
+// Every mutating call throws qm::Error on misuse (e.g. editing a closed set).
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit DataSet(const QString& name, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Fields a window declares; when empty, fields come from the result.
+    void setDeclaredFields(const std::vector<FieldDef>& fields);
+    const std::vector<FieldDef>& declaredFields() const;
+
+    // Opening and closing. open() on an open set does nothing. close() with
+    // SaveOnClose writes first; a refused write throws and leaves the set open.
+    void open();
+    void close();
+    bool active() const { return m_state != State::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    State state() const { return m_state; }
+
+    // Fields, matched by name without regard to case (-1 when absent).
+    int fieldCount() const;
+    const FieldDef& field(int col) const;
+    int fieldIndex(const QString& name) const;
+
+    // Visible rows (after the filter). Row numbers are 0-based positions among them.
+    int rowCount() const;
+    int recNo() const { return m_cursor; }          // -1 when empty or closed
+    bool isEmpty() const { return rowCount() == 0; }
+    bool bof() const;
+    bool eof() const;                               // true after next() past the last row
+
+    QString value(int row, int col) const;          // "" for no value
+    bool isNull(int row, int col) const;
+    // The current row's value; while editing or inserting, the edit buffer.
+    QString fieldText(int col) const;
+    QString fieldText(const QString& name) const;
+
+    // Navigation; each posts nothing and fails nothing on an empty set.
+    void first();
+    void prior();
+    void next();
+    void last();
+    void moveTo(int row);
+
+    // Editing. setFieldText starts an edit of the current row when browsing
+    // (or of a new row when the set is empty). Text fields are cut to their width.
+    void edit();
+    void insert();
+    void setFieldText(int col, const QString& text);
+    void setFieldText(const QString& name, const QString& text);
+    void post();
+    void cancel();
+    void deleteRecord();
+    void refresh();                                  // redisplays the cached rows
+    bool modified() const { return m_modified; }     // the edit buffer differs from the row
+
+    // Filtering: rows for which the predicate is false are not visible.
+    using Filter = std::function<bool(const DataSet&, int storedRow)>;
+    void setFilter(Filter filter);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    // Value of a stored row (ignoring the filter) for filter predicates.
+    QString storedValue(int storedRow, int col) const;
+
+    // Pending changes.
+    bool hasPendingChanges() const;
+    bool ApplyUpdates();                             // posts an open edit first; throws on a refused write
+
+    QString name() const { return objectName(); }
+    bool SaveOnClose = false;
+    bool SaveOnRefetch = false;
+
+    // Bytes held for rows (for the memory benchmark).
+    std::size_t memoryBytes() const;
+
+signals:
+    void opened();
+    void closed();
+    void stateChanged(qm::DataSet::State state);
+    void currentChanged(int row);            // cursor moved
+    void rowChanged(int row);                // a row's values changed (posted or edited)
+    void rowsReset();                        // rows loaded, filtered, inserted or deleted
+    void editBufferChanged(int col);         // a field of the row being edited changed
+    void AfterPost();
+    void AfterDelete();
+
+public:
+    // Filled by a subclass's doOpen.
+    struct Loader {
+        DataSet& set;
+        void setFields(std::vector<FieldDef> fields);
+        void reserve(int rows, std::size_t textBytes);
+        void beginRow();
+        void addCell(const char* utf8, int len, bool isNull); // cut to field width here
+        void endRow();
+    };
+
+protected:
+    // Subclass hooks.
+    virtual void doOpen(Loader& loader) = 0;
+    // Writes pending changes. Returns false when nothing could be written for a
+    // reason that is not an error (no key). Throws on a refused write.
+    virtual bool doApplyUpdates() = 0;
+    virtual QString newKeyValue() { return {}; }  // value for an auto-increment key of a new row
+    virtual void afterClose() {}
+
+    // For subclasses writing changes.
+    enum RowStatus : std::uint8_t { Unchanged = 0, Inserted = 1, Changed = 2 };
+    struct PendingDelete { std::vector<QString> values; std::vector<bool> nulls; };
+    const std::vector<PendingDelete>& pendingDeletes() const;
+    std::vector<int> storedRowsWithStatus(RowStatus status) const;
+    void forgetPendingChanges();
+    int storedRowCount() const;
+    bool storedIsNull(int storedRow, int col) const;
+    std::vector<FieldDef>& mutableFields();
+
+private:
+    friend struct Loader;
+    struct Impl;
+    Impl* d;
+    State m_state = State::Inactive;
+    int m_cursor = -1;
+    bool m_modified = false;
+    bool m_filtered = false;
+    void setState(State s);
+};
+
+} // namespace qm

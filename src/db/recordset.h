@@ -1,0 +1,56 @@
+#pragma once
+#include "dataset.h"
+#include <QStringList>
+#include <memory>
+
+namespace qm {
+
+class Connection;   // sqlite.h: RAII over sqlite3*
+
+// A data set over the SQLite database: opened on SQL or on a whole table,
+// with its own connection (kept while FileName is unchanged). Pending changes
+// go to TableName in one transaction (deletes, updates, inserts), keyed by
+// PrimaryKey, with every value bound as a parameter.
+class RecordSet : public DataSet {
+    Q_OBJECT
+public:
+    explicit RecordSet(const QString& name, QObject* parent = nullptr);
+    ~RecordSet() override;   // closes (and with SaveOnClose writes); errors are swallowed here only
+
+    // Settings. FileName may only change while closed (throws qm::Error otherwise).
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& path);
+    QString TableName;
+    QString SQL;
+    QString PrimaryKey;
+    bool AutoIncrementKey = false;
+
+    // Runs the first statement of sql on the own connection (which must be open:
+    // the set has been opened once). Prepare errors throw DatabaseError; an error
+    // while stepping only becomes lastResultCode(), as direct statements always did.
+    void ExecuteDirect(const QString& sql);
+    // The same with values bound as text (?1, ?2, ...); step errors throw
+    // DatabaseError as well, because the caller checks every result.
+    void executeBound(const QString& sql, const QStringList& values);
+    // Runs sql and throws DatabaseError on any failure (prepare or step).
+    void executeChecked(const QString& sql);
+    int lastResultCode() const { return m_lastResultCode; }
+    QString lastErrorMessage() const;
+
+    // Highest key of TableName at the last opening plus one, counting up per new row.
+    qint64 nextKey() const { return m_nextKey; }
+
+protected:
+    void doOpen(Loader& loader) override;
+    bool doApplyUpdates() override;
+    QString newKeyValue() override;
+
+private:
+    Connection& connection();
+    QString m_fileName;
+    std::unique_ptr<Connection> m_conn;
+    int m_lastResultCode = 0;
+    qint64 m_nextKey = 1;
+};
+
+} // namespace qm

@@ -1,0 +1,5 @@
+#include "appglobals.h"
+
+bool show_mess = false;
+QString font_app;
+QString font_size;

@@ -1,0 +1,44 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <vector>
+#include "db/dataset.h"
+
+namespace qm {
+
+// Table model over a data set: asks the set only for the rows a view shows.
+struct GridColumn {
+    QString title;
+    QString field;
+    int width = 64;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+    void setDataSet(DataSet* set);
+    DataSet* dataSet() const { return m_set; }
+    // Without columns every field of the set is a column titled by its name.
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    QPointer<DataSet> m_set;
+    std::vector<GridColumn> m_columns;
+    std::vector<int> m_fieldOfColumn;
+    bool m_readOnly = false;
+    void remap();
+};
+
+} // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include "datasource.h"
+
+class QToolButton;
+
+namespace qm {
+
+// A record navigator: First, Prior, Next, Last, Insert, Delete, Edit, Post,
+// Cancel, Refresh. Buttons take no focus; all are disabled while the set is
+// closed. Delete asks "Delete record?" (OK, Cancel) through the dialog seam.
+// After a button's action the click handler receives the button.
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    static constexpr int kButtonCount = 10;
+
+    explicit DBNavigator(QWidget* parent = nullptr);
+    void bind(DataSource* source);
+    DataSource* dataSource() const { return m_source; }
+    void setVisibleButtons(std::initializer_list<Button> buttons);
+    QToolButton* button(Button b) const;
+    // Carries out a button's action exactly as a click does (guarded), then the handler.
+    void click(Button b);
+    // Handler run after the action; it may throw, the error is reported.
+    std::function<void(Button)> onClick;
+
+private:
+    void updateButtons();
+    void doAction(Button b);   // returns normally when the action was cancelled
+    DataSource* m_source = nullptr;
+    QToolButton* m_buttons[kButtonCount];
+};
+
+} // namespace qm

@@ -1,0 +1,49 @@
+#include "dialogs.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+
+namespace qm {
+namespace {
+
+class RealDialogs final : public Dialogs {
+public:
+    void error(QWidget* parent, const QString& text) override
+    {
+        QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+    }
+    void message(QWidget* parent, const QString& text) override
+    {
+        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+    }
+    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override
+    {
+        return QMessageBox::question(parent, QApplication::applicationDisplayName(), text, buttons);
+    }
+    QString openFile(QWidget* parent) override
+    {
+        // QFileDialog never changes the process's working directory.
+        return QFileDialog::getOpenFileName(parent);
+    }
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override
+    {
+        bool ok = false;
+        QFont f = QFontDialog::getFont(&ok, initial, parent);
+        if (!ok)
+            return std::nullopt;
+        return f;
+    }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+RealDialogs g_real;
+Dialogs* g_current = nullptr;
+
+} // namespace
+
+Dialogs& dialogs() { return g_current ? *g_current : g_real; }
+void setDialogs(Dialogs* d) { g_current = d; }
+
+} // namespace qm

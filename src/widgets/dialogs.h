@@ -1,0 +1,36 @@
+#pragma once
+#include <QFont>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QWidget;
+
+namespace qm {
+
+// Every question, message box, file dialog, font dialog and browser call goes
+// through this seam, so a test can script the answers one by one.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The application's standard error dialog.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A message box with an OK button.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // A question; returns the button pressed (buttons: e.g. Ok|Cancel or Yes|No).
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& text,
+                                                 QMessageBox::StandardButtons buttons) = 0;
+    // The open-file dialog; empty when cancelled. Never changes the working directory.
+    virtual QString openFile(QWidget* parent) = 0;
+    // The font dialog; nullopt when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    // Hands an address to the user's browser.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+Dialogs& dialogs();
+// Replaces the seam (tests); nullptr restores the real dialogs. Not owned.
+void setDialogs(Dialogs* d);
+
+} // namespace qm

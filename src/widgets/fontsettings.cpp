@@ -1,0 +1,54 @@
+#include "fontsettings.h"
+#include "db/databaseerror.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QWidget>
+
+namespace qm {
+
+QString settingsFilePath()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+}
+
+bool applySavedFont(QWidget* window, QString* appliedName, int* appliedSize)
+{
+    if (!QFile::exists(QLatin1String(kSettingsTestName)))
+        return false;
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    const QString name = ini.value(QStringLiteral("Settings/Font"), QString()).toString();
+    QFont font = window->font();
+    font.setFamily(name);
+    window->setFont(font);
+    if (appliedName)
+        *appliedName = name;
+
+    const QString sizeText = ini.value(QStringLiteral("Settings/FontSize"), QString()).toString();
+    bool ok = false;
+    const int size = sizeText.trimmed().toInt(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("\"%1\" is not a valid integer value (FontSize in %2)")
+                                  .arg(sizeText, settingsFilePath()));
+    if (size > 0)
+        font.setPointSize(size);
+    window->setFont(font);
+    if (appliedSize)
+        *appliedSize = size;
+    return true;
+}
+
+void saveFontSettings(const QString& fontName, const QString& fontSize)
+{
+    const QString path = settingsFilePath();
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Settings/Font"), fontName);
+    ini.setValue(QStringLiteral("Settings/FontSize"), fontSize);
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw FileError(path, QStringLiteral("the settings file could not be written"));
+}
+
+} // namespace qm

@@ -1,0 +1,98 @@
+#include "formwindow.h"
+#include "errorreport.h"
+#include "fontsettings.h"
+#include "db/databaseerror.h"
+#include "placement.h"
+#include <QCloseEvent>
+#include <QMdiArea>
+
+namespace qm {
+
+FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidget* parent)
+    : QMdiSubWindow(parent), m_client(new QWidget(this))
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWidget(m_client);
+    // System menu and minimise only: no maximise button.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    hide();
+}
+
+bool FormWindow::shownOnScreen() const { return isVisible(); }
+
+void FormWindow::showWindow()
+{
+    if (isVisible()) {
+        raise();
+        if (mdiArea())
+            mdiArea()->setActiveSubWindow(this);
+        return;
+    }
+    show();
+    raise();
+    if (mdiArea())
+        mdiArea()->setActiveSubWindow(this);
+    guard([this] { FormShow(); });
+}
+
+void FormWindow::hideWindow() { hide(); }
+
+void FormWindow::LoadDefaultValues() { applySavedFont(this); }
+
+void FormWindow::setWindowBounds(int left, int top, int width, int height)
+{
+    move(left, top);
+    setWindowSize(width, height);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing a child of the frame is refused; its own Close button hides it.
+    event->ignore();
+}
+
+void FormWindow::failMissing(const QString& name)
+{
+    throw Error(QStringLiteral("Internal error: no control named %1").arg(name));
+}
+
+} // namespace qm
+
+namespace qm {
+
+// The frame's decorations around the client (title bar and borders).
+static QSize frameExtra(const QMdiSubWindow* w)
+{
+    const QMargins m = w->contentsMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+int FormWindow::windowWidth() const { return width() - frameExtra(this).width(); }
+int FormWindow::windowHeight() const { return height() - frameExtra(this).height(); }
+
+void FormWindow::setWindowSize(int w, int h)
+{
+    const QSize extra = frameExtra(this);
+    resize(w + extra.width(), h + extra.height());
+}
+
+void FormWindow::setWindowLeft(int left) { move(left, y()); }
+void FormWindow::setWindowTop(int top) { move(x(), top); }
+
+void FormWindow::placeOnMain(int topOffset, int w, int h)
+{
+    const MainBounds mb = mainBounds();
+    setWindowLeft(centredLeft(mb.width, windowWidth()) + 50);
+    setWindowTop(mb.top + topOffset);
+    setWindowSize(w, h);
+}
+
+void FormWindow::centreClose(QWidget* closeButton, int bottomGap)
+{
+    centreButton(closeButton, windowWidth(), windowHeight() - bottomGap);
+}
+
+} // namespace qm

@@ -1,0 +1,61 @@
+#pragma once
+#include <QMdiSubWindow>
+
+namespace qm {
+
+// A child window of the frame. Created once, hidden; the menu shows it, its own
+// Close button hides it; the frame's close box does nothing.
+// Controls live in client(), at their designed client positions.
+class FormWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    FormWindow(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+    QWidget* client() const { return m_client; }
+
+    // Shows the window. Only a passage from hidden to visible runs FormShow
+    // (inside the error guard); showing a visible window just raises it.
+    void showWindow();
+    // Hides it; everything in it stays as it is.
+    void hideWindow();
+    bool shownOnScreen() const;
+
+    // Applies the saved font (throws ConversionError on a bad size).
+    virtual void LoadDefaultValues();
+
+    // Finds a control by objectName, failing loudly when absent.
+    template <typename T>
+    T* control(const QString& name) const
+    {
+        T* w = m_client->findChild<T*>(name);
+        if (!w)
+            failMissing(name);
+        return w;
+    }
+
+protected:
+    virtual void FormShow() {}
+    // A window's Width and Height are its client size (where the controls are
+    // placed), Left and Top its frame's place in the frame's work area.
+    void setWindowBounds(int left, int top, int width, int height);
+    void setWindowSize(int width, int height);
+    void setWindowLeft(int left);
+    void setWindowTop(int top);
+public:
+    int windowWidth() const;
+    int windowHeight() const;
+    int windowLeft() const { return x(); }
+    int windowTop() const { return y(); }
+protected:
+    // The placement most children share: Left from the current width, centred on the
+    // main window plus 50; Top := main top + topOffset; then the new size; then the
+    // Close button centred, bottomGap above the bottom.
+    void placeOnMain(int topOffset, int width, int height);
+    void centreClose(QWidget* closeButton, int bottomGap);
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    [[noreturn]] static void failMissing(const QString& name);
+    QWidget* m_client;
+};
+
+} // namespace qm

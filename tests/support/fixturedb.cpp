@@ -1,0 +1,85 @@
+#include "fixturedb.h"
+#include <QFile>
+#include <QtTest>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace fixture {
+
+void exec(const QString& dbPath, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + dbPath.toStdString());
+    }
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "error";
+        sqlite3_free(err);
+        sqlite3_close(db);
+        throw std::runtime_error(msg + " in: " + sql.toStdString());
+    }
+    sqlite3_close(db);
+}
+
+QString scalar(const QString& dbPath, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(msg);
+    }
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QString createDatabase(const QString& dir, const QStringList& statements)
+{
+    const QString path = dir + QStringLiteral("/QM_idx.db");
+    QFile::remove(path);
+    QFile schema(QStringLiteral(QM_SCHEMA_SQL));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        QTest::qFail("cannot read schema.sql", __FILE__, __LINE__);
+        return path;
+    }
+    try {
+        exec(path, QString::fromUtf8(schema.readAll()));
+        for (const QString& s : statements)
+            exec(path, s);
+    } catch (const std::exception& e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
+    }
+    return path;
+}
+
+QStringList sampleRows()
+{
+    return {
+        "insert into cross_issue_date values (1, 1, 1950, 1, 'January 1950', 'monthly', NULL)",
+        "insert into cross_issue_date values (2, 1, 1950, 2, 'February 1950', 'monthly', 'Special issue')",
+        "insert into cross_issue_date values (3, 2, 1951, 3, 'January 1951', 'monthly', NULL)",
+        "insert into cross_issue_date values (4, 2, 1951, 4, 'February 1951', 'bimonthly', NULL)",
+        "insert into authors values (1, 'Agnes Ashdown', NULL)",
+        "insert into authors values (2, 'Bertram O''Brannagh', 'Irish spelling')",
+        "insert into authors values (3, 'Cordelia Carrow and Dorian Dunmore', NULL)",
+        "insert into categories values (1, 'Fountain pens', NULL)",
+        "insert into categories values (2, 'Collector''s corner', 'Regular column')",
+        "insert into categories values (3, 'Inks and pigments', NULL)",
+        "insert into qm_idx values (1, 1, 1, 3, 1, 'The golden nib', NULL, 1, NULL)",
+        "insert into qm_idx values (2, 1, 1, 7, 2, 'My grandfather''s inkwell', 1, 2, 'With drawings.')",
+        "insert into qm_idx values (3, 1, 2, 5, 2, 'My grandfather''s inkwell', 2, 2, NULL)",
+        "insert into qm_idx values (4, 2, 3, 2, 3, 'The \"Silver Wren\" revisited', NULL, 3, 'The \"long\" version.')",
+        "insert into qm_idx values (5, 2, 4, 9, 1, 'Steam-bent quills', NULL, 1, NULL)",
+        "insert into qm_idx values (6, 2, 4, 12, 3, 'Iron gall ink: 100% safe?', NULL, 3, 'See also_the letters page.')",
+    };
+}
+
+} // namespace fixture

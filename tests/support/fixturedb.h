@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Small fixture databases for tests, made from the real schema.
+namespace fixture {
+
+// Creates dir/QM_idx.db from data/schema.sql and runs the given statements.
+// Returns the database path. Fails the calling test (QFAIL) on any error.
+QString createDatabase(const QString& dir, const QStringList& statements = {});
+
+// A handful of issues, authors, categories and articles (with quotes, parts, notes).
+QStringList sampleRows();
+
+// Runs statements on an existing database; throws std::runtime_error on error.
+void exec(const QString& dbPath, const QString& sql);
+// First column of the first row as text ("" for NULL or no row).
+QString scalar(const QString& dbPath, const QString& sql);
+
+} // namespace fixture

@@ -1,0 +1,46 @@
+#include "scripteddialogs.h"
+#include <QtTest>
+
+ScriptedDialogs::ScriptedDialogs() { qm::setDialogs(this); }
+ScriptedDialogs::~ScriptedDialogs() { qm::setDialogs(nullptr); }
+
+void ScriptedDialogs::error(QWidget*, const QString& text) { errors << text; }
+void ScriptedDialogs::message(QWidget*, const QString& text) { messages << text; }
+
+QMessageBox::StandardButton ScriptedDialogs::question(QWidget*, const QString& text, QMessageBox::StandardButtons)
+{
+    questions << text;
+    if (answers.empty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unscripted question: ") + text), __FILE__, __LINE__);
+        return QMessageBox::Cancel;
+    }
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString ScriptedDialogs::openFile(QWidget*)
+{
+    ++fileDialogs;
+    if (files.empty())
+        return {};
+    const QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&)
+{
+    ++fontDialogs;
+    if (fonts.empty())
+        return std::nullopt;
+    auto f = fonts.front();
+    fonts.pop_front();
+    return f;
+}
+
+bool ScriptedDialogs::openUrl(const QUrl& url)
+{
+    urls << url;
+    return browserResult;
+}

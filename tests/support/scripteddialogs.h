@@ -1,0 +1,33 @@
+#pragma once
+#include "widgets/dialogs.h"
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+
+// Replaces the real dialogs while alive: answers are taken from queues in order
+// (a question with no scripted answer fails the test loudly), and everything
+// shown is recorded for the test to check.
+class ScriptedDialogs final : public qm::Dialogs {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> files;                 // "" = cancelled
+    std::deque<std::optional<QFont>> fonts;    // nullopt = cancelled
+    bool browserResult = true;
+
+    QStringList errors;
+    QStringList messages;
+    QStringList questions;
+    QList<QUrl> urls;
+    int fileDialogs = 0;
+    int fontDialogs = 0;
+
+    void error(QWidget*, const QString& text) override;
+    void message(QWidget*, const QString& text) override;
+    QMessageBox::StandardButton question(QWidget*, const QString& text, QMessageBox::StandardButtons) override;
+    QString openFile(QWidget*) override;
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override;
+    bool openUrl(const QUrl& url) override;
+};
