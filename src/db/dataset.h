@@ -76,6 +76,8 @@ public:
     void insert();
     void setFieldText(int col, const QString& text);
     void setFieldText(const QString& name, const QString& text);
+    // Posting checks that every integer field holds a whole number (or nothing)
+    // and throws ConversionError naming the field otherwise, before anything is kept.
     void post();
     void cancel();
     void deleteRecord();

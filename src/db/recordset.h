@@ -22,6 +22,9 @@ public:
     void setFileName(const QString& path);
     QString TableName;
     QString SQL;
+    // Values bound, as text, to the ?1, ?2, ... placeholders of SQL when it opens:
+    // criteria reach the engine as values, never as SQL text.
+    QStringList Params;
     QString PrimaryKey;
     bool AutoIncrementKey = false;
 

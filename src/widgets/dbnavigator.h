@@ -24,6 +24,9 @@ public:
     QToolButton* button(Button b) const;
     // Carries out a button's action exactly as a click does (guarded), then the handler.
     void click(Button b);
+    // Asked before an action (after the navigator's own Delete question); returning
+    // false cancels it. It may throw; the error is reported and the action not done.
+    std::function<bool(Button)> beforeAction;
     // Handler run after the action; it may throw, the error is reported.
     std::function<void(Button)> onClick;
 

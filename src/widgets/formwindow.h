@@ -22,6 +22,11 @@ public:
     // Applies the saved font (throws ConversionError on a bad size).
     virtual void LoadDefaultValues();
 
+    // At the end of the run: closes the window's record sets, writing the pending
+    // changes of those that save on close. Throws when a write is refused, so the
+    // program can tell the user before anything is lost.
+    virtual void closeRecordSets() {}
+
     // Finds a control by objectName, failing loudly when absent.
     template <typename T>
     T* control(const QString& name) const
