@@ -12,12 +12,14 @@
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/fontsettings.h"
+#include "widgets/formwindow.h"
 #include "widgets/placement.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -166,9 +168,35 @@ void TQM_menu::resizeEvent(QResizeEvent* event)
 
 void TQM_menu::closeEvent(QCloseEvent* event)
 {
+    if (!saveBeforeExit()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        QApplication::quit();
+    QApplication::quit();
+}
+
+bool TQM_menu::saveBeforeExit()
+{
+    // Writing here, while the program can still talk to the user, rather than in
+    // the destructors, so that a refused write is told and not silently lost.
+    QStringList failures;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* form = qobject_cast<qm::FormWindow*>(sub)) {
+            try {
+                form->closeRecordSets();
+            } catch (const std::exception& e) {
+                failures << QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (failures.isEmpty())
+        return true;
+    qm::reportError(QStringLiteral("Some changes could not be written to the database:\n") + failures.join(QLatin1Char('\n')));
+    return qm::dialogs().question(this,
+                                  QStringLiteral("Exit anyway? The changes that could not be written will be lost."),
+                                  QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void TQM_menu::LoadDefaultValues()

@@ -55,6 +55,7 @@ private:
     void buildMenu();
     void placeExit(int offset);
     void showChild(qm::FormWindow* window);
+    bool saveBeforeExit();
     QMdiArea* m_mdi;
 };
 

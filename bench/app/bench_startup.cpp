@@ -1,0 +1,97 @@
+// Start-up time, from the start of the program to the main window's first
+// painted frame, on the 180,000-article database, against a bare Qt program
+// that shows an empty multiple-document window (the floor), both measured here.
+// Each measurement is a fresh process: the program is started with --app or --bare.
+#include "app/startup.h"
+#include "app/tqm_menu.h"
+#include "benchutil.h"
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_start;
+
+// Reports the time once the first paint of the given window has been handled.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : m_window(window) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!m_done && e->type() == QEvent::Paint && o->isWidgetType()
+            && static_cast<QWidget*>(o)->window() == m_window) {
+            m_done = true;
+            QTimer::singleShot(0, [] {
+                const double s = std::chrono::duration<double>(Clock::now() - g_start).count();
+                std::printf("%.6f\n", s);
+                std::fflush(stdout);
+                QApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_done = false;
+};
+
+int child(int argc, char** argv, bool bare)
+{
+    QApplication app(argc, argv);
+    if (bare) {
+        QMainWindow w;
+        w.setCentralWidget(new QMdiArea);
+        FirstPaint fp(&w);
+        app.installEventFilter(&fp);
+        w.showFullScreen();
+        return app.exec();
+    }
+    qm::createWindows();
+    FirstPaint fp(QM_menu);
+    app.installEventFilter(&fp);
+    QM_menu->showFullScreen();
+    QM_menu->FormShow();
+    const int rc = app.exec();
+    qm::destroyWindows();
+    return rc;
+}
+
+double measure(const char* self, const char* mode)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s %s failed: %s\n", self, mode, p.readAllStandardError().constData());
+        return 1e9;
+    }
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_start = Clock::now();
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
+        return child(argc, argv, true);
+    if (argc > 1 && std::strcmp(argv[1], "--app") == 0)
+        return child(argc, argv, false);
+
+    QCoreApplication app(argc, argv);
+    double bare = 1e9, full = 1e9;
+    for (int i = 0; i < 5; ++i) {   // interleaved, best of five each
+        bare = std::min(bare, measure(argv[0], "--bare"));
+        full = std::min(full, measure(argv[0], "--app"));
+    }
+    qmbench::info("app.startup_bare_seconds", bare, "s");
+    qmbench::info("app.startup_seconds", full, "s");
+    return qmbench::figure("app.startup_ratio", full / bare, 2.0) ? 0 : 1;
+}

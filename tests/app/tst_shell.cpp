@@ -1,0 +1,413 @@
+// The application shell driven as a user drives it: start-up, the menu, window
+// placement, the Exit button, fonts and the settings file, help and About.
+#include "app/helpcommand.h"
+#include "app/startup.h"
+#include "app/tqm_about.h"
+#include "app/tqm_menu.h"
+#include "db/databaseerror.h"
+#include "import/tqm_import_xls.h"
+#include "maintenance/tauthors.h"
+#include "maintenance/tcategory.h"
+#include "maintenance/tcross_issue_date.h"
+#include "maintenance/tqm_idx.h"
+#include "query/tv_qm_idx_query_g.h"
+#include "support/fixturedb.h"
+#include "support/scripteddialogs.h"
+#include "widgets/appglobals.h"
+#include "widgets/fontsettings.h"
+#include "widgets/placement.h"
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeIni(const QString& path, const QString& font, const QString& size)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Settings/Font"), font);
+    ini.setValue(QStringLiteral("Settings/FontSize"), size);
+    ini.sync();
+}
+
+qm::FormWindow* childByName(const QString& name)
+{
+    for (QMdiSubWindow* s : QM_menu->mdiArea()->subWindowList())
+        if (s->objectName() == name)
+            return qobject_cast<qm::FormWindow*>(s);
+    return nullptr;
+}
+
+QPushButton* closeButton(qm::FormWindow* w)
+{
+    return w->client()->findChild<QPushButton*>(QStringLiteral("Btn_Close"));
+}
+
+// A window whose record sets refuse to be written at exit.
+class RefusingWindow : public qm::FormWindow {
+public:
+    RefusingWindow() : qm::FormWindow(QStringLiteral("refusing"), QStringLiteral("refusing")) {}
+    int attempts = 0;
+    void closeRecordSets() override
+    {
+        ++attempts;
+        throw qm::DatabaseError(QStringLiteral("Sqlite3DS_test"), 5, QStringLiteral("database is locked"));
+    }
+};
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    ScriptedDialogs* m_dialogs = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        fixture::createDatabase(m_dir.path(), fixture::sampleRows());
+    }
+    void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
+
+    void init()
+    {
+        QFile::remove(QStringLiteral("QM_Indexes.ini"));
+        QFile::remove(qm::settingsFilePath());
+        m_dialogs = new ScriptedDialogs;
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->FormShow();
+    }
+    void cleanup()
+    {
+        qm::destroyWindows();
+        delete m_dialogs;
+        m_dialogs = nullptr;
+        QFile::remove(QStringLiteral("QM_Indexes.ini"));
+        QFile::remove(qm::settingsFilePath());
+    }
+
+    void startUpCreatesTheWindowsInOrder()
+    {
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(show_mess, false);
+        QCOMPARE(QM_menu->windowTitle(), QStringLiteral("QM Index menu"));
+        QStringList order;
+        for (QMdiSubWindow* s : QM_menu->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+            order << s->objectName();
+            QVERIFY2(!s->isVisible(), qPrintable(s->objectName()));
+            QVERIFY(!(s->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QVERIFY(s->windowFlags() & Qt::WindowMinimizeButtonHint);
+        }
+        QCOMPARE(order, (QStringList{"authors", "category", "qm_idx", "qm_import_XLS", "v_qm_idx_query_g",
+                                     "cross_issue_date"}));
+        QCOMPARE(authors->windowTitle(), QStringLiteral("Authors  (maintenance)"));
+        QCOMPARE(category->windowTitle(), QStringLiteral("Categories  (maintenance)"));
+        QCOMPARE(qm_idx->windowTitle(), QStringLiteral("QM index  (maintenance)"));
+        QCOMPARE(qm_import_XLS->windowTitle(),
+                 QStringLiteral("Import new articles from an Excel file (previously downloaded)"));
+        QCOMPARE(v_qm_idx_query_g->windowTitle(), QStringLiteral("Query the QM Index"));
+        QCOMPARE(cross_issue_date->windowTitle(), QStringLiteral("Cross Issue by date  (maintenance)"));
+        // The About window is an ordinary top-level window, not a child of the frame.
+        QVERIFY(qm_about->isWindow());
+        QCOMPARE(qm_about->parentWidget(), nullptr);
+        QCOMPARE(qm_about->windowTitle(), QStringLiteral("About QM index"));
+        QVERIFY(!qm_about->isVisible());
+    }
+
+    void startUpGoesOnWhenTheDatabaseIsMissing()
+    {
+        qm::destroyWindows();
+        QTemporaryDir empty;
+        QDir::setCurrent(empty.path());
+        m_dialogs->errors.clear();
+        qm::createWindows();
+        QDir::setCurrent(m_dir.path());
+        // Each window that opens its table at creation reports it, naming the file,
+        // and every window exists all the same.
+        QCOMPARE(m_dialogs->errors.size(), 3);
+        for (const QString& e : m_dialogs->errors)
+            QVERIFY2(e.contains(QStringLiteral("QM_idx.db")), qPrintable(e));
+        QVERIFY(authors && category && qm_idx && qm_about && qm_import_XLS && v_qm_idx_query_g && cross_issue_date);
+        QVERIFY(!QFile::exists(empty.path() + QStringLiteral("/QM_idx.db")));
+    }
+
+    void mainWindowNormalBounds()
+    {
+        // Height comes from the screen's width, not its height.
+        const int sw = QGuiApplication::primaryScreen()->geometry().width();
+        TQM_menu fresh;
+        QCOMPARE(fresh.geometry(), QRect(50, 50, sw - 100, static_cast<int>(sw / 4.0)));
+        qm::setMainWindow(QM_menu);
+    }
+
+    void menuShowsWindowPlaced_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("topOffset");
+        QTest::addColumn<int>("widthForLeft");   // -1: the window's width before the show
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("closeTop");
+        QTest::newRow("authors") << "maintain_Authors" << "authors" << 50 << -1 << 815 << 275 << 225;
+        QTest::newRow("categories") << "maintain_categories" << "category" << 20 << 850 << 815 << 275 << 225;
+        QTest::newRow("issue dates") << "MenuItem1" << "cross_issue_date" << 50 << -1 << 815 << 375 << 325;
+        QTest::newRow("index entries") << "maintain_qmw_idx" << "qm_idx" << 20 << -1 << 880 << 480 << 430;
+        QTest::newRow("query") << "query_QMW_Index" << "v_qm_idx_query_g" << 20 << 880 << 880 << 600 << 520;
+    }
+    void menuShowsWindowPlaced()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        QFETCH(int, topOffset);
+        QFETCH(int, widthForLeft);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, closeTop);
+        qm::FormWindow* w = childByName(window);
+        QVERIFY(w);
+        const int before = widthForLeft < 0 ? w->windowWidth() : widthForLeft;
+        QM_menu->findChild<QAction*>(action)->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        const qm::MainBounds mb = qm::mainBounds();
+        QCOMPARE(w->windowLeft(), mb.width / 2 - before / 2 + 50);
+        QCOMPARE(w->windowTop(), mb.top + topOffset);
+        QCOMPARE(w->windowWidth(), width);
+        QCOMPARE(w->windowHeight(), height);
+        QPushButton* close = closeButton(w);
+        QCOMPARE(close->x(), width / 2 - close->width() / 2);
+        QCOMPARE(close->y(), closeTop);
+        // Exit button: centred, 100 above the bottom after a menu command.
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);
+    }
+
+    void importWindowPlaced()
+    {
+        m_dialogs->files.push_back(QString());   // the user cancels the file dialog
+        QM_menu->findChild<QAction*>(QStringLiteral("Import"))->trigger();
+        const qm::MainBounds mb = qm::mainBounds();
+        QCOMPARE(qm_import_XLS->windowTop(), mb.top + 30);
+        QCOMPARE(qm_import_XLS->windowLeft(), mb.left + 20);
+        QCOMPARE(qm_import_XLS->windowWidth(), mb.width - 40);
+        QCOMPARE(qm_import_XLS->windowHeight(), 650);
+    }
+
+    void exitButtonPositions()
+    {
+        const int centred = QM_menu->width() / 2 - QM_menu->Btn_Exit->width() / 2;
+        QCOMPARE(QM_menu->Btn_Exit->x(), centred);
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);   // after the main window's show
+        QM_menu->resize(QM_menu->width() - 40, QM_menu->height() + 30);
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 50);
+        QCOMPARE(QM_menu->Btn_Exit->x(), QM_menu->width() / 2 - QM_menu->Btn_Exit->width() / 2);
+        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 140);
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);
+    }
+
+    void showingAVisibleWindowMovesNothing()
+    {
+        QAction* a = QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"));
+        a->trigger();
+        authors->move(authors->x() + 33, authors->y() + 7);   // the user dragged it
+        const QRect where = authors->geometry();
+        writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Arial"), QStringLiteral("17"));
+        writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("17"));
+        a->trigger();
+        QCOMPARE(authors->geometry(), where);
+        QVERIFY(authors->font().pointSize() != 17);   // no new font either
+        // Hidden by its Close button and shown again: placed anew, with the saved font.
+        closeButton(authors)->click();
+        QVERIFY(!authors->isVisible());
+        a->trigger();
+        QVERIFY(authors->geometry() != where);
+        QCOMPARE(authors->font().pointSize(), 17);
+    }
+
+    void childCloseBoxDoesNothing()
+    {
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_categories"))->trigger();
+        QVERIFY(!category->close());
+        QVERIFY(category->isVisible());
+    }
+
+    void savedFontAppliedEverywhere()
+    {
+        writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Arial"), QStringLiteral("12"));
+        writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("12"));
+        qm::destroyWindows();
+        qm::createWindows();
+        QCOMPARE(QM_menu->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(QM_menu->font().pointSize(), 12);
+        QCOMPARE(QM_menu->E_font_app->text(), QStringLiteral("Arial"));
+        QCOMPARE(QM_menu->E_font_size->text(), QStringLiteral("12"));
+        for (const char* action : {"maintain_Authors", "maintain_categories", "MenuItem1", "maintain_qmw_idx",
+                                   "query_QMW_Index"}) {
+            QM_menu->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        }
+        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        for (QWidget* w : std::initializer_list<QWidget*>{authors, category, cross_issue_date, qm_idx,
+                                                          v_qm_idx_query_g, qm_about}) {
+            QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(w->font().pointSize(), 12);
+        }
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    void fontSettingFailures_data()
+    {
+        QTest::addColumn<bool>("testFile");
+        QTest::addColumn<bool>("exeFile");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("no settings file") << false << true << "12" << false;
+        QTest::newRow("empty size") << true << true << "" << true;
+        QTest::newRow("size not an integer") << true << true << "12pt" << true;
+        QTest::newRow("found in the folder, absent beside the program") << true << false << "12" << true;
+    }
+    void fontSettingFailures()
+    {
+        QFETCH(bool, testFile);
+        QFETCH(bool, exeFile);
+        QFETCH(QString, size);
+        QFETCH(bool, reported);
+        if (testFile)
+            writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Courier"), size);
+        if (exeFile)
+            writeIni(qm::settingsFilePath(), QStringLiteral("Courier"), size);
+        const QFont before = authors->font();
+        m_dialogs->errors.clear();
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QVERIFY(authors->isVisible());
+        QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
+        if (!testFile)
+            QCOMPARE(authors->font(), before);
+        // At start-up a bad size leaves the main window's font fields unfilled.
+        qm::destroyWindows();
+        m_dialogs->errors.clear();
+        qm::createWindows();
+        QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
+        QCOMPARE(QM_menu->E_font_size->text().isEmpty(), reported || !testFile);
+    }
+
+    void fontCommand()
+    {
+        QFont chosen(QStringLiteral("Courier"));
+        chosen.setPointSize(14);
+        const QFont mainBefore = QM_menu->font();
+        const QString sizeTextBefore = QM_menu->E_font_size->text();
+
+        m_dialogs->fonts.push_back(std::nullopt);   // cancelled: nothing written
+        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QVERIFY(!QFile::exists(qm::settingsFilePath()));
+
+        m_dialogs->fonts.push_back(chosen);
+        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QSettings ini(qm::settingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Settings/Font")).toString(), QStringLiteral("Courier"));
+        QCOMPARE(ini.value(QStringLiteral("Settings/FontSize")).toString(), QStringLiteral("14"));
+        QCOMPARE(font_app, QStringLiteral("Courier"));
+        QCOMPARE(font_size, QStringLiteral("14"));
+        // The main window keeps its font; the fields preview the choice.
+        QCOMPARE(QM_menu->font(), mainBefore);
+        QCOMPARE(QM_menu->E_font_app->font().family(), QStringLiteral("Courier"));
+        QCOMPARE(QM_menu->E_font_size->font().pointSize(), 14);
+        QCOMPARE(QM_menu->E_font_size->text(), sizeTextBefore);
+        // The next child shown takes it.
+        QFile::copy(qm::settingsFilePath(), QStringLiteral("QM_Indexes.ini"));
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QCOMPARE(authors->font().family(), QStringLiteral("Courier"));
+        QCOMPARE(authors->font().pointSize(), 14);
+    }
+
+    void fontCommandCannotWrite()
+    {
+        // A folder in the settings file's place: the write fails and is told.
+        QVERIFY(QDir().mkpath(qm::settingsFilePath()));
+        m_dialogs->fonts.push_back(QFont(QStringLiteral("Courier"), 11));
+        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QDir().rmdir(qm::settingsFilePath());
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors.first().contains(qm::settingsFilePath()));
+        QCOMPARE(QM_menu->E_font_app->font().family(), QStringLiteral("Courier"));   // keeps the preview
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "help";
+        QTest::newRow("blanks, hash and percent") << "my docs #1 100% done";
+    }
+    void help()
+    {
+        QFETCH(QString, folder);
+        const QString dir = m_dir.path() + QLatin1Char('/') + folder;
+        QVERIFY(QDir().mkpath(dir));
+        QDir::setCurrent(dir);
+        QAction* helpAction = QM_menu->findChild<QAction*>(QStringLiteral("help"));
+        helpAction->trigger();
+        QCOMPARE(m_dialogs->messages,
+                 QStringList{QStringLiteral("The Help file doesn't exist in the ") + dir + QStringLiteral(" directory.")});
+        QVERIFY(m_dialogs->urls.isEmpty());
+
+        QFile file(dir + QStringLiteral("/QM_Indexes_help.htm"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        helpAction->trigger();
+        QDir::setCurrent(m_dir.path());
+        QCOMPARE(m_dialogs->urls.size(), 1);
+        const QUrl url = m_dialogs->urls.first();
+        QCOMPARE(url.scheme(), QStringLiteral("file"));
+        QCOMPARE(url.toLocalFile(), dir + QStringLiteral("/QM_Indexes_help.htm"));
+        QCOMPARE(m_dialogs->messages.size(), 1);
+    }
+
+    void aboutShowsAndHidesOnClick()
+    {
+        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QVERIFY(qm_about->isVisible());
+        const qm::MainBounds mb = qm::mainBounds();
+        QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 530 / 2 + 50, mb.height / 2 - 577 / 2 + 250));
+        QCOMPARE(qm_about->size(), QSize(510, 575));
+        QVERIFY(qm_about->M_other->toPlainText().contains(QStringLiteral("Version: 0.9.05")));
+        QTest::mouseClick(qm_about->M_other->viewport(), Qt::LeftButton);
+        QVERIFY(!qm_about->isVisible());
+        QVERIFY(QM_menu->isVisible());
+        // Shown again afresh, placed with its current size.
+        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QVERIFY(qm_about->isVisible());
+        QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 510 / 2 + 50, mb.height / 2 - 575 / 2 + 250));
+    }
+
+    void exitWritesOrAsksBeforeLosingChanges()
+    {
+        auto* refusing = new RefusingWindow;
+        QM_menu->mdiArea()->addSubWindow(refusing);
+        m_dialogs->answers.push_back(QMessageBox::No);
+        QVERIFY(!QM_menu->close());
+        QVERIFY(QM_menu->isVisible());
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors.first().contains(QStringLiteral("database is locked")));
+        m_dialogs->answers.push_back(QMessageBox::Yes);
+        QM_menu->findChild<QPushButton*>(QStringLiteral("Btn_Exit"))->click();
+        QVERIFY(!QM_menu->isVisible());
+        QCOMPARE(refusing->attempts, 2);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
