@@ -39,6 +39,7 @@ public:
 
     // Opening and closing. open() on an open set does nothing. close() with
     // SaveOnClose writes first; a refused write throws and leaves the set open.
+    // Without SaveOnClose an open edit is cancelled. A closed set has no fields.
     void open();
     void close();
     bool active() const { return m_state != State::Inactive; }
@@ -63,7 +64,8 @@ public:
     QString fieldText(int col) const;
     QString fieldText(const QString& name) const;
 
-    // Navigation; each posts nothing and fails nothing on an empty set.
+    // Navigation; each posts nothing and fails nothing on an empty set. Moving
+    // while editing posts the edit first (or cancels it when nothing changed).
     void first();
     void prior();
     void next();
@@ -72,6 +74,8 @@ public:
 
     // Editing. setFieldText starts an edit of the current row when browsing
     // (or of a new row when the set is empty). Text fields are cut to their width.
+    // While inserting, the new row is not yet among the rows: fieldText reads it
+    // from the edit buffer, and post() places it before the current row.
     void edit();
     void insert();
     void setFieldText(int col, const QString& text);
@@ -110,7 +114,9 @@ signals:
     void currentChanged(int row);            // cursor moved
     void rowChanged(int row);                // a row's values changed (posted or edited)
     void rowsReset();                        // rows loaded, filtered, inserted or deleted
-    void editBufferChanged(int col);         // a field of the row being edited changed
+    // What fieldText(col) shows changed without the cursor moving: a typed value,
+    // or every field when an insert starts or an edit or insert is cancelled.
+    void editBufferChanged(int col);
     void AfterPost();
     void AfterDelete();
 
@@ -124,6 +130,8 @@ public:
         void addCell(const char* utf8, int len, bool isNull); // cut to field width here
         void endRow();
     };
+    // How a text field's width counts: characters, or bytes (a delimited-text file).
+    enum class WidthUnit { Characters, Bytes };
 
 protected:
     // Subclass hooks.
@@ -132,7 +140,9 @@ protected:
     // reason that is not an error (no key). Throws on a refused write.
     virtual bool doApplyUpdates() = 0;
     virtual QString newKeyValue() { return {}; }  // value for an auto-increment key of a new row
+    virtual void newRowPosted() {}                // a new row was posted (the next key counts up)
     virtual void afterClose() {}
+    void setWidthUnit(WidthUnit unit);
 
     // For subclasses writing changes.
     enum RowStatus : std::uint8_t { Unchanged = 0, Inserted = 1, Changed = 2 };
@@ -142,6 +152,9 @@ protected:
     void forgetPendingChanges();
     int storedRowCount() const;
     bool storedIsNull(int storedRow, int col) const;
+    // For a changed row: which fields the user changed, and their values as read.
+    std::vector<bool> changedFields(int storedRow) const;
+    QString originalValue(int storedRow, int col) const;
     std::vector<FieldDef>& mutableFields();
 
 private:
@@ -153,6 +166,14 @@ private:
     bool m_modified = false;
     bool m_filtered = false;
     void setState(State s);
+    void requireActive() const;
+    void leaveEditMode();
+    void startInsert();
+    int storedRowOf(int row) const;
+    void rebuildVisible();
+    void validateBuffer();
+    void emitWholeBuffer();
+    void clearRows();
 };
 
 } // namespace qm

@@ -1,1 +1,327 @@
-// implementation pending
+#include "recordset.h"
+#include "databaseerror.h"
+#include "sqlite.h"
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace qm {
+
+namespace {
+
+QString quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Handling from the declared type: "INT" anywhere makes an integer; otherwise text
+// of the width in "(n)", 255 when none is given.
+FieldDef fieldFromDeclaredType(const QString& name, const char* declared, sqlite3_stmt* st, int col, bool haveRow)
+{
+    FieldDef f;
+    f.name = name;
+    if (!declared) {
+        // A computed column (count(*), ifnull(...), max(...)) declares nothing: its
+        // first value decides.
+        f.type = haveRow && sqlite3_column_type(st, col) == SQLITE_INTEGER ? FieldDef::Type::Integer
+                                                                           : FieldDef::Type::Text;
+        return f;
+    }
+    const QString type = QString::fromUtf8(declared).toUpper();
+    if (type.contains(QLatin1String("INT"))) {
+        f.type = FieldDef::Type::Integer;
+        return f;
+    }
+    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = width.match(type);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const int n = m.captured(1).toInt(&ok);
+        if (ok && n > 0)
+            f.size = n;
+    }
+    return f;
+}
+
+} // namespace
+
+RecordSet::RecordSet(const QString& name, QObject* parent)
+    : DataSet(name, parent), m_busyTimeoutMs(Connection::kBusyTimeoutMs)
+{
+}
+
+RecordSet::~RecordSet()
+{
+    // The windows close their record sets before the program ends; this is the
+    // last resort, and a destructor must not throw.
+    try {
+        close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: pending changes not written: %s\n", qPrintable(name()), e.what());
+    }
+}
+
+void RecordSet::setFileName(const QString& path)
+{
+    if (active())
+        throw Error(QStringLiteral("%1: the database file cannot change while the record set is open").arg(name()));
+    if (path == m_fileName)
+        return;
+    m_conn.reset();
+    m_fileName = path;
+}
+
+void RecordSet::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (m_conn)
+        m_conn->setBusyTimeout(ms);
+}
+
+Connection& RecordSet::connection()
+{
+    if (!m_conn) {
+        if (m_fileName.isEmpty())
+            throw Error(QStringLiteral("%1: no database file is set").arg(name()));
+        m_conn = std::make_unique<Connection>(m_fileName, name());
+        m_conn->setBusyTimeout(m_busyTimeoutMs);
+    }
+    return *m_conn;
+}
+
+QString RecordSet::lastErrorMessage() const
+{
+    return m_lastErrorMessage;
+}
+
+void RecordSet::doOpen(Loader& loader)
+{
+    sqlite3* db = connection().handle();
+    const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
+    Statement st(db, sql, name());
+    if (st.isEmptyStatement())
+        throw Error(QStringLiteral("%1: there is no statement to open").arg(name()));
+    for (int i = 0; i < Params.size(); ++i)
+        st.bindExactText(i + 1, Params[i]);
+
+    int rc = st.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        st.fail(rc);
+    const bool haveRow = rc == SQLITE_ROW;
+    sqlite3_stmt* s = st.get();
+    const int columns = sqlite3_column_count(s);
+
+    // Each field reads one result column.
+    std::vector<FieldDef> fields;
+    std::vector<int> source;
+    if (!declaredFields().empty()) {
+        for (const FieldDef& decl : declaredFields()) {
+            int found = -1;
+            for (int c = 0; c < columns && found < 0; ++c)
+                if (decl.name.compare(QString::fromUtf8(sqlite3_column_name(s, c)), Qt::CaseInsensitive) == 0)
+                    found = c;
+            if (found < 0)
+                throw Error(QStringLiteral("%1: field not found: %2").arg(name(), decl.name));
+            fields.push_back(decl);
+            source.push_back(found);
+        }
+    } else {
+        for (int c = 0; c < columns; ++c) {
+            fields.push_back(fieldFromDeclaredType(QString::fromUtf8(sqlite3_column_name(s, c)),
+                                                   sqlite3_column_decltype(s, c), s, c, haveRow));
+            source.push_back(c);
+        }
+    }
+    int keyCol = -1;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        FieldDef& f = fields[i];
+        if (AutoIncrementKey && !PrimaryKey.isEmpty() && f.type == FieldDef::Type::Integer
+            && f.name.compare(PrimaryKey, Qt::CaseInsensitive) == 0)
+            f.autoIncrement = true;
+        if (f.autoIncrement && keyCol < 0)
+            keyCol = i;
+    }
+    loader.setFields(std::move(fields));
+
+    const int n = int(source.size());
+    while (rc == SQLITE_ROW) {
+        loader.beginRow();
+        for (int i = 0; i < n; ++i) {
+            const int c = source[i];
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            loader.addCell(text, text ? sqlite3_column_bytes(s, c) : 0, text == nullptr);
+        }
+        loader.endRow();
+        rc = st.step();
+    }
+    if (rc != SQLITE_DONE)
+        st.fail(rc);
+    computeNextKey(keyCol);
+}
+
+// The next key follows the highest key of the whole table, not of the rows read,
+// so that a new row never takes the key of a row the query left out.
+void RecordSet::computeNextKey(int keyCol)
+{
+    m_nextKey = 1;
+    if (keyCol < 0)
+        return;
+    const QString keyName = PrimaryKey.isEmpty() ? field(keyCol).name : PrimaryKey;
+    if (TableName.trimmed().isEmpty()) {
+        // Nothing names the table: the rows read are all there is to go by.
+        qint64 highest = 0;
+        for (int r = 0; r < storedRowCount(); ++r)
+            highest = std::max(highest, storedValue(r, keyCol).toLongLong());
+        m_nextKey = highest + 1;
+        return;
+    }
+    Statement st(connection().handle(),
+                 QStringLiteral("select max(%1) from %2").arg(quoteIdentifier(keyName), quoteIdentifier(TableName.trimmed())),
+                 name());
+    const int rc = st.step();
+    if (rc == SQLITE_ROW)
+        m_nextKey = sqlite3_column_int64(st.get(), 0) + 1;
+    else if (rc != SQLITE_DONE)
+        st.fail(rc);
+}
+
+QString RecordSet::newKeyValue()
+{
+    return QString::number(m_nextKey);
+}
+
+void RecordSet::newRowPosted()
+{
+    ++m_nextKey;
+}
+
+namespace {
+
+void bindValue(Statement& st, int index, const FieldDef& f, const QString& value)
+{
+    if (value.isEmpty()) {
+        st.bindNull(index);
+        return;
+    }
+    if (f.type == FieldDef::Type::Integer) {
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        if (ok) {
+            st.bindInt64(index, v);
+            return;
+        }
+    }
+    st.bindExactText(index, value);
+}
+
+} // namespace
+
+bool RecordSet::doApplyUpdates()
+{
+    const int keyCol = PrimaryKey.isEmpty() ? -1 : fieldIndex(PrimaryKey);
+    const std::vector<int> changed = storedRowsWithStatus(Changed);
+    const std::vector<int> inserted = storedRowsWithStatus(Inserted);
+    if (keyCol < 0 && (!changed.empty() || !pendingDeletes().empty()))
+        return false;
+
+    sqlite3* db = connection().handle();
+    const QString table = quoteIdentifier(TableName.trimmed());
+    const QString key = keyCol >= 0 ? quoteIdentifier(field(keyCol).name) : QString();
+    try {
+        Statement(db, QStringLiteral("begin immediate"), name()).run();
+        if (!pendingDeletes().empty()) {
+            Statement del(db, QStringLiteral("delete from %1 where %2 = ?1").arg(table, key), name());
+            for (const PendingDelete& row : pendingDeletes()) {
+                sqlite3_reset(del.get());
+                bindValue(del, 1, field(keyCol), row.values[keyCol]);
+                del.run();
+            }
+        }
+        for (int r : changed) {
+            // Only what the user changed is written: a stored text longer than its
+            // field, cut on reading, stays whole unless the user edited it.
+            const std::vector<bool> which = changedFields(r);
+            QStringList sets;
+            std::vector<int> cols;
+            for (int c = 0; c < fieldCount(); ++c)
+                if (which[c]) {
+                    cols.push_back(c);
+                    sets << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(field(c).name)).arg(cols.size());
+                }
+            if (cols.empty())
+                continue;
+            Statement upd(db, QStringLiteral("update %1 set %2 where %3 = ?%4")
+                                  .arg(table, sets.join(QLatin1String(", ")), key).arg(cols.size() + 1),
+                          name());
+            for (int i = 0; i < int(cols.size()); ++i)
+                bindValue(upd, i + 1, field(cols[i]), storedValue(r, cols[i]));
+            bindValue(upd, int(cols.size()) + 1, field(keyCol), originalValue(r, keyCol));
+            upd.run();
+        }
+        if (!inserted.empty()) {
+            QStringList names, marks;
+            for (int c = 0; c < fieldCount(); ++c) {
+                names << quoteIdentifier(field(c).name);
+                marks << QStringLiteral("?%1").arg(c + 1);
+            }
+            Statement ins(db, QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                          name());
+            for (int r : inserted) {
+                sqlite3_reset(ins.get());
+                for (int c = 0; c < fieldCount(); ++c)
+                    bindValue(ins, c + 1, field(c), storedValue(r, c));
+                ins.run();
+            }
+        }
+        Statement(db, QStringLiteral("commit"), name()).run();
+    } catch (const DatabaseError& e) {
+        m_lastResultCode = e.code();
+        m_lastErrorMessage = e.engineMessage();
+        // Rolled back as a whole; the pending changes stay so nothing typed is lost.
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_lastResultCode = SQLITE_OK;
+    m_lastErrorMessage.clear();
+    return true;
+}
+
+void RecordSet::ExecuteDirect(const QString& sql)
+{
+    sqlite3* db = connection().handle();
+    Statement st(db, sql, name());
+    const int rc = st.step();
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        m_lastResultCode = SQLITE_OK;
+        m_lastErrorMessage.clear();
+    } else {
+        m_lastResultCode = rc;
+        m_lastErrorMessage = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+}
+
+void RecordSet::executeBound(const QString& sql, const QStringList& values)
+{
+    Statement st(connection().handle(), sql, name());
+    for (int i = 0; i < values.size(); ++i)
+        st.bindText(i + 1, values[i]);
+    try {
+        st.run();
+    } catch (const DatabaseError& e) {
+        m_lastResultCode = e.code();
+        m_lastErrorMessage = e.engineMessage();
+        throw;
+    }
+    m_lastResultCode = SQLITE_OK;
+    m_lastErrorMessage.clear();
+}
+
+void RecordSet::executeChecked(const QString& sql)
+{
+    executeBound(sql, {});
+}
+
+} // namespace qm

@@ -6,6 +6,7 @@
 namespace qm {
 
 class Connection;   // sqlite.h: RAII over sqlite3*
+class Statement;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
 // with its own connection (kept while FileName is unchanged). Pending changes
@@ -28,12 +29,13 @@ public:
     QString PrimaryKey;
     bool AutoIncrementKey = false;
 
-    // Runs the first statement of sql on the own connection (which must be open:
-    // the set has been opened once). Prepare errors throw DatabaseError; an error
-    // while stepping only becomes lastResultCode(), as direct statements always did.
+    // Runs the first statement of sql on the own connection (opened on FileName
+    // when the set has not been opened yet). Prepare errors throw DatabaseError; an
+    // error while stepping only becomes lastResultCode() (SQLITE_OK on success),
+    // as direct statements always did.
     void ExecuteDirect(const QString& sql);
-    // The same with values bound as text (?1, ?2, ...); step errors throw
-    // DatabaseError as well, because the caller checks every result.
+    // The same with values bound as text (?1, ?2, ...; an empty text binds NULL);
+    // step errors throw DatabaseError as well, because the caller checks every result.
     void executeBound(const QString& sql, const QStringList& values);
     // Runs sql and throws DatabaseError on any failure (prepare or step).
     void executeChecked(const QString& sql);
@@ -43,16 +45,23 @@ public:
     // Highest key of TableName at the last opening plus one, counting up per new row.
     qint64 nextKey() const { return m_nextKey; }
 
+    // How long a statement waits for another program's lock before it is refused.
+    void setBusyTimeout(int ms);
+
 protected:
     void doOpen(Loader& loader) override;
     bool doApplyUpdates() override;
     QString newKeyValue() override;
+    void newRowPosted() override;
 
 private:
     Connection& connection();
     QString m_fileName;
     std::unique_ptr<Connection> m_conn;
     int m_lastResultCode = 0;
+    QString m_lastErrorMessage;
+    int m_busyTimeoutMs;   // set in the constructor: Connection::kBusyTimeoutMs
+    void computeNextKey(int keyCol);
     qint64 m_nextKey = 1;
 };
 

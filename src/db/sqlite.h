@@ -1,8 +1,12 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <sqlite3.h>
 
 namespace qm {
+
+// Throws DatabaseError(owner, code, the connection's last message).
+[[noreturn]] void throwEngineError(sqlite3* db, int code, const QString& owner);
 
 // RAII over one sqlite3 connection. Opens an existing file only (never creates
 // one: a missing database must be reported, not replaced by an empty file), with
@@ -15,6 +19,7 @@ public:
     Connection& operator=(const Connection&) = delete;
     sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
+    void setBusyTimeout(int ms);
 
     static constexpr int kBusyTimeoutMs = 5000;
 
@@ -23,7 +28,7 @@ private:
     QString m_path;
 };
 
-// RAII over one prepared statement.
+// RAII over one prepared statement: the first statement of the text; the rest is ignored.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql, const QString& owner); // throws on prepare error
@@ -31,14 +36,22 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     sqlite3_stmt* get() const { return m_stmt; }
-    void bindText(int index, const QString& value);   // empty text binds NULL
+    void bindText(int index, const QString& value);       // empty text binds NULL
+    void bindExactText(int index, const QString& value);  // empty text binds ''
+    void bindInt64(int index, qint64 value);
     void bindNull(int index);
-    int step();                                       // returns the sqlite result code
+    int step();                                           // returns the sqlite result code
+    // Steps to the end; throws DatabaseError on any result but a row or done.
+    void run();
+    [[noreturn]] void fail(int code) const;               // throws for this statement's owner
     bool isEmptyStatement() const { return m_stmt == nullptr; }
 
 private:
+    void checkBind(int rc) const;
+    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     QByteArray m_utf8;
+    QString m_owner;
 };
 
 } // namespace qm
