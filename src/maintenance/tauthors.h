@@ -1,16 +1,27 @@
 #pragma once
-#include "widgets/formwindow.h"
+#include "maintenancewindow.h"
 
-class QPushButton;
-
-class Tauthors : public qm::FormWindow {
+// Maintains table authors. Its data source is also the list source of the author
+// list in the index-entry window, which therefore lists what this window last read.
+class Tauthors : public qm::MaintenanceWindow {
     Q_OBJECT
 public:
     explicit Tauthors(QWidget* parent = nullptr);
-    QPushButton* Btn_Close;
 
-protected:
-    void FormShow() override;
+    qm::RecordSet* Sqlite3DS_authors;
+    qm::DataSource* DS_authors;
+    qm::DBNavigator* DBN_authors;
+    QLabel* L_pk_author;
+    QLabel* L_author_name;
+    QLabel* L_notes;
+    qm::DBEdit* DBE_pk_authors;
+    qm::DBMemo* DBM_author_name;
+    qm::DBMemo* DBM_notes;
+    QLineEdit* E_pk_authors;
+    QPlainTextEdit* M_author_name;
+    QPlainTextEdit* M_notes;
+
+    void DBN_authorsClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tauthors* authors;

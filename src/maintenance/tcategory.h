@@ -1,16 +1,26 @@
 #pragma once
-#include "widgets/formwindow.h"
+#include "maintenancewindow.h"
 
-class QPushButton;
-
-class Tcategory : public qm::FormWindow {
+// Maintains table categories.
+class Tcategory : public qm::MaintenanceWindow {
     Q_OBJECT
 public:
     explicit Tcategory(QWidget* parent = nullptr);
-    QPushButton* Btn_Close;
 
-protected:
-    void FormShow() override;
+    qm::RecordSet* Sqlite3DS_categories;
+    qm::DataSource* DS_categories;
+    qm::DBNavigator* DBN_categories;
+    QLabel* L_pk_categories;
+    QLabel* L_category;
+    QLabel* L_notes;
+    qm::DBEdit* DBE_pk_categories;
+    qm::DBMemo* DBM_category;
+    qm::DBMemo* DBM_notes;
+    QLineEdit* E_pk_categories;
+    QPlainTextEdit* M_category;
+    QPlainTextEdit* M_notes;
+
+    void DBN_categoriesClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tcategory* category;

@@ -1,16 +1,35 @@
 #pragma once
-#include "widgets/formwindow.h"
+#include "maintenancewindow.h"
 
-class QPushButton;
-
-class Tcross_issue_date : public qm::FormWindow {
+// Maintains table cross_issue_date: the year, date and periodicity of every issue.
+class Tcross_issue_date : public qm::MaintenanceWindow {
     Q_OBJECT
 public:
     explicit Tcross_issue_date(QWidget* parent = nullptr);
-    QPushButton* Btn_Close;
 
-protected:
-    void FormShow() override;
+    qm::RecordSet* Sqlite3DS_cross_issue_date;
+    qm::DataSource* DS_cross_issue_date;
+    qm::DBNavigator* DBN_cross_issue_date;
+    QLabel* L_volume;
+    QLabel* L_issue;
+    QLabel* L_year;
+    QLabel* L_date;
+    QLabel* L_periodicity;
+    QLabel* L_notes;
+    qm::DBEdit* DBE_volume;
+    qm::DBEdit* DBE_issue;
+    qm::DBEdit* DBE_year;
+    qm::DBEdit* DBE_date;
+    qm::DBMemo* DBM_periodicity;
+    qm::DBMemo* DBM_notes;
+    QLineEdit* E_volume;
+    QLineEdit* E_issue;
+    QLineEdit* E_year;
+    QLineEdit* E_date;
+    QPlainTextEdit* M_periodicity;
+    QPlainTextEdit* M_notes;
+
+    void DBN_cross_issue_dateClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tcross_issue_date* cross_issue_date;

@@ -1,16 +1,85 @@
 #pragma once
-#include "widgets/formwindow.h"
+#include "maintenancewindow.h"
 
-class QPushButton;
+class QToolButton;
 
-class Tqm_idx : public qm::FormWindow {
+namespace qm {
+class DBGrid;
+class DBLookupComboBox;
+}
+
+// Maintains the index entries. Besides the shared pattern: author and category
+// chosen from lists, a count of what the last query found, an issue picker that
+// fills volume and issue, and every post and delete written at once.
+class Tqm_idx : public qm::MaintenanceWindow {
     Q_OBJECT
 public:
     explicit Tqm_idx(QWidget* parent = nullptr);
-    QPushButton* Btn_Close;
+
+    qm::RecordSet* Sqlite3DS_qm_idx;
+    qm::DataSource* DS_qm_idx;
+    qm::RecordSet* Sqlite3DS_qm_idx_count;
+    qm::DataSource* DS_qm_idx_count;
+    qm::RecordSet* Sqlite3DS_categories;
+    qm::DataSource* DS_categories;
+    qm::RecordSet* Sqlite3DS_year_date;
+    qm::DataSource* DS_year_date;
+    qm::DBNavigator* DBN_qm_idx;
+
+    QLabel* L_records_found;
+    qm::DBEdit* DBE_records_found;
+    QLabel* L_found;
+    QLabel* L_volume;
+    qm::DBEdit* DBE_volume;
+    QToolButton* SBtn_calendar_volume_issue;
+    QLabel* L_issue;
+    qm::DBEdit* DBE_issue;
+    QLabel* L_part;
+    qm::DBEdit* DBE_part;
+    QLabel* L_page;
+    qm::DBEdit* DBE_page;
+    QLabel* L_author_name;
+    qm::DBLookupComboBox* DBLCB_author_name;
+    QLabel* L_category;
+    qm::DBLookupComboBox* DBLCB_categories;
+    QLabel* L_title;
+    qm::DBMemo* DBM_title;
+    QLabel* L_author;     // labels the notes
+    qm::DBMemo* DBM_notes;
+
+    QLineEdit* E_volume;
+    QLineEdit* E_issue;
+    QLineEdit* E_part;
+    QLineEdit* E_page;
+    QPlainTextEdit* M_title;
+    QPlainTextEdit* M_notes;
+    QLineEdit* E_cod_author;      // key holders: never shown
+    QLineEdit* E_cod_category;
+    QLineEdit* E_messages;
+
+    qm::DBGrid* DBG_year_date;
+    QPushButton* Btn_accept_date;
+    QPushButton* Btn_reject_date;
+
+    void Btn_EntQryClick() override;
+    void Btn_ExecQryClick() override;
+    void DBM_dateClick();
+    void Btn_Accept_dateClick();
+    void Btn_reject_dateClick();
+    void Sqlite3DS_qm_idxAfterPost();
+
+    // Writes what a refused write left pending, then closes every record set.
+    void closeRecordSets() override;
 
 protected:
     void FormShow() override;
+
+private:
+    void FormCreate();
+    // Before the entries are closed: an unposted entry is dropped; changes a refused
+    // write left pending are written (throws, keeping them, when refused again).
+    void writePendingEntries();
+    void hidePicker();
 };
 
 extern Tqm_idx* qm_idx;

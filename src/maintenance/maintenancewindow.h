@@ -1,0 +1,133 @@
+#pragma once
+#include "db/recordset.h"
+#include "widgets/datasource.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/formwindow.h"
+#include <QStringList>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qm {
+
+class DBEdit;
+class DBMemo;
+
+// One query-by-example criterion: a plain control laid over its data-aware pair
+// while criteria are entered, and the clause fragment its text continues.
+struct CriterionPair {
+    enum class Kind { Equality, Substring };
+    QString dataControl;      // objectName of the data-aware pair; empty for a hidden key holder
+    QString criteriaControl;  // objectName of the plain edit or memo holding the criterion
+    QString fragment;         // e.g. " and pk_authors = "; the value's placeholder follows it
+    Kind kind = Kind::Equality;
+    bool takeHeight = false;  // the criteria control also takes its pair's height
+};
+
+// What one maintenance window is made of; the base does the rest.
+struct MaintenanceDescriptor {
+    QString table;            // record set "Sqlite3DS_" + table, data source "DS_" + table
+    QString key;              // primary key, auto-increment
+    std::vector<FieldDef> fields;   // declared fields; empty: taken from the result
+    bool saveOnClose = true;  // false: the window writes its changes itself
+    QString clauseStart;      // " where 1 = 1"
+    QString queryPrefix;      // "Select * from authors "
+    QString querySuffix;      // " order by pk_authors"; may be empty
+    QString deleteQuestion;   // own Yes/No question before a delete; empty: none
+    QString deleteNameControl;      // its text follows the question
+    std::vector<CriterionPair> criteria;   // in the order EntQry swaps and ExecQry reads them
+    bool fixedBorder = true;
+    int showTopOffset = 50;   // Top := main top + this, at every show
+    int showWidth = 815;
+    int showHeight = 275;
+    int showPreWidth = 0;     // a width set before Left is computed (0: none)
+};
+
+// The shared pattern of the four maintenance windows: one editable record set over
+// one table, data-aware controls with a navigator, and a query-by-example that swaps
+// plain criteria controls into the data-aware controls' places (EntQry) and turns
+// the filled ones into a WHERE clause whose values are bound parameters (ExecQry).
+//
+// A derived window builds its controls, then calls finishSetup(), which resolves the
+// descriptor's control names (a missing one throws) and wires the handlers.
+class MaintenanceWindow : public FormWindow {
+    Q_OBJECT
+public:
+    MaintenanceWindow(const QString& objectName, const QString& caption, MaintenanceDescriptor descriptor,
+                      QWidget* parent = nullptr);
+
+    RecordSet* recordSet() const { return m_set; }
+    DataSource* dataSource() const { return m_source; }
+    DBNavigator* navigator() const { return m_navigator; }
+    const MaintenanceDescriptor& descriptor() const { return m_desc; }
+
+    QPushButton* Btn_EntQry;
+    QPushButton* Btn_ExecQry;
+    QPushButton* Btn_Close;
+
+    // Entering criteria: the criteria controls stand where the data-aware ones were.
+    bool enteringCriteria() const;
+
+    virtual void Btn_EntQryClick();
+    virtual void Btn_ExecQryClick();
+    void Btn_CloseClick();
+
+    // Writes the pending changes of a record set that saves on close and closes it;
+    // throws when the database refuses the write (the changes stay pending).
+    void closeRecordSets() override;
+
+protected:
+    // Opens the record set on the whole table at creation, reporting a failure and
+    // going on with the record set closed.
+    void FormCreate();
+    void FormShow() override;
+    // Places and sizes the window for a show (Close button included).
+    void placeForShow();
+
+    // The own delete question and Post's close-and-reopen (windows that save on close).
+    bool navigatorBeforeAction(DBNavigator::Button button);
+    void navigatorClick(DBNavigator::Button button);
+
+    // Building blocks for the derived windows' controls.
+    QLabel* makeLabel(const QString& name, const QString& caption, int left, int top);
+    DBEdit* makeDBEdit(const QString& name, const QString& field, int left, int top, int width, int height);
+    DBMemo* makeDBMemo(const QString& name, const QString& field, int left, int top, int width, int height);
+    QLineEdit* makeEdit(const QString& name, int height);
+    QPlainTextEdit* makeMemo(const QString& name, int height);
+    // Chains the tab order: widgets in the order given.
+    static void chainTabOrder(const std::vector<QWidget*>& widgets);
+    void finishSetup();
+
+    // The steps the windows combine.
+    // Every pair with a data-aware control: hide it, lay the emptied criteria control
+    // over its place; and back, the criteria keeping their texts.
+    void swapToCriteria();
+    void swapToData();
+    // where_clause from the clause start and every non-empty criterion; the values
+    // go to params, in placeholder order.
+    QString whereClause(QStringList& params) const;
+    // Closes (writing what saves on close), sets the statement, opens.
+    void runQuery(const QString& sql, const QStringList& params);
+    void pointAtDatabase(RecordSet* set, const QString& table);
+
+    static QString textOf(const QWidget* w);
+    static void setTextOf(QWidget* w, const QString& text);
+
+    struct ResolvedPair {
+        QWidget* data = nullptr;
+        QWidget* criteria = nullptr;
+        const CriterionPair* pair = nullptr;
+    };
+    std::vector<ResolvedPair> m_pairs;
+
+private:
+    MaintenanceDescriptor m_desc;
+    RecordSet* m_set;
+    DataSource* m_source;
+    DBNavigator* m_navigator;
+};
+
+} // namespace qm
