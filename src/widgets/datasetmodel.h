@@ -25,6 +25,15 @@ public:
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return m_columns; }
     void setReadOnly(bool ro) { m_readOnly = ro; }
+    bool isReadOnly() const { return m_readOnly; }
+    // The set's field shown in a column (-1 when none).
+    int fieldOfColumn(int column) const;
+    // A row being inserted is not among the set's rows until posted; the model
+    // shows it as a row of its own before the set's current row.
+    int insertRow() const { return m_insertRow; }      // -1 when not inserting
+    int setRowOf(int viewRow) const;                   // -1 for the inserted row
+    int viewRowOf(int setRow) const;
+    int currentRow() const;                            // the cursor's row, -1 when none
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,7 +47,17 @@ private:
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldOfColumn;
     bool m_readOnly = false;
+    // Counts as last announced to views: the set may already have changed when
+    // its signal arrives, and a view must never hear of rows it was not told about.
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_insertRow = -1;
+    QList<QMetaObject::Connection> m_links;
     void remap();
+    void reset();
+    void rowDataChanged(int row);
+    bool editingRow(int viewRow) const;
+    void stateChanged();
 };
 
 } // namespace qm

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QTableView>
 #include "datasetmodel.h"
 #include "datasource.h"
@@ -7,18 +8,28 @@ namespace qm {
 
 // A grid over a data source: columns with title, field, width and alignment;
 // the current row follows the set's cursor and moving in the grid moves it.
+// Rows have one fixed height and nothing is sized to its contents, so a grid
+// over the whole index reads only the rows on screen.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
     void bind(DataSource* source);
+    DataSource* dataSource() const { return m_source; }
     void setColumns(std::vector<GridColumn> columns);
     void setReadOnly(bool ro);
+    bool isReadOnly() const { return m_model->isReadOnly(); }
     DataSetModel* dataModel() const { return m_model; }
 
 private:
     DataSetModel* m_model;
-    DataSource* m_source = nullptr;
+    QPointer<DataSource> m_source;   // QPointer: a source may go before its grid
+    QObject* m_links = nullptr;      // context of the source's connections
+    bool m_following = false;        // moving the view to the cursor, not the cursor to the view
+    void followCursor();
+    void applyWidths();
+    void viewRowChanged(const QModelIndex& current);
+    void leaveInsertTo(int viewRow);
 };
 
 } // namespace qm

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include "datasource.h"
@@ -11,6 +12,7 @@ namespace qm {
 // Cancel, Refresh. Buttons take no focus; all are disabled while the set is
 // closed. Delete asks "Delete record?" (OK, Cancel) through the dialog seam.
 // After a button's action the click handler receives the button.
+// Buttons are QToolButtons named "First", "Prior", ... with tooltips.
 class DBNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,8 @@ public:
 private:
     void updateButtons();
     void doAction(Button b);   // returns normally when the action was cancelled
-    DataSource* m_source = nullptr;
+    QPointer<DataSource> m_source;   // a source may go before its navigator
+    QObject* m_links = nullptr;      // context of the source's connections
     QToolButton* m_buttons[kButtonCount];
 };
 
