@@ -1,16 +1,110 @@
 #pragma once
+#include "query/criteriabuilder.h"
 #include "widgets/formwindow.h"
+#include <array>
 
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
+namespace qm {
+class DataSource;
+class DBEdit;
+class DBGrid;
+class DBMemo;
+class DBNavigator;
+class RecordSet;
+} // namespace qm
+
+// The query window over v_qm_idx: criteria laid over one article's fields,
+// AND/OR, the count, the one-row form and the grid, and the query log.
+// Its state lives in its controls: visibility and the exact button and menu captions.
 class Tv_qm_idx_query_g : public qm::FormWindow {
     Q_OBJECT
 public:
     explicit Tv_qm_idx_query_g(QWidget* parent = nullptr);
+    ~Tv_qm_idx_query_g() override;
+
+    // Record sets and their data sources.
+    qm::RecordSet* Sqlite3DS_v_qm_idx;
+    qm::RecordSet* Sqlite3DS_v_qm_idx_count;
+    qm::DataSource* DS_v_qm_idx;
+    qm::DataSource* DS_v_qm_idx_count;
+
+    // The single-record area: labels, data controls and criteria controls.
+    QLabel *L_volume, *L_issue, *L_year, *L_part, *L_periodicity, *L_page, *L_author_name, *L_category, *L_date,
+        *L_article_title, *L_notes;
+    qm::DBEdit *DBE_volume, *DBE_issue, *DBE_year, *DBE_part, *DBE_page;
+    qm::DBMemo *DBM_periodicity, *DBM_author_name, *DBM_category, *DBM_date, *DBM_title, *DBM_notes;
+    QLineEdit *E_volume, *E_issue, *E_year, *E_part, *E_periodicity, *E_page, *E_author_name, *E_category, *E_date;
+    QPlainTextEdit *M_title, *M_notes;
+
+    qm::DBNavigator* DBN_qm_idx_query;
+    QPushButton* Btn_EntQry;
+    QPushButton* Btn_ExecQry;
+    QToolButton* SB_or_and;
+    QPushButton* Btn_Browse;
     QPushButton* Btn_Close;
+    QLabel* L_records_found;
+    qm::DBEdit* DBE_records_found;
+    QLabel* L_found;
+    QLabel* L_operator_used;
+    QLineEdit* E_operator2use;
+    QLineEdit* E_messages;
+    qm::DBGrid* DBG_manyrows;
+    QMenu* PM_Query_G;
+    QAction* MI_Close;
+    QAction* Qry_Operator;
+
+    // The connective written in front of every condition.
+    QString QryOperator;
+
+    // Handlers.
+    void FormCreate();
+    void Btn_EntQryClick();
+    void Btn_ExecQryClick();
+    void Btn_BrowseClick();
+    void MI_CloseOnclick();
+    void Btn_CloseClick();
+    void Btn_SB_or_andClick();
+    void MI_QueryOperator();
+
+    void ShowOneRow();
+    void ShowManyRows();
+    // Normalises the Issue criterion in E_issue; returns its text with the
+    // keywords blanked, or "" when it holds a character outside the accepted set.
+    QString Parse_num_field();
+    void LoadDefaultValues() override;
+    void closeRecordSets() override;
+
+    // One field of an article: its label, its data control and its criteria control.
+    struct FieldRow {
+        QLabel* label;
+        QWidget* data;
+        QWidget* criteria;
+    };
+    const std::array<FieldRow, qm::CriterionCount>& fieldRows() const { return m_rows; }
 
 protected:
     void FormShow() override;
+
+private:
+    void createControls();
+    void setTabOrder();
+    qm::QueryOperator operatorState() const;
+    void setOperatorState(const qm::QueryOperator& op);
+    void toggleOperator();
+    qm::CriteriaTexts criteriaTexts() const;
+    // Commands arriving while an execution or an entry lets pending events run
+    // are ignored: neither may start inside the other.
+    bool busy() const { return m_busy; }
+
+    std::array<FieldRow, qm::CriterionCount> m_rows{};
+    bool m_busy = false;
 };
 
 extern Tv_qm_idx_query_g* v_qm_idx_query_g;
