@@ -54,7 +54,8 @@ RecordSet::RecordSet(const QString& name, QObject* parent)
 RecordSet::~RecordSet()
 {
     // The windows close their record sets before the program ends; this is the
-    // last resort, and a destructor must not throw.
+    // last resort, and a destructor must not throw. Nobody is told of a dying set.
+    blockSignals(true);
     try {
         close();
     } catch (const std::exception& e) {
