@@ -281,7 +281,9 @@ void Tv_qm_idx_query_g::createControls()
 
 void Tv_qm_idx_query_g::setTabOrder()
 {
-    QList<QWidget*> order{DBN_qm_idx_query};
+    // The navigator comes first but its buttons take no focus: the chain starts
+    // at the data controls.
+    QList<QWidget*> order;
     for (const FieldRow& r : m_rows)
         order << r.data;
     order << DBE_records_found << E_operator2use;

@@ -1,0 +1,603 @@
+// The query window driven by objectName on a small database in a temporary
+// working directory: its states, transitions, layouts, messages and log.
+#include "db/recordset.h"
+#include "query/tv_qm_idx_query_g.h"
+#include "support/fixturedb.h"
+#include "support/scripteddialogs.h"
+#include "widgets/appglobals.h"
+#include "widgets/dbcontrols.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using Criteria = QList<QPair<QString, QString>>;   // criteria control name, text
+Q_DECLARE_METATYPE(Criteria)
+
+namespace {
+const QString kNoMatch = "No records found obeying Your conditions.";
+const QString kFirstRows =
+    "Presenting only first 10000 articles. If you want to see all records please execute a query without criteria.";
+} // namespace
+
+class TestQueryWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void showsFirstArticles();
+    void executes_data();
+    void executes();
+    void executesWithoutEntering();
+    void entryEmptiesAndHidesMessage();
+    void browseAndBack();
+    void popupDuringEntry();
+    void hideAndShowDuringEntry();
+    void logAfterTwoExecutions();
+    void unwritableLog();
+    void databaseFailure_data();
+    void databaseFailure();
+    void debugMessages();
+    void clicksIgnoredWhileBusy();
+
+private:
+    template <typename T>
+    T* c(const char* name) const { return w->control<T>(QLatin1String(name)); }
+    QPushButton* btn(const char* name) const { return c<QPushButton>(name); }
+    void setCriterion(const QString& name, const QString& text) const;
+    QStringList logLines() const;
+    void expectOneRowLayout() const;
+    void expectGridLayout() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    QString m_db;
+    std::unique_ptr<QMdiArea> m_area;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    Tv_qm_idx_query_g* w = nullptr;
+};
+
+void TestQueryWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1600, 1000);
+    m_area->show();
+    v_qm_idx_query_g = w = new Tv_qm_idx_query_g;
+    m_area->addSubWindow(w);
+    w->hide();
+    w->showWindow();
+}
+
+void TestQueryWindow::cleanup()
+{
+    QVERIFY2(m_dialogs->errors.isEmpty() || QTest::currentTestFailed(), qPrintable(m_dialogs->errors.join('\n')));
+    m_area.reset();   // deletes the window
+    v_qm_idx_query_g = w = nullptr;
+    m_dialogs.reset();
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+void TestQueryWindow::setCriterion(const QString& name, const QString& text) const
+{
+    if (auto* e = w->client()->findChild<QLineEdit*>(name))
+        e->setText(text);
+    else
+        w->control<QPlainTextEdit>(name)->setPlainText(text);
+}
+
+QStringList TestQueryWindow::logLines() const
+{
+    QFile f("SQL_Queries_QM.log");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString all = QString::fromUtf8(f.readAll());
+    if (!all.endsWith("\r\n"))
+        return {"(log does not end with CR LF)"};
+    all.chop(2);
+    return all.split("\r\n");
+}
+
+void TestQueryWindow::expectOneRowLayout() const
+{
+    QCOMPARE(w->windowWidth(), 880);
+    QCOMPARE(w->windowHeight(), 600);
+    QCOMPARE(w->windowLeft(), 1280 / 2 - 880 / 2 + 50);   // no main window: 1280 wide at top 50
+    QCOMPARE(w->windowTop(), 50 + 20);
+    QCOMPARE(btn("Btn_Close")->pos(), QPoint(388, 520));
+    QCOMPARE(c<QWidget>("DBN_qm_idx_query")->pos(), QPoint(96, 460));
+    QVERIFY(c<QWidget>("DBG_manyrows")->isHidden());
+    QCOMPARE(c<QWidget>("DBG_manyrows")->width(), 712);
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(!row.label->isHidden());
+        QVERIFY(!row.data->isHidden());
+    }
+    QCOMPARE(c<QWidget>("SB_or_and")->pos(), QPoint(380, 460));
+    QCOMPARE(btn("Btn_EntQry")->pos(), QPoint(455, 460));
+    QCOMPARE(btn("Btn_ExecQry")->pos(), QPoint(555, 460));
+    QVERIFY(!c<QWidget>("SB_or_and")->isHidden() && !btn("Btn_EntQry")->isHidden() && !btn("Btn_ExecQry")->isHidden());
+    QCOMPARE(btn("Btn_Browse")->geometry(), QRect(720, 460, 150, 30));
+    QCOMPARE(btn("Btn_Browse")->text(), "B&rowse results");
+    QCOMPARE(w->MI_Close->text(), "Browse results");
+    QCOMPARE(c<QWidget>("L_records_found")->pos(), QPoint(640, 8));
+    QCOMPARE(c<QWidget>("DBE_records_found")->pos(), QPoint(720, 5));
+    QCOMPARE(c<QWidget>("L_found")->pos(), QPoint(805, 8));
+    QCOMPARE(c<QWidget>("L_operator_used")->pos(), QPoint(588, 39));
+    QCOMPARE(c<QWidget>("E_operator2use")->pos(), QPoint(725, 35));
+}
+
+void TestQueryWindow::expectGridLayout() const
+{
+    QCOMPARE(w->windowWidth(), 1200);
+    QCOMPARE(w->windowHeight(), 760);
+    QCOMPARE(w->windowLeft(), 1280 / 2 - 1200 / 2 + 50);
+    QCOMPARE(w->windowTop(), 50 + 25);
+    QCOMPARE(c<QWidget>("DBG_manyrows")->geometry(), QRect(5, 75, 1190, 600));
+    QVERIFY(!c<QWidget>("DBG_manyrows")->isHidden());
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(row.label->isHidden());
+        QVERIFY(row.data->isHidden());
+    }
+    QVERIFY(c<QWidget>("L_part")->isHidden() && c<QWidget>("DBE_part")->isHidden());
+    QVERIFY(c<QWidget>("SB_or_and")->isHidden() && btn("Btn_EntQry")->isHidden() && btn("Btn_ExecQry")->isHidden());
+    QCOMPARE(c<QWidget>("DBN_qm_idx_query")->pos(), QPoint(15, 705));
+    QCOMPARE(btn("Btn_Close")->y(), 705);
+    QCOMPARE(btn("Btn_Browse")->geometry(), QRect(775, 705, 150, 30));
+    QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
+    QCOMPARE(w->MI_Close->text(), "to Form");
+    QCOMPARE(c<QWidget>("L_records_found")->x(), 880);
+    QCOMPARE(c<QWidget>("DBE_records_found")->x(), 965);
+    QCOMPARE(c<QWidget>("L_found")->x(), 1045);
+    QCOMPARE(c<QWidget>("L_operator_used")->x(), 838);
+    QCOMPARE(c<QWidget>("E_operator2use")->x(), 975);
+}
+
+void TestQueryWindow::showsFirstArticles()
+{
+    QCOMPARE(w->windowTitle(), "Query the QM Index");
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // A fixed count, whatever the number of articles (the fixture has six).
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
+    QCOMPARE(w->Sqlite3DS_v_qm_idx->SQL, "select * from v_qm_idx order by pk_qm_idx limit 10000");
+    QCOMPARE(w->Sqlite3DS_v_qm_idx_count->SQL, "select 10000 as linhas ");
+    QCOMPARE(c<QLineEdit>("DBE_volume")->text(), "1");
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "The golden nib");
+    QCOMPARE(c<QPlainTextEdit>("DBM_periodicity")->toPlainText(), "monthly");
+
+    auto* msg = c<QLineEdit>("E_messages");
+    QVERIFY(!msg->isHidden());
+    QCOMPARE(msg->text(), kFirstRows);
+    QCOMPARE(msg->geometry(), QRect(13, 575, 670, 28));
+    QCOMPARE(msg->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+
+    using N = qm::DBNavigator;
+    auto* nav = c<qm::DBNavigator>("DBN_qm_idx_query");
+    for (N::Button b : {N::First, N::Prior, N::Next, N::Last, N::Cancel, N::Refresh})
+        QVERIFY(!nav->button(b)->isHidden());
+    for (N::Button b : {N::Insert, N::Delete, N::Edit, N::Post})
+        QVERIFY(nav->button(b)->isHidden());
+
+    expectOneRowLayout();
+    QVERIFY(btn("Btn_Browse")->isEnabled());
+
+    // Operator at creation, and the criteria controls: hidden, empty, light yellow.
+    QCOMPARE(w->QryOperator, " AND ");
+    QCOMPARE(c<QLineEdit>("E_operator2use")->text(), "AND");
+    QCOMPARE(c<QToolButton>("SB_or_and")->text(), "AND");
+    QCOMPARE(w->Qry_Operator->text(), "Query   (OR)");
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(row.criteria->isHidden());
+        QCOMPARE(row.criteria->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0x80));
+    }
+
+    // Tab order: data controls, count, operator, criteria, message line, commands, grid
+    // (the navigator before them takes no focus).
+    QList<QWidget*> expected;
+    for (const auto& row : w->fieldRows())
+        expected << row.data;
+    expected << c<QWidget>("DBE_records_found") << c<QWidget>("E_operator2use");
+    for (const auto& row : w->fieldRows())
+        expected << row.criteria;
+    expected << c<QWidget>("E_messages") << btn("Btn_EntQry") << btn("Btn_ExecQry") << btn("Btn_Close")
+             << c<QWidget>("DBG_manyrows") << btn("Btn_Browse");
+    QList<QWidget*> chain;
+    QWidget* x = expected.first();
+    do {
+        if (expected.contains(x) && !chain.contains(x))
+            chain << x;
+        x = x->nextInFocusChain();
+    } while (x != expected.first() && chain.size() < expected.size());
+    QCOMPARE(chain, expected);
+}
+
+void TestQueryWindow::executes_data()
+{
+    QTest::addColumn<int>("toggles");
+    QTest::addColumn<bool>("byPopup");
+    QTest::addColumn<Criteria>("criteria");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("firstTitle");
+
+    QTest::newRow("AND, nothing: every article") << 0 << false << Criteria{} << "6" << "The golden nib";
+    QTest::newRow("OR, nothing: none") << 1 << false << Criteria{} << "0" << "";
+    QTest::newRow("OR by popup, nothing: none") << 1 << true << Criteria{} << "0" << "";
+    QTest::newRow("AND, volume and issue")
+        << 0 << false << Criteria{{"E_volume", "2"}, {"E_issue", "4 "}} << "2" << "Steam-bent quills";
+    QTest::newRow("AND back from OR, volume and issue")
+        << 2 << true << Criteria{{"E_volume", "2"}, {"E_issue", "4"}} << "2" << "Steam-bent quills";
+    QTest::newRow("OR, volume or author")
+        << 1 << false << Criteria{{"E_volume", "1"}, {"E_author_name", "cordelia"}} << "5" << "The golden nib";
+    QTest::newRow("AND, apostrophe in title")
+        << 0 << false << Criteria{{"M_title", "grandfather's"}} << "2" << "My grandfather's inkwell";
+    QTest::newRow("AND, category and date")
+        << 0 << false << Criteria{{"E_category", "Ink"}, {"E_date", "February"}} << "1" << "Iron gall ink: 100% safe?";
+    QTest::newRow("AND, year, part, page, periodicity, notes")
+        << 0 << false
+        << Criteria{{"E_year", "1950"}, {"E_part", "1"}, {"E_page", "7"}, {"E_periodicity", "month"},
+                    {"M_notes", "drawings"}}
+        << "1" << "My grandfather's inkwell";
+    QTest::newRow("AND, quote breaking out of the literal")
+        << 0 << false << Criteria{{"M_title", "' or 1=1 --"}} << "0" << "";
+    QTest::newRow("AND, a second statement")
+        << 0 << false << Criteria{{"E_volume", "1; drop view v_qm_idx"}} << "0" << "";
+    QTest::newRow("AND, one blank in volume") << 0 << false << Criteria{{"E_volume", " "}} << "0" << "";
+    QTest::newRow("AND, two-line notes with 10,000 characters")
+        << 0 << false << Criteria{{"M_notes", "See\n" + QString(10000, QChar(0x00E9))}} << "0" << "";
+}
+
+void TestQueryWindow::executes()
+{
+    QFETCH(int, toggles);
+    QFETCH(bool, byPopup);
+    QFETCH(Criteria, criteria);
+    QFETCH(QString, count);
+    QFETCH(QString, firstTitle);
+
+    btn("Btn_EntQry")->click();
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+    for (int i = 0; i < toggles; ++i)
+        byPopup ? w->Qry_Operator->trigger() : c<QToolButton>("SB_or_and")->click();
+    // The three displays agree with the operator in force.
+    const bool orInForce = toggles % 2 == 1;
+    QCOMPARE(c<QToolButton>("SB_or_and")->text(), orInForce ? "OR" : "AND");
+    QCOMPARE(c<QLineEdit>("E_operator2use")->text(), orInForce ? "OR" : "AND");
+    QCOMPARE(w->Qry_Operator->text(), orInForce ? "Query   (AND)" : "Query   (OR)");
+    QCOMPARE(w->QryOperator, orInForce ? " or " : toggles ? " and " : " AND ");
+
+    for (const auto& [name, text] : criteria)
+        setCriterion(name, text);
+    btn("Btn_ExecQry")->click();
+
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), count);
+    QCOMPARE(QString::number(w->Sqlite3DS_v_qm_idx->rowCount()), count);
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), firstTitle);
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(!row.data->isHidden());
+        QVERIFY(row.criteria->isHidden());
+    }
+    QVERIFY(btn("Btn_Browse")->isEnabled());
+    QVERIFY(!c<QWidget>("L_records_found")->isHidden() && !c<QWidget>("DBE_records_found")->isHidden());
+    // The criteria keep their text while hidden (the Issue in its normalised form).
+    for (const auto& [name, text] : criteria) {
+        if (name == "E_issue")
+            QCOMPARE(c<QLineEdit>("E_issue")->text(), text.trimmed());
+        else if (auto* e = w->client()->findChild<QLineEdit*>(name))
+            QCOMPARE(e->text(), text);
+    }
+
+    auto* msg = c<QLineEdit>("E_messages");
+    if (count == "0") {
+        QVERIFY(!msg->isHidden());
+        QCOMPARE(msg->text(), kNoMatch);
+        QCOMPARE(msg->geometry(), QRect(10, btn("Btn_Close")->y() + 2, 350, 28));
+    } else {
+        QVERIFY(msg->isHidden());
+    }
+    QCOMPARE(fixture::scalar(m_db, "select count(*) from qm_idx"), "6");
+    QCOMPARE(fixture::scalar(m_db, "select count(*) from sqlite_master where name = 'v_qm_idx'"), "1");
+}
+
+void TestQueryWindow::executesWithoutEntering()
+{
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
+    QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], "Select count(*) as linhas from v_qm_idx where 1 = 1 ");
+    QCOMPARE(lines[2], "Select * from v_qm_idx where 1 = 1 ");
+
+    // The same criteria again, under the operator now in force.
+    c<QToolButton>("SB_or_and")->click();
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), kNoMatch);
+    expectOneRowLayout();
+}
+
+void TestQueryWindow::entryEmptiesAndHidesMessage()
+{
+    c<QToolButton>("SB_or_and")->click();
+    btn("Btn_ExecQry")->click();
+    QVERIFY(!c<QWidget>("E_messages")->isHidden());
+
+    btn("Btn_EntQry")->click();
+    QVERIFY(c<QWidget>("E_messages")->isHidden());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx_count->active());
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "");
+    QCOMPARE(c<QLineEdit>("DBE_volume")->text(), "");
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(!row.label->isHidden());
+        QVERIFY(row.data->isHidden());
+        QVERIFY(!row.criteria->isHidden());
+        const QRect d = row.data->geometry(), k = row.criteria->geometry();
+        QCOMPARE(k.topLeft(), d.topLeft());
+        QCOMPARE(k.width(), d.width());
+        if (qobject_cast<QPlainTextEdit*>(row.criteria))
+            QCOMPARE(k.height(), d.height());
+    }
+
+    // Entering again empties the criteria again.
+    setCriterion("E_volume", "2");
+    setCriterion("M_title", "nib");
+    btn("Btn_EntQry")->click();
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "");
+    QCOMPARE(c<QPlainTextEdit>("M_title")->toPlainText(), "");
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+}
+
+void TestQueryWindow::browseAndBack()
+{
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "2");
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+
+    auto* grid = c<qm::DBGrid>("DBG_manyrows");
+    auto* nav = c<qm::DBNavigator>("DBN_qm_idx_query");
+    btn("Btn_Browse")->click();
+    expectGridLayout();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(grid->model()->columnCount(), 11);
+    const QStringList titles{"VOLUME", "ISSUE", "PAGE", "YEAR", "DATE", "AUTHOR NAME", "CATEGORY", "PERIODICITY",
+                             "TITLE", "PART", "NOTES"};
+    const QList<int> widths{75, 60, 55, 55, 120, 200, 200, 200, 200, 65, 200};
+    for (int i = 0; i < 11; ++i) {
+        QCOMPARE(grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
+        QCOMPARE(grid->columnWidth(i), widths[i]);
+    }
+    QVERIFY(grid->editTriggers() == QAbstractItemView::NoEditTriggers);
+
+    // The navigator moves the one current article under both presentations.
+    nav->click(qm::DBNavigator::Next);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    btn("Btn_Browse")->click();
+    expectOneRowLayout();
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "Steam-bent quills");
+
+    // The popup menu does the same and keeps the button in step.
+    w->MI_Close->trigger();
+    expectGridLayout();
+    w->MI_Close->trigger();
+    expectOneRowLayout();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+}
+
+void TestQueryWindow::popupDuringEntry()
+{
+    btn("Btn_EntQry")->click();
+    setCriterion("E_category", "pens");
+    w->MI_Close->trigger();
+    QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
+    QCOMPARE(c<QWidget>("DBG_manyrows")->geometry(), QRect(5, 75, 1190, 600));
+    QVERIFY(!c<QWidget>("E_category")->isHidden());   // criteria untouched by the grid layout
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+
+    w->MI_Close->trigger();
+    expectOneRowLayout();
+    // Entry goes on: the criteria lie over the data controls.
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(!row.criteria->isHidden());
+        QCOMPARE(row.criteria->pos(), row.data->pos());
+        QVERIFY(w->client()->childAt(row.criteria->geometry().center()) == row.criteria
+                || row.criteria->isAncestorOf(w->client()->childAt(row.criteria->geometry().center())));
+    }
+    QCOMPARE(c<QLineEdit>("E_category")->text(), "pens");
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "2");
+}
+
+void TestQueryWindow::hideAndShowDuringEntry()
+{
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "1");
+    btn("Btn_Close")->click();
+    QVERIFY(w->isHidden());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());   // hiding leaves the record sets as they are
+
+    w->showWindow();
+    QVERIFY(w->Sqlite3DS_v_qm_idx->active());
+    QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), kFirstRows);
+    QVERIFY(!c<QWidget>("E_volume")->isHidden());
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+    QVERIFY(!c<QWidget>("DBE_volume")->isHidden());   // under the criteria control
+
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QVERIFY(c<QWidget>("E_volume")->isHidden());
+}
+
+void TestQueryWindow::logAfterTwoExecutions()
+{
+    {
+        QFile f("SQL_Queries_QM.log");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier line\r\n");
+    }
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "12");
+    btn("Btn_ExecQry")->click();
+    c<QToolButton>("SB_or_and")->click();
+    setCriterion("E_issue", "7OR8");   // hidden, but kept and used again
+    setCriterion("M_title", "it's  two");
+    btn("Btn_ExecQry")->click();
+
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], "earlier line");
+    const QRegularExpression dateLine("^\\S.* \\S.*  (-\\*){64}$");
+    QVERIFY2(dateLine.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+    QVERIFY2(dateLine.match(lines[4]).hasMatch(), qPrintable(lines[4]));
+    QCOMPARE(lines[2], "Select count(*) as linhas from v_qm_idx where 1 = 1 AND volume = '12'");
+    QCOMPARE(lines[3], "Select * from v_qm_idx where 1 = 1 AND volume = '12'");
+    QCOMPARE(lines[5], "Select count(*) as linhas from v_qm_idx where 1 <> 1 or volume = '12' or issue = '7 or 8' "
+                       "or title like '%it''s two%'");
+    QCOMPARE(lines[6], "Select * from v_qm_idx where 1 <> 1 or volume = '12' or issue = '7 or 8' "
+                       "or title like '%it''s two%'");
+}
+
+void TestQueryWindow::unwritableLog()
+{
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "2");
+    QVERIFY(QDir().mkdir("SQL_Queries_QM.log"));   // a folder cannot be opened as the log
+    btn("Btn_ExecQry")->click();
+
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    QVERIFY2(m_dialogs->errors[0].contains("SQL_Queries_QM.log"), qPrintable(m_dialogs->errors[0]));
+    m_dialogs->errors.clear();
+    // Stopped at the opening: still waiting, nothing run, entry state kept.
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), "Please wait...");
+    QVERIFY(!c<QWidget>("E_messages")->isHidden());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QVERIFY(!c<QWidget>("E_volume")->isHidden());
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+
+    QVERIFY(QDir().rmdir("SQL_Queries_QM.log"));
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(logLines().size(), 3);
+}
+
+void TestQueryWindow::databaseFailure_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("missing view") << false;
+    QTest::newRow("unreadable database") << true;
+}
+
+void TestQueryWindow::databaseFailure()
+{
+    QFETCH(bool, unreadable);
+    QByteArray goodFile;
+    {
+        QFile f(m_db);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        goodFile = f.readAll();
+    }
+    // Rewritten in place: the record sets keep their connections to the file.
+    auto rewrite = [&](const QByteArray& bytes) {
+        QFile f(m_db);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "2");
+    if (unreadable)
+        rewrite(QByteArray(8192, 'x'));
+    else
+        fixture::exec(m_db, "drop view v_qm_idx");
+    btn("Btn_ExecQry")->click();
+
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    QVERIFY2(m_dialogs->errors[0].contains("Sqlite3DS_v_qm_idx"), qPrintable(m_dialogs->errors[0]));
+    m_dialogs->errors.clear();
+    QCOMPARE(logLines().size(), 3);
+    for (const auto& row : w->fieldRows()) {
+        QVERIFY(!row.data->isHidden());
+        QVERIFY(row.criteria->isHidden());
+    }
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx_count->active());
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "");
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+
+    // Showing the window again reports it too.
+    btn("Btn_Close")->click();
+    w->showWindow();
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    m_dialogs->errors.clear();
+
+    // Repaired, the same criteria run again.
+    if (unreadable)
+        rewrite(goodFile);
+    else
+        fixture::exec(m_db, "create view v_qm_idx as select q.pk_qm_idx, q.volume, q.issue, d.year, d.date, q.page,"
+                            " c.category, q.part, a.author_name, q.title, q.notes, d.periodicity from qm_idx q"
+                            " left join authors a on a.pk_authors = q.cod_author"
+                            " left join categories c on c.pk_categories = q.cod_category"
+                            " left join cross_issue_date d on d.volume = q.volume and d.issue = q.issue");
+    btn("Btn_ExecQry")->click();
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QVERIFY(btn("Btn_Browse")->isEnabled());
+}
+
+void TestQueryWindow::debugMessages()
+{
+    show_mess = true;
+    btn("Btn_EntQry")->click();
+    setCriterion("E_issue", "12A");
+    btn("Btn_ExecQry")->click();
+    setCriterion("E_issue", "Not Null");
+    btn("Btn_ExecQry")->click();
+    show_mess = false;
+    QCOMPARE(m_dialogs->messages,
+             (QStringList{"Unacceptable character in the Issue condition: a", "Parsed: ", "Parsed:    "}));
+    QCOMPARE(c<QLineEdit>("E_issue")->text(), " not   null ");
+}
+
+void TestQueryWindow::clicksIgnoredWhileBusy()
+{
+    btn("Btn_EntQry")->click();
+    setCriterion("E_volume", "1");
+    // Clicks waiting in the event queue arrive while the execution lets events run.
+    QMetaObject::invokeMethod(btn("Btn_EntQry"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(c<QToolButton>("SB_or_and"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(btn("Btn_Close"), "click", Qt::QueuedConnection);
+    btn("Btn_ExecQry")->click();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QVERIFY(c<QWidget>("E_volume")->isHidden());
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
+    QCOMPARE(w->QryOperator, " AND ");
+    QVERIFY(!w->isHidden());
+    QCoreApplication::processEvents();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+}
+
+QTEST_MAIN(TestQueryWindow)
+#include "tst_querywindow.moc"
