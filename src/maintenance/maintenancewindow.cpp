@@ -156,6 +156,11 @@ void MaintenanceWindow::placeForShow()
     // Size constraints of a fixed border would stop the new size.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame's borders are known only once the window is in the frame: the
+    // designed client size is set again before Left is computed from it.
+    if (!m_placedBefore)
+        setWindowSize(m_desc.showWidth, m_desc.showHeight);
+    m_placedBefore = true;
     if (m_desc.showPreWidth > 0)
         setWindowSize(m_desc.showPreWidth, windowHeight());
     placeOnMain(m_desc.showTopOffset, m_desc.showWidth, m_desc.showHeight);
@@ -272,8 +277,9 @@ bool MaintenanceWindow::navigatorBeforeAction(DBNavigator::Button button)
 {
     if (button != DBNavigator::Delete)
         return true;
-    if (!m_set->active() || m_set->recNo() < 0)
-        return false;   // nothing is current: nothing to delete
+    // Nothing current (and no new row to drop): nothing to delete.
+    if (!m_set->active() || (m_set->state() != DataSet::State::Insert && m_set->recNo() < 0))
+        return false;
     if (m_desc.deleteQuestion.isEmpty())
         return true;
     const QString name = textOf(control<QWidget>(m_desc.deleteNameControl));

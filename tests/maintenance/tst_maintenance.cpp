@@ -1,0 +1,701 @@
+// The four maintenance windows driven through their controls, by objectName, on a
+// small database: query-by-example, the navigator's questions and writes, hide and
+// show, the index-entry window's lists, count, message and issue picker, and the
+// errors a user can meet (a locked database, letters in a number field).
+#include "db/recordset.h"
+#include "maintenance/tauthors.h"
+#include "maintenance/tcategory.h"
+#include "maintenance/tcross_issue_date.h"
+#include "maintenance/tqm_idx.h"
+#include "support/fixturedb.h"
+#include "support/scripteddialogs.h"
+#include "widgets/dbcontrols.h"
+#include "widgets/dbgrid.h"
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <sqlite3.h>
+#include <memory>
+
+using qm::DBNavigator;
+using qm::MaintenanceWindow;
+
+namespace {
+
+// One issue older than the rest, stored last: the issue-dates order shows.
+const char* const kOldestIssue =
+    "insert into cross_issue_date values (5, 1, 1949, 0, 'December 1949', 'monthly', NULL)";
+
+struct Table {
+    const char* table;
+    const char* key;
+};
+
+Table tableOf(const QString& window)
+{
+    if (window == QLatin1String("authors"))
+        return {"authors", "pk_authors"};
+    if (window == QLatin1String("category"))
+        return {"categories", "pk_categories"};
+    if (window == QLatin1String("cross_issue_date"))
+        return {"cross_issue_date", "pk_cross_issue_date"};
+    return {"qm_idx", "pk_qm_idx"};
+}
+
+QMessageBox::StandardButton answerOf(const QString& word)
+{
+    if (word == QLatin1String("Ok"))
+        return QMessageBox::Ok;
+    if (word == QLatin1String("Cancel"))
+        return QMessageBox::Cancel;
+    if (word == QLatin1String("Yes"))
+        return QMessageBox::Yes;
+    return QMessageBox::No;
+}
+
+// A second program holding the database's write lock.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr);
+    }
+    ~WriteLock() { release(); }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace
+
+class TestMaintenance : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_db;
+    QString m_oldCwd;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QMdiArea> m_area;
+
+    void createWindows()
+    {
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1200, 800);
+        // The order of start-up: the index-entry window's author list needs authors.
+        authors = new Tauthors;
+        category = new Tcategory;
+        qm_idx = new Tqm_idx;
+        cross_issue_date = new Tcross_issue_date;
+        for (QMdiSubWindow* w : std::initializer_list<QMdiSubWindow*>{authors, category, qm_idx, cross_issue_date}) {
+            m_area->addSubWindow(w);
+            w->hide();
+        }
+        m_area->show();
+    }
+
+    void destroyWindows()
+    {
+        delete cross_issue_date;
+        delete qm_idx;
+        delete category;
+        delete authors;
+        cross_issue_date = nullptr;
+        qm_idx = nullptr;
+        category = nullptr;
+        authors = nullptr;
+        m_area.reset();
+    }
+
+    MaintenanceWindow* window(const QString& name)
+    {
+        auto* w = m_area->findChild<MaintenanceWindow*>(name);
+        if (!w)
+            qFatal("no window %s", qPrintable(name));
+        return w;
+    }
+
+    MaintenanceWindow* shown(const QString& name)
+    {
+        MaintenanceWindow* w = window(name);
+        w->showWindow();
+        return w;
+    }
+
+    template <typename T = QWidget>
+    static T* part(MaintenanceWindow* w, const QString& name)
+    {
+        return w->control<T>(name);
+    }
+
+    static void press(MaintenanceWindow* w, const char* button)
+    {
+        part<QPushButton>(w, QString::fromLatin1(button))->click();
+    }
+
+    static void nav(MaintenanceWindow* w, DBNavigator::Button b) { w->navigator()->button(b)->click(); }
+
+    // Types into a plain criteria control or a data-aware one, as the user does.
+    static void type(MaintenanceWindow* w, const QString& name, const QString& text)
+    {
+        QWidget* c = part(w, name);
+        if (auto* e = qobject_cast<QLineEdit*>(c)) {
+            e->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(e, Qt::Key_Delete);
+            else
+                QTest::keyClicks(e, text);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(c)) {
+            m->setPlainText(text);
+        } else {
+            QFAIL(qPrintable(name + QStringLiteral(" takes no text")));
+        }
+    }
+
+    static QStringList keysShown(MaintenanceWindow* w)
+    {
+        qm::RecordSet* rs = w->recordSet();
+        QStringList keys;
+        if (!rs->active())
+            return keys;
+        const int col = rs->fieldIndex(w->descriptor().key);
+        for (int r = 0; r < rs->rowCount(); ++r)
+            keys << rs->value(r, col);
+        return keys;
+    }
+
+    QString dbValue(const QString& sql) { return fixture::scalar(m_db, sql); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows() << QString::fromLatin1(kOldestIssue));
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        createWindows();
+    }
+
+    void cleanup()
+    {
+        destroyWindows();
+        m_dialogs.reset();
+        QDir::setCurrent(m_oldCwd);
+        m_dir.reset();
+    }
+
+    void placementAndCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("bounds");   // left, top, client width, client height
+        QTest::addColumn<QPoint>("closeAt");
+        // Against the default main bounds 50, 50, 1280 x 320: left = 640 - W/2 + 50.
+        QTest::newRow("authors") << "authors" << "Authors  (maintenance)" << QRect(283, 100, 815, 275) << QPoint(355, 225);
+        // Left from the width 850 set first.
+        QTest::newRow("categories") << "category" << "Categories  (maintenance)" << QRect(265, 70, 815, 275)
+                                    << QPoint(355, 225);
+        QTest::newRow("issue dates") << "cross_issue_date" << "Cross Issue by date  (maintenance)"
+                                     << QRect(283, 100, 815, 375) << QPoint(355, 325);
+        QTest::newRow("index entries") << "qm_idx" << "QM index  (maintenance)" << QRect(250, 70, 880, 480)
+                                       << QPoint(388, 430);
+    }
+
+    void placementAndCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, bounds);
+        QFETCH(QPoint, closeAt);
+        MaintenanceWindow* w = shown(name);
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(QRect(w->windowLeft(), w->windowTop(), w->windowWidth(), w->windowHeight()), bounds);
+        QCOMPARE(part(w, QStringLiteral("Btn_Close"))->pos(), closeAt);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void execQryWithoutCriteria_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("authors by key") << "authors" << QStringList{"1", "2", "3"};
+        QTest::newRow("categories in database order") << "category" << QStringList{"1", "2", "3"};
+        QTest::newRow("issues by volume, issue") << "cross_issue_date" << QStringList{"5", "1", "2", "3", "4"};
+        QTest::newRow("entries in database order") << "qm_idx" << QStringList{"1", "2", "3", "4", "5", "6"};
+    }
+
+    void execQryWithoutCriteria()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, keys);
+        MaintenanceWindow* w = shown(name);
+        // Right after the first show, with no EntQry before.
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), keys);
+        QCOMPARE(w->recordSet()->recNo(), 0);
+        // Criteria entered, then emptied again by a second EntQry.
+        press(w, "Btn_EntQry");
+        type(w, w->descriptor().criteria.front().criteriaControl, QStringLiteral("1"));
+        press(w, "Btn_EntQry");
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), keys);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void criteria_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("criteria");   // control, text, control, text, ...
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("author key") << "authors" << QStringList{"E_pk_authors", "2"} << QStringList{"2"};
+        QTest::newRow("letters against an integer key") << "authors" << QStringList{"E_pk_authors", "abc"}
+                                                        << QStringList{};
+        QTest::newRow("name with a quote") << "authors" << QStringList{"M_author_name", "o'b"} << QStringList{"2"};
+        QTest::newRow("name at its end") << "authors" << QStringList{"M_author_name", "DUNMORE"} << QStringList{"3"};
+        QTest::newRow("author notes") << "authors" << QStringList{"M_notes", "spelling"} << QStringList{"2"};
+        QTest::newRow("category key") << "category" << QStringList{"E_pk_categories", "3"} << QStringList{"3"};
+        QTest::newRow("category with a quote") << "category" << QStringList{"M_category", "collector's"}
+                                               << QStringList{"2"};
+        QTest::newRow("volume 1 in issue order") << "cross_issue_date" << QStringList{"E_volume", "1"}
+                                                 << QStringList{"5", "1", "2"};
+        QTest::newRow("date is a substring") << "cross_issue_date" << QStringList{"E_date", "february"}
+                                             << QStringList{"2", "4"};
+        QTest::newRow("volume and year") << "cross_issue_date" << QStringList{"E_volume", "2", "E_year", "1951"}
+                                         << QStringList{"3", "4"};
+        QTest::newRow("periodicity") << "cross_issue_date" << QStringList{"M_periodicity", "bi"} << QStringList{"4"};
+        QTest::newRow("entry volume") << "qm_idx" << QStringList{"E_volume", "2"} << QStringList{"4", "5", "6"};
+        QTest::newRow("part as a number") << "qm_idx" << QStringList{"E_part", "2"} << QStringList{"3"};
+        QTest::newRow("title with a quote") << "qm_idx" << QStringList{"M_title", "grandfather's"}
+                                            << QStringList{"2", "3"};
+        QTest::newRow("title with double quotes") << "qm_idx" << QStringList{"M_title", "\"Silver Wren\""}
+                                                  << QStringList{"4"};
+        QTest::newRow("percent typed is a wildcard") << "qm_idx" << QStringList{"M_title", "the%nib"}
+                                                     << QStringList{"1"};
+        QTest::newRow("underscore typed is a wildcard") << "qm_idx" << QStringList{"M_notes", "o_t"}
+                                                        << QStringList{"6"};
+        QTest::newRow("a line break is searched as typed") << "qm_idx" << QStringList{"M_title", "golden\nnib"}
+                                                           << QStringList{};
+        QTest::newRow("one blank") << "qm_idx" << QStringList{"M_notes", " "} << QStringList{"2", "4", "6"};
+        QTest::newRow("volume and title") << "qm_idx" << QStringList{"E_volume", "1", "M_title", "inkwell"}
+                                          << QStringList{"2", "3"};
+    }
+
+    void criteria()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, criteria);
+        QFETCH(QStringList, keys);
+        MaintenanceWindow* w = shown(name);
+        press(w, "Btn_EntQry");
+        QVERIFY(w->enteringCriteria());
+        QVERIFY(!w->recordSet()->active());
+        for (int i = 0; i + 1 < criteria.size(); i += 2)
+            type(w, criteria[i], criteria[i + 1]);
+        press(w, "Btn_ExecQry");
+        QVERIFY(!w->enteringCriteria());
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(keysShown(w), keys);
+        // The criteria keep their texts, hidden: ExecQry while browsing runs them again.
+        for (int i = 0; i + 1 < criteria.size(); i += 2)
+            QVERIFY(part(w, criteria[i])->isHidden());
+        QVERIFY(!part(w, w->descriptor().criteria[0].dataControl)->isHidden());
+        nav(w, DBNavigator::Last);
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), keys);
+    }
+
+    void deleteQuestions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("deleted");
+        const QString std = QStringLiteral("Delete record?");
+        const QString author = QStringLiteral("Are You sure You want to delete the author: Agnes Ashdown");
+        const QString cat = QStringLiteral("Are You sure You want to delete the category: Fountain pens");
+        QTest::newRow("author, Cancel") << "authors" << "Cancel" << QStringList{std} << false;
+        QTest::newRow("author, OK then No") << "authors" << "Ok,No" << QStringList{std, author} << false;
+        QTest::newRow("author, OK then Yes") << "authors" << "Ok,Yes" << QStringList{std, author} << true;
+        QTest::newRow("category, OK then No") << "category" << "Ok,No" << QStringList{std, cat} << false;
+        QTest::newRow("category, OK then Yes") << "category" << "Ok,Yes" << QStringList{std, cat} << true;
+        QTest::newRow("issue date, Cancel") << "cross_issue_date" << "Cancel" << QStringList{std} << false;
+        QTest::newRow("issue date, OK") << "cross_issue_date" << "Ok" << QStringList{std} << true;
+        QTest::newRow("entry, Cancel") << "qm_idx" << "Cancel" << QStringList{std} << false;
+        QTest::newRow("entry, OK") << "qm_idx" << "Ok" << QStringList{std} << true;
+    }
+
+    void deleteQuestions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, deleted);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString firstKey = keysShown(w).value(0);
+        const QString count = QStringLiteral("select count(*) from %1 where %2 = %3").arg(t.table, t.key, firstKey);
+        for (const QString& a : answers.split(QLatin1Char(',')))
+            m_dialogs->answers.push_back(answerOf(a));
+        nav(w, DBNavigator::Delete);
+        QCOMPARE(m_dialogs->questions, questions);
+        QVERIFY(m_dialogs->answers.empty());
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(keysShown(w).contains(firstKey), !deleted);
+        // The index entries are written at once; the others when the set next closes.
+        const bool writesAtOnce = name == QLatin1String("qm_idx");
+        QCOMPARE(dbValue(count), QString::fromLatin1(deleted && writesAtOnce ? "0" : "1"));
+        press(w, "Btn_ExecQry");
+        QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
+    }
+
+    void deleteWithNothingCurrentDoesNothing()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("authors"));
+        press(w, "Btn_EntQry");
+        type(w, QStringLiteral("E_pk_authors"), QStringLiteral("99"));
+        press(w, "Btn_ExecQry");
+        QVERIFY(keysShown(w).isEmpty());
+        nav(w, DBNavigator::Delete);   // no question is scripted: one asked fails the test
+        QVERIFY(m_dialogs->questions.isEmpty());
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(dbValue(QStringLiteral("select count(*) from authors")), QStringLiteral("3"));
+    }
+
+    void postWritesAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("answers");   // to delete the first row before
+        QTest::newRow("authors") << "authors" << "Ok,Yes";
+        QTest::newRow("categories") << "category" << "Ok,Yes";
+        QTest::newRow("issue dates") << "cross_issue_date" << "Ok";
+        QTest::newRow("index entries") << "qm_idx" << "Ok";
+    }
+
+    void postWritesAtOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, answers);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QStringList keys = keysShown(w);
+        // A deletion left pending in the cache is written by the next Post as well.
+        for (const QString& a : answers.split(QLatin1Char(',')))
+            m_dialogs->answers.push_back(answerOf(a));
+        nav(w, DBNavigator::Delete);
+        nav(w, DBNavigator::Next);
+        const QString edited = keysShown(w).at(w->recordSet()->recNo());
+        type(w, QStringLiteral("DBM_notes"), QStringLiteral("It's edited"));
+        nav(w, DBNavigator::Post);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, edited)),
+                 QStringLiteral("It's edited"));
+        QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where %2 = %3").arg(t.table, t.key, keys.first())),
+                 QStringLiteral("0"));
+        if (name == QLatin1String("qm_idx")) {
+            // Not reopened: the entry just posted stays current.
+            QCOMPARE(keysShown(w).at(w->recordSet()->recNo()), edited);
+        } else {
+            // Closed and reopened: the first row of the query is current.
+            QCOMPARE(w->recordSet()->recNo(), 0);
+            QVERIFY(!w->recordSet()->hasPendingChanges());
+        }
+
+        // A new row is in the database as soon as it is posted.
+        nav(w, DBNavigator::Insert);
+        type(w, QStringLiteral("DBM_notes"), QStringLiteral("A new row"));
+        nav(w, DBNavigator::Post);
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where notes = 'A new row'").arg(t.table)),
+                 QStringLiteral("1"));
+    }
+
+    void newAuthorKeyShownAndListedInEntries()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("authors"));
+        nav(w, DBNavigator::Insert);
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_pk_authors"))->text(), QStringLiteral("4"));
+        type(w, QStringLiteral("DBM_author_name"), QStringLiteral("Esme Entwistle"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(dbValue(QStringLiteral("select author_name from authors where pk_authors = 4")),
+                 QStringLiteral("Esme Entwistle"));
+        // The entries' author list reads this window's record set.
+        auto* list = part<QComboBox>(window(QStringLiteral("qm_idx")), QStringLiteral("DBLCB_author_name"));
+        QVERIFY(list->findText(QStringLiteral("Esme Entwistle")) >= 0);
+        // A query here restricts that list to the authors found.
+        press(w, "Btn_EntQry");
+        type(w, QStringLiteral("M_author_name"), QStringLiteral("an"));
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), (QStringList{"2", "3"}));
+        QCOMPARE(list->count(), 2);
+    }
+
+    void hideAndShowKeepState_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("authors") << "authors" << "M_author_name" << "o";
+        QTest::newRow("categories") << "category" << "M_category" << "o";
+        QTest::newRow("issue dates") << "cross_issue_date" << "E_date" << "ary";
+    }
+
+    void hideAndShowKeepState()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, criterion);
+        QFETCH(QString, text);
+        MaintenanceWindow* w = shown(name);
+        nav(w, DBNavigator::Next);
+        press(w, "Btn_Close");
+        QVERIFY(w->isHidden());
+        w->showWindow();
+        QCOMPARE(w->recordSet()->recNo(), 1);
+        QVERIFY(!w->enteringCriteria());
+
+        press(w, "Btn_EntQry");
+        type(w, criterion, text);
+        press(w, "Btn_Close");
+        w->showWindow();
+        QVERIFY(w->enteringCriteria());
+        QVERIFY(!w->recordSet()->active());
+        auto* c = part(w, criterion);
+        QVERIFY(!c->isHidden());
+        const QString kept = qobject_cast<QLineEdit*>(c) ? qobject_cast<QLineEdit*>(c)->text()
+                                                         : qobject_cast<QPlainTextEdit*>(c)->toPlainText();
+        QCOMPARE(kept, text);
+
+        // Browsing a query's second row, hidden and shown: the same query and row.
+        press(w, "Btn_ExecQry");
+        const QStringList found = keysShown(w);
+        QVERIFY(found.size() >= 2);
+        nav(w, DBNavigator::Next);
+        press(w, "Btn_Close");
+        w->showWindow();
+        QCOMPARE(keysShown(w), found);
+        QCOMPARE(w->recordSet()->recNo(), 1);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void entryListsAsCriteria_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("nothing chosen") << "" << "" << QStringList{"1", "2", "3", "4", "5", "6"};
+        QTest::newRow("an author") << "Bertram O'Brannagh" << "" << QStringList{"2", "3"};
+        QTest::newRow("a category") << "" << "Inks and pigments" << QStringList{"4", "6"};
+        QTest::newRow("both") << "Agnes Ashdown" << "Fountain pens" << QStringList{"1", "5"};
+    }
+
+    void entryListsAsCriteria()
+    {
+        QFETCH(QString, author);
+        QFETCH(QString, category);
+        QFETCH(QStringList, keys);
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("6"));
+        press(w, "Btn_EntQry");
+        auto* authorList = part<QComboBox>(w, QStringLiteral("DBLCB_author_name"));
+        auto* categoryList = part<QComboBox>(w, QStringLiteral("DBLCB_categories"));
+        QCOMPARE(authorList->currentIndex(), -1);
+        QCOMPARE(authorList->placeholderText(), QStringLiteral("Select an author"));
+        QCOMPARE(categoryList->placeholderText(), QStringLiteral("Select an subject"));
+        QVERIFY(authorList->isVisible() && categoryList->isVisible());
+        for (auto [list, text] : {std::pair{authorList, author}, std::pair{categoryList, category}}) {
+            if (text.isEmpty())
+                continue;
+            const int i = list->findText(text);
+            QVERIFY(i >= 0);
+            list->setCurrentIndex(i);
+            emit list->activated(i);
+        }
+        press(w, "Btn_ExecQry");
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(keysShown(w), keys);
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QString::number(keys.size()));
+        QVERIFY(part(w, QStringLiteral("E_messages"))->isHidden());
+        QVERIFY(part(w, QStringLiteral("E_cod_author"))->isHidden());
+        // Pressed again while browsing another entry: the same criteria, not that entry's author.
+        nav(w, DBNavigator::Last);
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), keys);
+    }
+
+    void entryNothingFound()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        press(w, "Btn_EntQry");
+        type(w, QStringLiteral("E_volume"), QStringLiteral("99"));
+        press(w, "Btn_ExecQry");
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY(keysShown(w).isEmpty());
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("0"));
+        QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_title"))->toPlainText(), QString());
+        auto* message = part<QLineEdit>(w, QStringLiteral("E_messages"));
+        QVERIFY(!message->isHidden());
+        QCOMPARE(message->text(), QStringLiteral("No record was found obeying Your conditions."));
+        QCOMPARE(message->geometry().topLeft(), QPoint(129, 480 - 35));
+        QCOMPARE(message->width(), 400);
+        press(w, "Btn_EntQry");
+        QVERIFY(message->isHidden());
+    }
+
+    void entryCountAtLaterShow()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        press(w, "Btn_EntQry");
+        type(w, QStringLiteral("E_volume"), QStringLiteral("2"));
+        press(w, "Btn_ExecQry");
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("3"));
+        // A new entry is stored at once; the count waits for the next query or show.
+        nav(w, DBNavigator::Insert);
+        type(w, QStringLiteral("DBE_volume"), QStringLiteral("2"));
+        type(w, QStringLiteral("DBM_title"), QStringLiteral("Quills of the north"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(dbValue(QStringLiteral("select volume from qm_idx where title = 'Quills of the north'")),
+                 QStringLiteral("2"));
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("3"));
+        // Shown again: the last query runs again and the count matches what it shows.
+        press(w, "Btn_Close");
+        w->showWindow();
+        QCOMPARE(keysShown(w).size(), 4);
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("4"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void issuePicker()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        auto* grid = part<qm::DBGrid>(w, QStringLiteral("DBG_year_date"));
+        auto* ok = part<QPushButton>(w, QStringLiteral("Btn_accept_date"));
+        auto* close = part<QPushButton>(w, QStringLiteral("Btn_reject_date"));
+        auto* volume = part<QLineEdit>(w, QStringLiteral("DBE_volume"));
+        auto* issue = part<QLineEdit>(w, QStringLiteral("DBE_issue"));
+        nav(w, DBNavigator::Insert);
+        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        QVERIFY(!grid->isHidden() && !ok->isHidden() && !close->isHidden());
+        QCOMPARE(grid->geometry(), QRect(320, 90, 307, 206));
+        QCOMPARE(ok->pos(), QPoint(637, 100));
+        QCOMPARE(close->pos(), QPoint(637, 135));
+        // Newest issue first: volume 2 issue 4, then volume 2 issue 3.
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("4"));
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        ok->click();
+        QCOMPARE(volume->text(), QStringLiteral("2"));
+        QCOMPARE(issue->text(), QStringLiteral("3"));
+        QCOMPARE(w->client()->focusWidget(), part(w, QStringLiteral("DBE_part")));
+        QVERIFY(grid->isHidden() && ok->isHidden() && close->isHidden());
+
+        // Close copies nothing.
+        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        grid->setCurrentIndex(grid->model()->index(3, 0));
+        close->click();
+        QVERIFY(grid->isHidden());
+        QCOMPARE(volume->text(), QStringLiteral("2"));
+        QCOMPARE(issue->text(), QStringLiteral("3"));
+
+        type(w, QStringLiteral("DBM_title"), QStringLiteral("Picked from the calendar"));
+        nav(w, DBNavigator::Post);
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(dbValue(QStringLiteral(
+                     "select volume || '/' || issue from qm_idx where title = 'Picked from the calendar'")),
+                 QStringLiteral("2/3"));
+    }
+
+    void nonNumberRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("issue date volume") << "cross_issue_date" << "DBE_volume" << "volume";
+        QTest::newRow("entry page") << "qm_idx" << "DBE_page" << "page";
+    }
+
+    void nonNumberRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, control);
+        QFETCH(QString, column);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString key = keysShown(w).first();
+        const QString sql = QStringLiteral("select %1 from %2 where %3 = %4").arg(column, t.table, t.key, key);
+        const QString before = dbValue(sql);
+        type(w, control, QStringLiteral("12a"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("12a")), qPrintable(m_dialogs->errors.first()));
+        QVERIFY(m_dialogs->errors.first().contains(column));
+        QCOMPARE(w->recordSet()->state(), qm::DataSet::State::Edit);
+        QCOMPARE(part<QLineEdit>(w, control)->text(), QStringLiteral("12a"));
+        QCOMPARE(dbValue(sql), before);
+    }
+
+    void refusedWriteReportedAndKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("authors, written on Post") << "authors";
+        QTest::newRow("entries, written after post") << "qm_idx";
+    }
+
+    void refusedWriteReportedAndKept()
+    {
+        QFETCH(QString, name);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString key = keysShown(w).first();
+        const QString sql = QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, key);
+        const QString before = dbValue(sql);
+        // The wait for the other program is not what is tested here.
+        w->recordSet()->setBusyTimeout(300);
+        {
+            WriteLock lock(m_db);
+            type(w, QStringLiteral("DBM_notes"), QStringLiteral("Kept while locked"));
+            nav(w, DBNavigator::Post);
+            QCOMPARE(m_dialogs->errors.size(), 1);
+            QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("locked")), qPrintable(m_dialogs->errors.first()));
+            QCOMPARE(dbValue(sql), before);
+            QVERIFY(w->recordSet()->hasPendingChanges());
+            QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(),
+                     QStringLiteral("Kept while locked"));
+        }
+        // Once the other program lets go, the next query writes what was kept.
+        press(w, "Btn_ExecQry");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QCOMPARE(dbValue(sql), QStringLiteral("Kept while locked"));
+    }
+
+    void creationWithoutDatabaseReported()
+    {
+        destroyWindows();
+        QFile::remove(m_db);
+        m_dialogs->errors.clear();
+        createWindows();
+        // Authors, categories and issue dates each report it once; the windows exist.
+        QCOMPARE(m_dialogs->errors.size(), 3);
+        MaintenanceWindow* w = shown(QStringLiteral("authors"));
+        QVERIFY(!w->recordSet()->active());
+        QVERIFY(!w->navigator()->button(DBNavigator::Insert)->isEnabled());
+        // The database back in place: a query opens the record set.
+        m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), (QStringList{"1", "2", "3"}));
+    }
+};
+
+QTEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
