@@ -304,11 +304,15 @@ void RecordSet::ExecuteDirect(const QString& sql)
     }
 }
 
-void RecordSet::executeBound(const QString& sql, const QStringList& values)
+void RecordSet::executeBound(const QString& sql, const QStringList& values, bool emptyIsText)
 {
     Statement st(connection().handle(), sql, name());
-    for (int i = 0; i < values.size(); ++i)
-        st.bindText(i + 1, values[i]);
+    for (int i = 0; i < values.size(); ++i) {
+        if (emptyIsText)
+            st.bindExactText(i + 1, values[i]);
+        else
+            st.bindText(i + 1, values[i]);
+    }
     try {
         st.run();
     } catch (const DatabaseError& e) {

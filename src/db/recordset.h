@@ -34,9 +34,10 @@ public:
     // error while stepping only becomes lastResultCode() (SQLITE_OK on success),
     // as direct statements always did.
     void ExecuteDirect(const QString& sql);
-    // The same with values bound as text (?1, ?2, ...; an empty text binds NULL);
+    // The same with values bound as text (?1, ?2, ...; an empty text binds NULL,
+    // or '' with emptyIsText, as the import stages its values);
     // step errors throw DatabaseError as well, because the caller checks every result.
-    void executeBound(const QString& sql, const QStringList& values);
+    void executeBound(const QString& sql, const QStringList& values, bool emptyIsText = false);
     // Runs sql and throws DatabaseError on any failure (prepare or step).
     void executeChecked(const QString& sql);
     int lastResultCode() const { return m_lastResultCode; }
