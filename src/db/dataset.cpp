@@ -1,5 +1,6 @@
 #include "dataset.h"
 #include "databaseerror.h"
+#include "rowstore.h"
 #include <QByteArray>
 #include <algorithm>
 #include <limits>
@@ -10,7 +11,7 @@ namespace qm {
 
 namespace {
 
-using Offset = std::uint32_t;
+using Offset = rowstore::Offset;
 
 // Byte length of the longest prefix of utf8[0, len) that holds at most maxChars
 // characters.
@@ -67,13 +68,17 @@ struct DataSet::Impl {
     std::vector<FieldDef> fields;
     WidthUnit widthUnit = WidthUnit::Characters;
 
-    // Rows: one arena of UTF-8 bytes; each row slot owns (fields + 1) offsets into
-    // it, its cells lying back to back. An edited row is written again at the end
-    // of the arena and its offsets moved there.
-    std::vector<char> arena;
-    std::vector<Offset> offsets;
-    std::vector<Offset> order;             // stored row -> slot
-    std::vector<std::uint8_t> status;      // per slot: RowStatus
+    // Each row slot owns (fields + 1) offsets into the arena, its cells lying back
+    // to back. An edited row is written again at the end of the arena and its
+    // offsets moved there.
+    rowstore::Arena arena;
+    rowstore::OffsetTable offsets;
+    // Stored row -> slot; unused while they are the same (until a row is deleted
+    // or inserted before another), so that opening touches no memory for it.
+    std::vector<Offset> order;
+    bool identity = true;
+    std::size_t storedRows = 0;
+    std::vector<std::uint8_t> status;      // per slot: RowStatus; empty until a change
     std::size_t pendingRows = 0;           // slots Inserted or Changed (still stored)
 
     struct Change {
@@ -91,43 +96,68 @@ struct DataSet::Impl {
     bool bof = true;
     bool eof = true;
     int loadingCells = 0;
+    std::size_t loadingRowBase = 0;        // index in offsets of the row being loaded
 
     int stride() const { return int(fields.size()) + 1; }
+    std::size_t slotCount() const { return fields.empty() ? 0 : offsets.size() / stride(); }
 
+    QString text(Offset b, Offset e) const
+    {
+        return b == e ? QString() : QString::fromUtf8(arena.at(b), qsizetype(e - b));
+    }
     QString cell(Offset slot, int col) const
     {
         const std::size_t base = std::size_t(slot) * stride();
-        const Offset b = offsets[base + col];
-        return QString::fromUtf8(arena.data() + b, qsizetype(offsets[base + col + 1] - b));
+        return text(offsets[base + col], offsets[base + col + 1]);
     }
     bool cellEmpty(Offset slot, int col) const
     {
         const std::size_t base = std::size_t(slot) * stride();
         return offsets[base + col] == offsets[base + col + 1];
     }
-    void appendBytes(const char* p, std::size_t n)
+    Offset slotOf(std::size_t stored) const { return identity ? Offset(stored) : order[stored]; }
+    std::uint8_t statusOf(Offset slot) const { return slot < status.size() ? status[slot] : std::uint8_t(Unchanged); }
+    void setStatus(Offset slot, std::uint8_t s)
     {
-        if (arena.size() + n > std::numeric_limits<Offset>::max())
-            throw Error(QStringLiteral("the rows do not fit in memory"));
-        arena.insert(arena.end(), p, p + n);
+        if (status.empty())
+            status.assign(slotCount(), Unchanged);
+        status[slot] = s;
+    }
+    void materializeOrder()
+    {
+        if (identity) {
+            order.resize(storedRows);
+            std::iota(order.begin(), order.end(), Offset(0));
+            identity = false;
+        }
     }
     // Writes values as a row at the end of the arena into slot (existing or new).
     Offset writeRow(const std::vector<QString>& values, Offset slot, bool newSlot)
     {
         const int n = int(fields.size());
+        std::vector<QByteArray> utf8(n);
+        std::size_t total = 0;
+        for (int c = 0; c < n; ++c) {
+            utf8[c] = values[c].toUtf8();
+            total += std::size_t(utf8[c].size());
+        }
+        arena.reserve(total, arena.end());
         std::vector<Offset> offs(n + 1);
         for (int c = 0; c < n; ++c) {
-            offs[c] = Offset(arena.size());
-            const QByteArray utf8 = values[c].toUtf8();
-            appendBytes(utf8.constData(), std::size_t(utf8.size()));
+            offs[c] = arena.end();
+            arena.put(utf8[c].constData(), std::size_t(utf8[c].size()));
         }
-        offs[n] = Offset(arena.size());
+        offs[n] = arena.end();
         if (newSlot) {
-            slot = Offset(offsets.size() / stride());
-            offsets.insert(offsets.end(), offs.begin(), offs.end());
-            status.push_back(Unchanged);
+            slot = Offset(slotCount());
+            for (Offset o : offs)
+                offsets.push_back(o);
+            if (!status.empty())
+                status.push_back(Unchanged);
         } else {
-            std::copy(offs.begin(), offs.end(), offsets.begin() + std::size_t(slot) * stride());
+            const std::size_t base = std::size_t(slot) * stride();
+            for (int c = 0; c <= n; ++c)
+                offsets[base + c] = offs[c];
         }
         return slot;
     }
@@ -140,9 +170,11 @@ struct DataSet::Impl {
     }
     void clear()
     {
-        std::vector<char>().swap(arena);
-        std::vector<Offset>().swap(offsets);
+        arena.clear();
+        offsets.clear();
         std::vector<Offset>().swap(order);
+        identity = true;
+        storedRows = 0;
         std::vector<std::uint8_t>().swap(status);
         std::vector<int>().swap(visible);
         changes.clear();
@@ -187,16 +219,16 @@ void DataSet::Loader::setFields(std::vector<FieldDef> fields)
     set.d->fields = std::move(fields);
 }
 
-void DataSet::Loader::reserve(int rows, std::size_t textBytes)
+void DataSet::Loader::reserve(int, std::size_t)
 {
-    set.d->arena.reserve(textBytes);
-    set.d->offsets.reserve(std::size_t(rows) * set.d->stride());
+    // The storage grows in blocks that never move: nothing to reserve.
 }
 
 void DataSet::Loader::beginRow()
 {
     Impl& d = *set.d;
-    d.offsets.push_back(Offset(d.arena.size()));
+    d.loadingRowBase = d.offsets.size();
+    d.offsets.push_back(d.arena.end());
     d.loadingCells = 0;
 }
 
@@ -211,9 +243,38 @@ void DataSet::Loader::addCell(const char* utf8, int len, bool isNull)
         if (f.type == FieldDef::Type::Text)
             len = d.widthUnit == WidthUnit::Characters ? cutUtf8ToChars(utf8, len, f.size)
                                                        : cutUtf8ToBytes(utf8, len, f.size);
-        d.appendBytes(utf8, std::size_t(len));
+        // The row's cells stay together: when the block is full the row so far moves on.
+        const Offset moved = d.arena.reserve(std::size_t(len), d.offsets[d.loadingRowBase]);
+        if (moved)
+            for (std::size_t i = d.loadingRowBase; i < d.offsets.size(); ++i)
+                d.offsets[i] += moved;
+        d.arena.put(utf8, std::size_t(len));
     }
-    d.offsets.push_back(Offset(d.arena.size()));
+    d.offsets.push_back(d.arena.end());
+}
+
+void DataSet::Loader::addRow(const char* const* cells, const int* lengths)
+{
+    Impl& d = *set.d;
+    const int n = int(d.fields.size());
+    const std::size_t rowBase = d.offsets.size();
+    d.offsets.push_back(d.arena.end());
+    for (int col = 0; col < n; ++col) {
+        const char* utf8 = cells[col];
+        int len = utf8 ? lengths[col] : 0;
+        if (len > 0) {
+            const FieldDef& f = d.fields[col];
+            if (f.type == FieldDef::Type::Text)
+                len = d.widthUnit == WidthUnit::Characters ? cutUtf8ToChars(utf8, len, f.size)
+                                                           : cutUtf8ToBytes(utf8, len, f.size);
+            const Offset moved = d.arena.reserve(std::size_t(len), d.offsets[rowBase]);
+            if (moved)
+                for (std::size_t i = rowBase; i < d.offsets.size(); ++i)
+                    d.offsets[i] += moved;
+            d.arena.put(utf8, std::size_t(len));
+        }
+        d.offsets.push_back(d.arena.end());
+    }
 }
 
 void DataSet::Loader::endRow()
@@ -222,7 +283,7 @@ void DataSet::Loader::endRow()
     // A short row is completed with empty values.
     while (d.loadingCells < int(d.fields.size())) {
         ++d.loadingCells;
-        d.offsets.push_back(Offset(d.arena.size()));
+        d.offsets.push_back(d.arena.end());
     }
 }
 
@@ -242,13 +303,8 @@ void DataSet::open()
         d->fields.clear();
         throw;
     }
-    // Growth by doubling leaves up to half the capacity unused: give it back.
-    d->arena.shrink_to_fit();
-    d->offsets.shrink_to_fit();
-    const std::size_t rows = d->fields.empty() ? 0 : d->offsets.size() / d->stride();
-    d->order.resize(rows);
-    std::iota(d->order.begin(), d->order.end(), Offset(0));
-    d->status.assign(rows, Unchanged);
+    const std::size_t rows = d->slotCount();
+    d->storedRows = rows;
     rebuildVisible();
     m_cursor = rowCount() > 0 ? 0 : -1;
     d->bof = true;
@@ -322,7 +378,7 @@ int DataSet::fieldIndex(const QString& name) const
 
 int DataSet::rowCount() const
 {
-    return m_filtered && d->filter ? int(d->visible.size()) : int(d->order.size());
+    return m_filtered && d->filter ? int(d->visible.size()) : int(d->storedRows);
 }
 
 int DataSet::storedRowOf(int row) const
@@ -345,13 +401,13 @@ bool DataSet::eof() const
 QString DataSet::value(int row, int col) const
 {
     field(col);
-    return d->cell(d->order[storedRowOf(row)], col);
+    return d->cell(d->slotOf(storedRowOf(row)), col);
 }
 
 bool DataSet::isNull(int row, int col) const
 {
     field(col);
-    return d->cellEmpty(d->order[storedRowOf(row)], col);
+    return d->cellEmpty(d->slotOf(storedRowOf(row)), col);
 }
 
 QString DataSet::fieldText(int col) const
@@ -374,17 +430,17 @@ QString DataSet::fieldText(const QString& fieldName) const
 
 QString DataSet::storedValue(int storedRow, int col) const
 {
-    return d->cell(d->order[storedRow], col);
+    return d->cell(d->slotOf(storedRow), col);
 }
 
 bool DataSet::storedIsNull(int storedRow, int col) const
 {
-    return d->cellEmpty(d->order[storedRow], col);
+    return d->cellEmpty(d->slotOf(storedRow), col);
 }
 
 int DataSet::storedRowCount() const
 {
-    return int(d->order.size());
+    return int(d->storedRows);
 }
 
 std::vector<FieldDef>& DataSet::mutableFields()
@@ -394,7 +450,7 @@ std::vector<FieldDef>& DataSet::mutableFields()
 
 std::size_t DataSet::memoryBytes() const
 {
-    return d->arena.capacity() + d->offsets.capacity() * sizeof(Offset) + d->order.capacity() * sizeof(Offset)
+    return d->arena.bytes() + d->offsets.bytes() + d->order.capacity() * sizeof(Offset)
         + d->status.capacity() + d->visible.capacity() * sizeof(int);
 }
 
@@ -498,7 +554,7 @@ void DataSet::edit()
         startInsert();
         return;
     }
-    d->buffer = d->rowValues(d->order[storedRowOf(m_cursor)]);
+    d->buffer = d->rowValues(d->slotOf(storedRowOf(m_cursor)));
     d->bufferChanged.assign(d->fields.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -578,16 +634,17 @@ void DataSet::post()
     validateBuffer();
 
     if (m_state == State::Edit) {
-        const Offset slot = d->order[storedRowOf(m_cursor)];
-        if (d->status[slot] == Unchanged) {
+        const Offset slot = d->slotOf(storedRowOf(m_cursor));
+        if (d->statusOf(slot) == Unchanged) {
             Impl::Change ch;
             const std::size_t base = std::size_t(slot) * d->stride();
-            ch.original.assign(d->offsets.begin() + base, d->offsets.begin() + base + d->stride());
+            for (int c = 0; c < d->stride(); ++c)
+                ch.original.push_back(d->offsets[base + c]);
             ch.changed = d->bufferChanged;
             d->changes.emplace(slot, std::move(ch));
-            d->status[slot] = Changed;
+            d->setStatus(slot, Changed);
             ++d->pendingRows;
-        } else if (d->status[slot] == Changed) {
+        } else if (d->statusOf(slot) == Changed) {
             auto& changed = d->changes[slot].changed;
             for (std::size_t c = 0; c < changed.size(); ++c)
                 changed[c] = changed[c] || d->bufferChanged[c];
@@ -603,11 +660,15 @@ void DataSet::post()
 
     // Insert: the new row goes before the current one (at the end of an empty set).
     const Offset slot = d->writeRow(d->buffer, 0, true);
-    d->status[slot] = Inserted;
+    d->setStatus(slot, Inserted);
     ++d->pendingRows;
     const int row = std::max(m_cursor, 0);
-    const int stored = m_cursor >= 0 ? storedRowOf(m_cursor) : int(d->order.size());
-    d->order.insert(d->order.begin() + stored, slot);
+    const int stored = m_cursor >= 0 ? storedRowOf(m_cursor) : int(d->storedRows);
+    if (!d->identity || stored != int(d->storedRows)) {
+        d->materializeOrder();
+        d->order.insert(d->order.begin() + stored, slot);
+    }
+    ++d->storedRows;
     if (m_filtered && d->filter) {
         for (int& s : d->visible)
             if (s >= stored)
@@ -649,8 +710,8 @@ void DataSet::deleteRecord()
     if (rowCount() == 0 || m_cursor < 0)
         return;
     const int stored = storedRowOf(m_cursor);
-    const Offset slot = d->order[stored];
-    if (d->status[slot] != Inserted) {
+    const Offset slot = d->slotOf(stored);
+    if (d->statusOf(slot) != Inserted) {
         // A changed row is deleted by the key it was read with.
         PendingDelete del;
         const int n = fieldCount();
@@ -659,8 +720,7 @@ void DataSet::deleteRecord()
         const auto ch = d->changes.find(slot);
         for (int c = 0; c < n; ++c) {
             if (ch != d->changes.end()) {
-                const Offset b = ch->second.original[c];
-                del.values[c] = QString::fromUtf8(d->arena.data() + b, qsizetype(ch->second.original[c + 1] - b));
+                del.values[c] = d->text(ch->second.original[c], ch->second.original[c + 1]);
             } else {
                 del.values[c] = d->cell(slot, c);
             }
@@ -668,11 +728,14 @@ void DataSet::deleteRecord()
         }
         d->deletes.push_back(std::move(del));
     }
-    if (d->status[slot] != Unchanged)
+    if (d->statusOf(slot) != Unchanged) {
         --d->pendingRows;
+        d->setStatus(slot, Unchanged);
+    }
     d->changes.erase(slot);
-    d->status[slot] = Unchanged;
+    d->materializeOrder();
     d->order.erase(d->order.begin() + stored);
+    --d->storedRows;
     if (m_filtered && d->filter) {
         d->visible.erase(d->visible.begin() + m_cursor);
         for (int& s : d->visible)
@@ -708,7 +771,7 @@ void DataSet::rebuildVisible()
     d->visible.clear();
     if (!m_filtered || !d->filter)
         return;
-    for (int s = 0; s < int(d->order.size()); ++s)
+    for (int s = 0; s < int(d->storedRows); ++s)
         if (d->filter(*this, s))
             d->visible.push_back(s);
 }
@@ -764,32 +827,31 @@ std::vector<int> DataSet::storedRowsWithStatus(RowStatus status) const
     std::vector<int> rows;
     if (status != Unchanged && d->pendingRows == 0)
         return rows;
-    for (int s = 0; s < int(d->order.size()); ++s)
-        if (d->status[d->order[s]] == status)
+    for (int s = 0; s < int(d->storedRows); ++s)
+        if (d->statusOf(d->slotOf(s)) == status)
             rows.push_back(s);
     return rows;
 }
 
 std::vector<bool> DataSet::changedFields(int storedRow) const
 {
-    const auto it = d->changes.find(d->order[storedRow]);
+    const auto it = d->changes.find(d->slotOf(storedRow));
     if (it == d->changes.end())
-        return std::vector<bool>(d->fields.size(), d->status[d->order[storedRow]] == Inserted);
+        return std::vector<bool>(d->fields.size(), d->statusOf(d->slotOf(storedRow)) == Inserted);
     return it->second.changed;
 }
 
 QString DataSet::originalValue(int storedRow, int col) const
 {
-    const auto it = d->changes.find(d->order[storedRow]);
+    const auto it = d->changes.find(d->slotOf(storedRow));
     if (it == d->changes.end())
         return storedValue(storedRow, col);
-    const Offset b = it->second.original[col];
-    return QString::fromUtf8(d->arena.data() + b, qsizetype(it->second.original[col + 1] - b));
+    return d->text(it->second.original[col], it->second.original[col + 1]);
 }
 
 void DataSet::forgetPendingChanges()
 {
-    std::fill(d->status.begin(), d->status.end(), std::uint8_t(Unchanged));
+    std::vector<std::uint8_t>().swap(d->status);
     d->changes.clear();
     d->deletes.clear();
     d->pendingRows = 0;

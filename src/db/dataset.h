@@ -129,6 +129,8 @@ public:
         void beginRow();
         void addCell(const char* utf8, int len, bool isNull); // cut to field width here
         void endRow();
+        // A whole row at once, one value per field: a null pointer is no value.
+        void addRow(const char* const* cells, const int* lengths);
     };
     // How a text field's width counts: characters, or bytes (a delimited-text file).
     enum class WidthUnit { Characters, Bytes };

@@ -146,14 +146,15 @@ void RecordSet::doOpen(Loader& loader)
     loader.setFields(std::move(fields));
 
     const int n = int(source.size());
+    std::vector<const char*> cells(n);
+    std::vector<int> lengths(n);
     while (rc == SQLITE_ROW) {
-        loader.beginRow();
         for (int i = 0; i < n; ++i) {
             const int c = source[i];
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-            loader.addCell(text, text ? sqlite3_column_bytes(s, c) : 0, text == nullptr);
+            cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            lengths[i] = cells[i] ? sqlite3_column_bytes(s, c) : 0;
         }
-        loader.endRow();
+        loader.addRow(cells.data(), lengths.data());
         rc = st.step();
     }
     if (rc != SQLITE_DONE)
