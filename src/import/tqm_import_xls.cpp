@@ -1,21 +1,243 @@
 #include "tqm_import_xls.h"
+#include "import/sdfdataset.h"
+#include "import/workbookreader.h"
+#include "db/databaseerror.h"
+#include "db/dbpath.h"
+#include "db/recordset.h"
+#include "widgets/datasource.h"
+#include "widgets/dbcontrols.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/dialogs.h"
+#include "widgets/errorreport.h"
 #include "widgets/placement.h"
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 Tqm_import_XLS* qm_import_XLS = nullptr;
 
-Tqm_import_XLS::Tqm_import_XLS(QWidget* parent) : qm::FormWindow(QStringLiteral("qm_import_XLS"), QStringLiteral("Import new articles from an Excel file (previously downloaded)"), parent)
+namespace {
+
+const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
+const QString kLastIssueSql = QStringLiteral("Select ifnull(max(issue),0) as last_issue from qm_idx;");
+const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
+
+template <typename W>
+W* named(W* w, const char* name)
 {
-    Btn_Close = new QPushButton(QStringLiteral("&Close"), client());
-    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
-    Btn_Close->setToolTip(QStringLiteral("Hide this form"));
-    Btn_Close->resize(104, 33);
-    connect(Btn_Close, &QPushButton::clicked, this, [this] { hideWindow(); });
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top)
+{
+    auto* l = named(new QLabel(QString::fromUtf8(caption), parent), name);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* e = named(new QLineEdit(parent), name);
+    e->setGeometry(geometry);
+    e->setText(QLatin1String(name));   // until the first show fills it
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry, const char* hint)
+{
+    auto* b = named(new QPushButton(QString::fromUtf8(caption), parent), name);
+    b->setGeometry(geometry);
+    b->setToolTip(QString::fromUtf8(hint));
+    return b;
+}
+
+} // namespace
+
+Tqm_import_XLS::Tqm_import_XLS(QWidget* parent)
+    : qm::FormWindow(QStringLiteral("qm_import_XLS"),
+                     QStringLiteral("Import new articles from an Excel file (previously downloaded)"), parent)
+{
+    createControls();
+}
+
+Tqm_import_XLS::~Tqm_import_XLS() = default;
+
+void Tqm_import_XLS::createControls()
+{
+    QWidget* c = client();
+    setWindowSize(923, 585);
+
+    SdfDS_import = named(new qm::SdfDataSet(QStringLiteral("SdfDS_import"), this), "SdfDS_import");
+    DS_import = named(new qm::DataSource(QStringLiteral("DS_import"), SdfDS_import, this), "DS_import");
+    Sqlite3DS_qm_last_issue =
+        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_issue"), this), "Sqlite3DS_qm_last_issue");
+    DS_qm_last_issue = named(new qm::DataSource(QStringLiteral("DS_qm_last_issue"), Sqlite3DS_qm_last_issue, this),
+                             "DS_qm_last_issue");
+    Sqlite3DS_qm_last_volume =
+        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_volume"), this), "Sqlite3DS_qm_last_volume");
+    DS_qm_last_volume = named(
+        new qm::DataSource(QStringLiteral("DS_qm_last_volume"), Sqlite3DS_qm_last_volume, this), "DS_qm_last_volume");
+    Sqlite3DS_xls_qm_index =
+        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_xls_qm_index"), this), "Sqlite3DS_xls_qm_index");
+    Sqlite3DS_xls_qm_index->TableName = QStringLiteral("xls_qm_idx");
+    Sqlite3DS_xls_qm_index->AutoIncrementKey = true;
+
+    L_qmw_last_issue = label(c, "L_qmw_last_issue", "Last registered issue:", 20, 17);
+    E_qm_last_issue = edit(c, "E_qm_last_issue", {165, 12, 80, 28});
+    L_qm_last_volume = label(c, "L_qm_last_volume", "Vol:", 265, 17);
+    E_qm_last_volume = edit(c, "E_qm_last_volume", {300, 12, 80, 28});
+    L_xls_index_rows = label(c, "L_xls_index_rows", "Rows in the Excel  file:", kDesignedRowsLabelLeft, 17);
+    E_xls_index_rows = edit(c, "E_xls_index_rows", {kDesignedRowsEditLeft, 12, 80, 28});
+
+    // Hidden sources of the values shown (the filter reads the issue box).
+    DBE_qm_last_issue = named(new qm::DBEdit(c), "DBE_qm_last_issue");
+    DBE_qm_last_issue->setGeometry(400, 12, 60, 28);
+    DBE_qm_last_issue->bind(DS_qm_last_issue, QStringLiteral("last_issue"));
+    DBE_qm_last_issue->hide();
+    DBE_qm_last_volume = named(new qm::DBEdit(c), "DBE_qm_last_volume");
+    DBE_qm_last_volume->setGeometry(470, 12, 60, 28);
+    DBE_qm_last_volume->bind(DS_qm_last_volume, QStringLiteral("last_volume"));
+    DBE_qm_last_volume->hide();
+
+    DBG_qm_idx_import = named(new qm::DBGrid(c), "DBG_qm_idx_import");
+    DBG_qm_idx_import->bind(DS_import);
+    const auto centred = Qt::AlignCenter;
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    DBG_qm_idx_import->setColumns({
+        {QStringLiteral("LINE"), QStringLiteral("Line"), 70, centred, centred},
+        {QStringLiteral("VOLUME"), QStringLiteral("Volume"), 80, centred, centred},
+        {QStringLiteral("ISSUE"), QStringLiteral("Issue"), 80, centred, centred},
+        {QStringLiteral("PAGE"), QStringLiteral("Page"), 80, centred, centred},
+        {QStringLiteral("CATEGORY"), QStringLiteral("Category"), 200, left, left},
+        {QStringLiteral("TITLE"), QStringLiteral("Title"), 450, left, left},
+        {QStringLiteral("PART"), QStringLiteral("Part"), 80, centred, centred},
+        {QStringLiteral("AUTHOR"), QStringLiteral("Author"), 200, left, left},
+        {QStringLiteral("NOTES"), QStringLiteral("Notes"), 450, left, left},
+    });
+    DBG_qm_idx_import->setGeometry(20, 50, 883, 435);
+
+    DBN_qm_idx_import = named(new qm::DBNavigator(c), "DBN_qm_idx_import");
+    DBN_qm_idx_import->bind(DS_import);
+    DBN_qm_idx_import->setGeometry(20, 505, 300, 33);
+
+    Btn_analyze = button(c, "Btn_analyze", "Start &Import", {460, 505, 120, 33}, "Start the import action");
+    Btn_Close = button(c, "Btn_Close", "&Close", {620, 505, 104, 33}, "Hide this form");
+
+    PB_Import = named(new QProgressBar(c), "PB_Import");
+    PB_Import->setRange(0, 100);
+    PB_Import->setValue(0);
+    PB_Import->setTextVisible(true);
+    PB_Import->setFormat(QStringLiteral("%p%"));
+    PB_Import->setGeometry(0, 585 - 20, 923, 20);
+    // Docked along the bottom edge: follows the client's size.
+    c->installEventFilter(this);
+
+    connect(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
+    connect(Btn_Close, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_CloseClick);
+}
+
+bool Tqm_import_XLS::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client() && event->type() == QEvent::Resize)
+        PB_Import->setGeometry(0, client()->height() - 20, client()->width(), 20);
+    return qm::FormWindow::eventFilter(watched, event);
+}
+
+void Tqm_import_XLS::Btn_CloseClick()
+{
+    hideWindow();
+}
+
+void Tqm_import_XLS::closeRecordSets()
+{
+    // None of them saves on close: the edits of the loaded records stay in memory.
+    SdfDS_import->close();
+    Sqlite3DS_qm_last_issue->close();
+    Sqlite3DS_qm_last_volume->close();
+    Sqlite3DS_xls_qm_index->close();
+}
+
+void Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
+{
+    qm::convertWorkbook(ExcelFile, kTextFile);
+}
+
+void Tqm_import_XLS::placeAndLayOut()
+{
+    const qm::MainBounds mb = qm::mainBounds();
+    setWindowBounds(mb.left + 20, mb.top + 30, mb.width - 40, 650);
+
+    DBG_qm_idx_import->setGeometry(20, 50, windowWidth() - 40, windowHeight() - 150);
+    const QRect grid = DBG_qm_idx_import->geometry();
+    DBN_qm_idx_import->move(grid.left(), grid.top() + grid.height() + 20);
+    // Once from their designed places, not a further step at every show.
+    L_xls_index_rows->move(kDesignedRowsLabelLeft + 275, L_xls_index_rows->y());
+    E_xls_index_rows->move(kDesignedRowsEditLeft + 275, E_xls_index_rows->y());
+    const QRect nav = DBN_qm_idx_import->geometry();
+    Btn_analyze->setGeometry(nav.left() + nav.width() + 140, nav.top(), Btn_analyze->width(), nav.height());
+    Btn_Close->setGeometry(nav.left() + nav.width() + 300, nav.top(), Btn_Close->width(), nav.height());
+}
+
+void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,
+                                   const QString& sql, const QString& field)
+{
+    set->close();
+    set->setFileName(dbFile);
+    set->TableName = QStringLiteral("qm_idx");
+    set->SQL = sql;
+    set->PrimaryKey = QStringLiteral("pk_qm_idx");
+    set->AutoIncrementKey = true;
+    box->bind(box->dataSource(), field);
+    set->open();
+    shown->setText(box->text());
 }
 
 void Tqm_import_XLS::FormShow()
 {
-    const qm::MainBounds mb = qm::mainBounds();
-    setWindowBounds(mb.left + 20, mb.top + 30, mb.width - 40, 650);
+    if (m_running) {
+        // The records under a run are not reloaded: the window only comes back.
+        placeAndLayOut();
+        LoadDefaultValues();
+        return;
+    }
+    const QString dbFile = qm::databasePath();   // before the dialog, from the working directory
+    placeAndLayOut();
+    openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
+                  QStringLiteral("last_issue"));
+    openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
+                  QStringLiteral("last_volume"));
+
+    Sqlite3DS_xls_qm_index->close();
+    Sqlite3DS_xls_qm_index->setFileName(dbFile);
+    Sqlite3DS_xls_qm_index->TableName = QStringLiteral("xls_qm_idx");
+    // Nothing shows the staged rows: opening checks the table and gives the
+    // connection the run executes on, without reading the last run's rows.
+    Sqlite3DS_xls_qm_index->SQL = QStringLiteral("select * from xls_qm_idx limit 0");
+    Sqlite3DS_xls_qm_index->open();
+
+    QString File2Import;
+    File2Import = qm::dialogs().openFile(this);
+    Excel2CSV(File2Import);
+    loadTextFile();
+    E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     LoadDefaultValues();
+}
+
+void Tqm_import_XLS::loadTextFile()
+{
+    SdfDS_import->close();
+    SdfDS_import->FileName = kTextFile;
+    bool ok = false;
+    const qint64 lastIssue = DBE_qm_last_issue->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw qm::ConversionError(QStringLiteral("The last registered issue \"%1\" is not a whole number.")
+                                      .arg(DBE_qm_last_issue->text()));
+    SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
+    SdfDS_import->setFiltered(true);
+    SdfDS_import->open();
 }

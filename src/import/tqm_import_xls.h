@@ -1,16 +1,79 @@
 #pragma once
 #include "widgets/formwindow.h"
 
+class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
+namespace qm {
+class DataSource;
+class DBEdit;
+class DBGrid;
+class DBNavigator;
+class RecordSet;
+class SdfDataSet;
+}
+
+// The import window: converts the chosen workbook to the delimited text file,
+// shows the records of issues after the last registered one for review, and
+// imports them (staging table, new authors and categories, new articles, log).
 class Tqm_import_XLS : public qm::FormWindow {
     Q_OBJECT
 public:
     explicit Tqm_import_XLS(QWidget* parent = nullptr);
+    ~Tqm_import_XLS() override;
+
+    QLabel* L_qmw_last_issue;
+    QLineEdit* E_qm_last_issue;
+    QLabel* L_qm_last_volume;
+    QLineEdit* E_qm_last_volume;
+    qm::DBEdit* DBE_qm_last_issue;
+    qm::DBEdit* DBE_qm_last_volume;
+    QLabel* L_xls_index_rows;
+    QLineEdit* E_xls_index_rows;
+    qm::DBGrid* DBG_qm_idx_import;
+    qm::DBNavigator* DBN_qm_idx_import;
+    QPushButton* Btn_analyze;
     QPushButton* Btn_Close;
+    QProgressBar* PB_Import;
+    // The open-file dialog (OD_import_XLS) is asked through qm::dialogs().
+
+    qm::SdfDataSet* SdfDS_import;
+    qm::DataSource* DS_import;
+    qm::RecordSet* Sqlite3DS_qm_last_issue;
+    qm::DataSource* DS_qm_last_issue;
+    qm::RecordSet* Sqlite3DS_qm_last_volume;
+    qm::DataSource* DS_qm_last_volume;
+    qm::RecordSet* Sqlite3DS_xls_qm_index;
+
+    // The first worksheet of the workbook ExcelFile into "fromExcel_QM2CSV.csv".
+    void Excel2CSV(const QString& ExcelFile);
+    void Btn_analyzeClick();
+    void Btn_CloseClick();
+    bool importRunning() const { return m_running; }
+    // During a run, events are let through at least this often (tests set 0 to
+    // have them after every record).
+    int eventIntervalMs = 50;
+    void closeRecordSets() override;
+
+    static constexpr int kDesignedRowsLabelLeft = 573;
+    static constexpr int kDesignedRowsEditLeft = 733;
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void placeAndLayOut();
+    void openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,
+                       const QString& sql, const QString& field);
+    void loadTextFile();
+    void runImport();
+    void ensureDuplicateTestIndex();
+    void setRunning(bool running);
+    bool m_running = false;
 };
 
 extern Tqm_import_XLS* qm_import_XLS;

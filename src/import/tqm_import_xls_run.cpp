@@ -1,0 +1,279 @@
+// The import run of the import window: stages the shown records, adds the new
+// authors and categories and the new articles, and logs the run.
+#include "tqm_import_xls.h"
+#include "import/sdfdataset.h"
+#include "db/databaseerror.h"
+#include "db/recordset.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/errorreport.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kLogFile = QStringLiteral("ins_xls_QM_idx.log");
+
+const QString kDropStaging = QStringLiteral("drop table if exists xls_qm_idx;");
+const QString kCreateStaging = QStringLiteral(
+    "create table if not exists xls_qm_idx (pk_xls_qm_idx    integer primary key, line              integer, "
+    "volume\t\tinteger, issue\t\tinteger, page\t\tinteger, cod_category      integer, category\t\tvarchar(60),"
+    "title\t        varchar(150),part\t\tinteger, cod_author        integer, author\t        varchar(60), "
+    "notes             varchar(150)); ");
+const QString kStageRecord =
+    QStringLiteral("insert into xls_qm_idx values( NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11);");
+const QString kAddAuthors = QStringLiteral(
+    "insert into authors select   distinct NULL, author, NULL from     xls_qm_idx where    author not in "
+    "(select   author_name from     authors) and      issue not in  (select   issue from     QM_idx) and      "
+    "(volume > 0 and       issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like "
+    "('%TARNHOLT%'); ");
+const QString kAddCategories = QStringLiteral(
+    "insert into categories select   distinct NULL, category, NULL from     xls_qm_idx where    category not in "
+    "(select   category from     categories) and      issue not in    (select   issue from     QM_idx) and      "
+    "(volume > 0 and       issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like "
+    "('%TARNHOLT%'); ");
+const QString kAddArticles = QStringLiteral(
+    "insert into qm_idx select   NULL, x.volume, x.issue, x.page, c.pk_categories, x.title, x.part,         "
+    "a.pk_authors, x.notes from     xls_qm_idx as x inner join authors as a               on x.author = "
+    "a.author_name            inner join categories as c               on x.category = c.category where    not "
+    "exists (select   issue                      from     qm_idx                      where    issue = x.issue    "
+    "                  and      volume = x.volume                      and      page = x.page                    "
+    "  and      part = x.part                      and      title = x.title) and      (x.volume > 0 and       "
+    "x.issue > 0) and      upper(x.title) not like ('%TAVIN FENWRAY%') and      upper(x.title) not like ('%OSKE "
+    "TARNHOLT%'); ");
+const QString kAuthorsPassed = QStringLiteral("Authors passed. Check the Authors table to see if successfully! ");
+const QString kCategoriesPassed =
+    QStringLiteral("Categories passed. Check the Categories table to see if successfully!");
+
+// Field positions in the import record.
+enum { woLine = 0, woVolume, woIssue, woPage, woCategory, woTitle, woPart, woAuthor, woNotes };
+
+QString now()
+{
+    const QLocale locale;
+    const QDateTime t = QDateTime::currentDateTime();
+    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(t.time(), QLocale::LongFormat);
+}
+
+class ImportLog {
+public:
+    ImportLog() : m_file(kLogFile)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw qm::FileError(kLogFile, QStringLiteral("cannot be opened for writing: %1").arg(m_file.errorString()));
+    }
+    void line(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8() + "\r\n";
+        if (m_file.write(bytes) != bytes.size())
+            throw qm::FileError(kLogFile, QStringLiteral("cannot be written: %1").arg(m_file.errorString()));
+    }
+    void close()
+    {
+        if (!m_file.flush())
+            throw qm::FileError(kLogFile, QStringLiteral("cannot be written: %1").arg(m_file.errorString()));
+        m_file.close();
+    }
+
+private:
+    QFile m_file;
+};
+
+// Records share a transaction, committed before the interface handles events;
+// each record has a savepoint of its own, so a failing record is undone alone
+// and the records before it stay staged.
+class StagingBatch {
+public:
+    explicit StagingBatch(qm::RecordSet* set) : m_set(set) {}
+    void beginRecord()
+    {
+        if (!m_open) {
+            m_set->executeChecked(QStringLiteral("begin immediate transaction;"));
+            m_open = true;
+        }
+        m_set->executeChecked(QStringLiteral("savepoint qm_import_record;"));
+        m_inRecord = true;
+    }
+    void endRecord()
+    {
+        m_set->executeChecked(QStringLiteral("release qm_import_record;"));
+        m_inRecord = false;
+    }
+    void commit()
+    {
+        if (m_open) {
+            m_set->executeChecked(QStringLiteral("commit;"));
+            m_open = false;
+        }
+    }
+    // After a failure: undoes the current record, keeps the ones before it.
+    void abandon() noexcept
+    {
+        try {
+            if (m_inRecord) {
+                m_set->ExecuteDirect(QStringLiteral("rollback to qm_import_record;"));
+                m_set->ExecuteDirect(QStringLiteral("release qm_import_record;"));
+            }
+            if (m_open) {
+                m_set->ExecuteDirect(QStringLiteral("commit;"));
+                if (m_set->lastResultCode() != 0)
+                    m_set->ExecuteDirect(QStringLiteral("rollback;"));
+            }
+        } catch (...) {
+        }
+        m_inRecord = m_open = false;
+    }
+
+private:
+    qm::RecordSet* m_set;
+    bool m_open = false;
+    bool m_inRecord = false;
+};
+
+// Three double quotes in a row are removed, left to right, without overlap.
+QString cleanAuthor(QString author)
+{
+    return author.replace(QStringLiteral("\"\"\""), QString());
+}
+
+QString logLine(const QStringList& values)
+{
+    QString s = QStringLiteral("insert into xls_qm_idx values( NULL, ");
+    for (int i = 0; i < values.size(); ++i) {
+        if (i)
+            s += QLatin1Char(',');
+        s += QLatin1Char('"') + values[i] + QLatin1Char('"');
+    }
+    return s + QStringLiteral(");");
+}
+
+} // namespace
+
+void Tqm_import_XLS::Btn_analyzeClick()
+{
+    if (m_running)
+        return;   // one run at a time; the button is disabled meanwhile anyway
+    qm::guard([this] { runImport(); });
+}
+
+void Tqm_import_XLS::setRunning(bool running)
+{
+    m_running = running;
+    Btn_analyze->setEnabled(!running);
+    // The records under a run stay as they are: no edits, no moves by the navigator.
+    DBG_qm_idx_import->setReadOnly(running);
+    DBN_qm_idx_import->setEnabled(!running);
+}
+
+void Tqm_import_XLS::ensureDuplicateTestIndex()
+{
+    // The article insert looks up existing entries by issue; without an index
+    // leading with it, every staged row scans the whole index.
+    qm::RecordSet probe(QStringLiteral("Sqlite3DS_xls_qm_index"));
+    probe.setFileName(Sqlite3DS_xls_qm_index->fileName());
+    probe.SQL = QStringLiteral(
+        "select count(*) as n from pragma_index_list('qm_idx') as l join pragma_index_info(l.name) as i "
+        "where i.seqno = 0 and i.name = 'issue'");
+    probe.open();
+    const bool present = probe.fieldText(0).toInt() > 0;
+    probe.close();
+    if (!present)
+        Sqlite3DS_xls_qm_index->executeChecked(QStringLiteral(
+            "create index if not exists qm_idx_issue_volume_page on qm_idx (issue, volume, page, part, title);"));
+}
+
+void Tqm_import_XLS::runImport()
+{
+    // Checked before anything is touched: a run that could not go on would
+    // otherwise drop the last run's staged rows for nothing.
+    bool ok = false;
+    const qint64 rows = E_xls_index_rows->text().trimmed().toLongLong(&ok);
+    if (!ok || rows <= 0)
+        throw qm::ConversionError(
+            QStringLiteral("\"Rows in the Excel  file:\" must hold the number of lines of the text file, a whole "
+                           "number greater than 0, not \"%1\". Show the window again to reload the workbook.")
+                .arg(E_xls_index_rows->text()));
+    if (!SdfDS_import->active())
+        throw qm::Error(QStringLiteral("No records are loaded: show the window again and choose a workbook."));
+
+    struct Running {
+        Tqm_import_XLS* w;
+        explicit Running(Tqm_import_XLS* window) : w(window) { w->setRunning(true); }
+        ~Running() { w->setRunning(false); }
+    } running(this);
+
+    ImportLog log;
+    qm::RecordSet* staging = Sqlite3DS_xls_qm_index;
+    StagingBatch batch(staging);
+    try {
+        staging->executeChecked(kDropStaging);
+        staging->executeChecked(kCreateStaging);
+        ensureDuplicateTestIndex();
+        staging->close();
+        log.line(now() + QStringLiteral("  Begin of file import"));
+
+        PB_Import->setValue(0);
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        const int count = SdfDS_import->rowCount();
+        for (int row = 0; row < count; ++row) {
+            // The records are read by position, so a click in the grid while events
+            // are handled cannot make the run skip or repeat one.
+            SdfDS_import->moveTo(row);
+            if (!staging->active())
+                staging->open();
+            batch.beginRecord();
+            QStringList v;
+            v.reserve(11);
+            v << SdfDS_import->value(row, woLine) << SdfDS_import->value(row, woVolume)
+              << SdfDS_import->value(row, woIssue) << SdfDS_import->value(row, woPage) << QStringLiteral("0")
+              << SdfDS_import->value(row, woCategory) << SdfDS_import->value(row, woTitle)
+              << SdfDS_import->value(row, woPart) << QStringLiteral("0")
+              << cleanAuthor(SdfDS_import->value(row, woAuthor)) << SdfDS_import->value(row, woNotes);
+            const QString line = logLine(v);
+            log.line(line);
+            staging->executeBound(kStageRecord, v, true);
+            log.line(line);
+            batch.endRecord();
+
+            // The record after the move, or the last one once past the end.
+            const int current = std::min(row + 1, count - 1);
+            if (current != row)
+                SdfDS_import->moveTo(current);
+            bool whole = false;
+            const qint64 lineNo = SdfDS_import->value(current, woLine).trimmed().toLongLong(&whole);
+            if (whole)   // an edited Line that is no number leaves the bar where it is
+                PB_Import->setValue(int(std::clamp<qint64>(100 * (lineNo + 1) / rows, 0, 100)));
+
+            if (sinceEvents.elapsed() >= eventIntervalMs) {
+                batch.commit();
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+        }
+        batch.commit();
+
+        staging->executeChecked(kAddAuthors);
+        log.line(kAuthorsPassed);
+        staging->executeChecked(kAddCategories);
+        log.line(kCategoriesPassed);
+        staging->executeChecked(kAddArticles);
+        log.line(now() + QStringLiteral("  End of file import"));
+        log.close();
+    } catch (const std::exception& e) {
+        batch.abandon();
+        try {
+            log.line(now() + QStringLiteral("  Import stopped: ") + QString::fromUtf8(e.what()));
+            log.close();
+        } catch (...) {
+        }
+        throw;
+    }
+}
