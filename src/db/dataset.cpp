@@ -232,25 +232,31 @@ void DataSet::Loader::beginRow()
     d.loadingCells = 0;
 }
 
+// Appends one cell to the row whose offsets start at rowBase, cut to its field's width.
+static inline void appendCell(DataSet::WidthUnit unit, const FieldDef& f, rowstore::Arena& arena,
+                              rowstore::OffsetTable& offsets, std::size_t rowBase, const char* utf8, int len)
+{
+    if (utf8 && len > 0) {
+        if (f.type == FieldDef::Type::Text)
+            len = unit == DataSet::WidthUnit::Characters ? cutUtf8ToChars(utf8, len, f.size)
+                                                         : cutUtf8ToBytes(utf8, len, f.size);
+        // The row's cells stay together: when the block is full the row so far moves on.
+        const Offset moved = arena.reserve(std::size_t(len), offsets[rowBase]);
+        if (moved)
+            for (std::size_t i = rowBase; i < offsets.size(); ++i)
+                offsets[i] += moved;
+        arena.put(utf8, std::size_t(len));
+    }
+    offsets.push_back(arena.end());
+}
+
 void DataSet::Loader::addCell(const char* utf8, int len, bool isNull)
 {
     Impl& d = *set.d;
     const int col = d.loadingCells++;
     if (col >= int(d.fields.size()))
         throw Error(QStringLiteral("%1: more values than fields in a row").arg(set.name()));
-    if (!isNull && utf8 && len > 0) {
-        const FieldDef& f = d.fields[col];
-        if (f.type == FieldDef::Type::Text)
-            len = d.widthUnit == WidthUnit::Characters ? cutUtf8ToChars(utf8, len, f.size)
-                                                       : cutUtf8ToBytes(utf8, len, f.size);
-        // The row's cells stay together: when the block is full the row so far moves on.
-        const Offset moved = d.arena.reserve(std::size_t(len), d.offsets[d.loadingRowBase]);
-        if (moved)
-            for (std::size_t i = d.loadingRowBase; i < d.offsets.size(); ++i)
-                d.offsets[i] += moved;
-        d.arena.put(utf8, std::size_t(len));
-    }
-    d.offsets.push_back(d.arena.end());
+    appendCell(d.widthUnit, d.fields[col], d.arena, d.offsets, d.loadingRowBase, isNull ? nullptr : utf8, len);
 }
 
 void DataSet::Loader::addRow(const char* const* cells, const int* lengths)
@@ -259,22 +265,8 @@ void DataSet::Loader::addRow(const char* const* cells, const int* lengths)
     const int n = int(d.fields.size());
     const std::size_t rowBase = d.offsets.size();
     d.offsets.push_back(d.arena.end());
-    for (int col = 0; col < n; ++col) {
-        const char* utf8 = cells[col];
-        int len = utf8 ? lengths[col] : 0;
-        if (len > 0) {
-            const FieldDef& f = d.fields[col];
-            if (f.type == FieldDef::Type::Text)
-                len = d.widthUnit == WidthUnit::Characters ? cutUtf8ToChars(utf8, len, f.size)
-                                                           : cutUtf8ToBytes(utf8, len, f.size);
-            const Offset moved = d.arena.reserve(std::size_t(len), d.offsets[rowBase]);
-            if (moved)
-                for (std::size_t i = rowBase; i < d.offsets.size(); ++i)
-                    d.offsets[i] += moved;
-            d.arena.put(utf8, std::size_t(len));
-        }
-        d.offsets.push_back(d.arena.end());
-    }
+    for (int col = 0; col < n; ++col)
+        appendCell(d.widthUnit, d.fields[col], d.arena, d.offsets, rowBase, cells[col], lengths[col]);
 }
 
 void DataSet::Loader::endRow()
@@ -430,6 +422,9 @@ QString DataSet::fieldText(const QString& fieldName) const
 
 QString DataSet::storedValue(int storedRow, int col) const
 {
+    field(col);
+    if (storedRow < 0 || storedRow >= int(d->storedRows))
+        throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
     return d->cell(d->slotOf(storedRow), col);
 }
 
@@ -807,7 +802,8 @@ bool DataSet::hasPendingChanges() const
 
 bool DataSet::ApplyUpdates()
 {
-    requireActive();
+    if (!active())
+        return true;      // closing discarded or wrote everything: nothing is pending
     leaveEditMode();
     if (!hasPendingChanges())
         return true;

@@ -70,6 +70,7 @@ private slots:
     void init();
 
     void opensWithFieldsFromDeclaredTypes();
+    void manyRowsReadBack();
     void declaredFieldsMatchNamesInAnyCase();
     void declaredFieldMissingFromResult();
     void nextKey_data();
@@ -157,6 +158,39 @@ void TestRecordSet::opensWithFieldsFromDeclaredTypes()
     QCOMPARE(q.field(1).size, 255);
     QCOMPARE(q.field(2).type, FieldDef::Type::Integer);
     QCOMPARE(q.fieldText(2), QStringLiteral("3"));
+}
+
+void TestRecordSet::manyRowsReadBack()
+{
+    // Rows that fill several storage blocks, some with a cell larger than a block.
+    fixture::exec(m_db, QStringLiteral(
+        "create table big (id integer primary key, body varchar(4000000), n integer);"
+        "with recursive c(i) as (select 1 union all select i + 1 from c where i < 6000) "
+        "insert into big select i, printf('%d:%s', i, hex(zeroblob(case when i % 2000 = 0 then 1600000 else 300 + i % 400 end))), "
+        "case when i % 5 then i * 3 end from c;"));
+    RecordSet rs(QStringLiteral("Sqlite3DS_big"));
+    rs.setFileName(m_db);
+    rs.SQL = QStringLiteral("select * from big order by id");
+    rs.open();
+    QCOMPARE(rs.rowCount(), 6000);
+
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "select id, body, n from big order by id", -1, &st, nullptr), SQLITE_OK);
+    int row = 0, wrong = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 3; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            if (rs.value(row, c) != QString::fromUtf8(text ? text : "") || rs.isNull(row, c) != (text == nullptr))
+                ++wrong;
+        }
+        ++row;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QCOMPARE(row, 6000);
+    QCOMPARE(wrong, 0);
 }
 
 void TestRecordSet::declaredFieldsMatchNamesInAnyCase()
