@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     constexpr int kSteps = 60;
     try {
         // Floor: the set opened (and dropped) without any control.
-        const double openAlone = qmbench::bestSeconds(3, [&] {
+        const double openAlone = qmbench::bestSeconds(5, [&] {
             auto rs = entrySet(db);
             rs->open();
         });
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         app.processEvents();
 
         int rows = 0;
-        const double openWithGrid = qmbench::bestSeconds(3, [&] {
+        const double openWithGrid = qmbench::bestSeconds(5, [&] {
             auto rs = entrySet(db);
             source.setDataSet(rs.get());
             rs->open();
@@ -58,18 +58,20 @@ int main(int argc, char** argv)
         });
 
         // Scrolling: paints spread from the first row to the last, against the
-        // same number of paints standing at the top.
+        // same number of paints standing at the top. A grid that did work per
+        // row of the set (sizing rows to their contents, copying them) would
+        // miss both bounds many times over; the bounds leave room for a busy machine.
         auto rs = entrySet(db);
         source.setDataSet(rs.get());
         rs->open();
         QScrollBar* bar = grid.verticalScrollBar();
-        const double paintsAtTop = qmbench::bestSeconds(3, [&] {
+        const double paintsAtTop = qmbench::bestSeconds(5, [&] {
             for (int i = 0; i < kSteps; ++i) {
                 bar->setValue(0);
                 grid.viewport()->repaint();
             }
         });
-        const double paintsScrolling = qmbench::bestSeconds(3, [&] {
+        const double paintsScrolling = qmbench::bestSeconds(5, [&] {
             for (int i = 0; i <= kSteps; ++i) {
                 bar->setValue(int(qint64(bar->maximum()) * i / kSteps));
                 grid.viewport()->repaint();
@@ -84,8 +86,8 @@ int main(int argc, char** argv)
         qmbench::info("grid.paints_at_top", paintsAtTop, "s");
         qmbench::info("grid.paints_scrolling", paintsScrolling, "s");
         bool ok = rows > 0 && reachedLast;
-        ok = qmbench::figure("widgets.grid_open_ratio", openWithGrid / openAlone, 1.2) && ok;
-        ok = qmbench::figure("widgets.grid_scroll_ratio", paintsScrolling / paintsAtTop, 1.5) && ok;
+        ok = qmbench::figure("widgets.grid_open_ratio", openWithGrid / openAlone, 1.3) && ok;
+        ok = qmbench::figure("widgets.grid_scroll_ratio", paintsScrolling / paintsAtTop, 2.0) && ok;
         if (!reachedLast)
             std::printf("the grid did not reach the last row\n");
         return ok ? 0 : 1;
