@@ -1,0 +1,203 @@
+// An execution of the query window against the floor: the same two statements
+// with the same bound values, stepped with the C API, every column read as text.
+// The ratio takes both record sets opened as the window opens them; the absolute
+// time is the whole command (log, events, displays) that the user waits for.
+#include "benchutil.h"
+#include "db/recordset.h"
+#include "query/tv_qm_idx_query_g.h"
+#include "widgets/dialogs.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <sqlite3.h>
+
+namespace {
+
+// No dialog may block a benchmark: anything shown is a failure.
+class FailingDialogs final : public qm::Dialogs {
+public:
+    int shown = 0;
+    void error(QWidget*, const QString& t) override { complain(t); }
+    void message(QWidget*, const QString& t) override { complain(t); }
+    QMessageBox::StandardButton question(QWidget*, const QString& t, QMessageBox::StandardButtons) override
+    {
+        complain(t);
+        return QMessageBox::Cancel;
+    }
+    QString openFile(QWidget*) override { return {}; }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    bool openUrl(const QUrl&) override { return false; }
+
+private:
+    void complain(const QString& t)
+    {
+        ++shown;
+        std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(t));
+    }
+};
+
+struct Floor {
+    sqlite3* db = nullptr;
+    explicit Floor(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open the benchmark database");
+    }
+    ~Floor() { sqlite3_close(db); }
+
+    // Steps one statement to its end, reading every column of every row as text.
+    std::size_t run(const QString& sql, const QStringList& params) const
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray v = params.at(i).toUtf8();
+            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        std::size_t bytes = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c)
+                if (sqlite3_column_text(st, c))
+                    bytes += std::size_t(sqlite3_column_bytes(st, c));
+        sqlite3_finalize(st);
+        return bytes;
+    }
+};
+
+struct Case {
+    const char* name;
+    bool orInForce;
+    QList<QPair<const char*, QString>> criteria;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString dbPath = qEnvironmentVariable("QM_BENCH_DB");
+    if (dbPath.isEmpty() || !QFileInfo::exists(dbPath)) {
+        std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
+        return 2;
+    }
+    QDir::setCurrent(QFileInfo(dbPath).absolutePath());
+    // The executions append to the query log here; a log the bench made is removed after.
+    const bool hadLog = QFileInfo::exists(QStringLiteral("SQL_Queries_QM.log"));
+    FailingDialogs dialogs;
+    qm::setDialogs(&dialogs);
+
+    Floor floor(dbPath);
+    // A volume and an issue that exist, taken from the middle of the index.
+    QString volume, issue;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(floor.db, "select volume, issue from qm_idx where pk_qm_idx = 90000", -1, &st, nullptr);
+        if (st && sqlite3_step(st) == SQLITE_ROW) {
+            volume = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            issue = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        }
+        sqlite3_finalize(st);
+        if (volume.isEmpty()) {
+            std::fprintf(stderr, "the benchmark database has fewer than 90000 articles\n");
+            return 2;
+        }
+    }
+
+    auto* w = new Tv_qm_idx_query_g;
+    v_qm_idx_query_g = w;
+    w->showWindow();
+    auto* entQry = w->control<QPushButton>(QStringLiteral("Btn_EntQry"));
+    auto* execQry = w->control<QPushButton>(QStringLiteral("Btn_ExecQry"));
+    auto* toggle = w->control<QToolButton>(QStringLiteral("SB_or_and"));
+    auto* found = w->control<QLineEdit>(QStringLiteral("DBE_records_found"));
+
+    const Case cases[] = {
+        {"all_and", false, {}},
+        {"title", false, {{"M_title", QStringLiteral("inkwell")}}},
+        {"author_or_category", true, {{"E_author_name", QStringLiteral("quill")}, {"E_category", QStringLiteral("ink")}}},
+        {"volume_issue", false, {{"E_volume", volume}, {"E_issue", issue}}},
+    };
+
+    // Best of several runs; small results get more runs, their times being short.
+    auto best = [](const std::function<void()>& f) {
+        const double once = qmbench::bestSeconds(1, f);
+        return std::min(once, qmbench::bestSeconds(once < 0.05 ? 30 : 4, f));
+    };
+
+    bool ok = dialogs.shown == 0;
+    for (const Case& c : cases) {
+        entQry->click();
+        for (const auto& [name, text] : c.criteria) {
+            if (auto* e = w->client()->findChild<QLineEdit*>(QLatin1String(name)))
+                e->setText(text);
+            else
+                w->control<QPlainTextEdit>(QLatin1String(name))->setPlainText(text);
+        }
+        if (c.orInForce)
+            toggle->click();
+
+        // The whole command as the user waits for it (log, events, displays, both sets).
+        const double clickSeconds = best([&] { execQry->click(); });
+        const int rows = w->Sqlite3DS_v_qm_idx->rowCount();
+        const QString count = found->text();
+        if (c.orInForce)
+            toggle->click();
+
+        // Both record sets opened as the window opens them: its statements with their
+        // bound values, its declared fields, closed and then opened main first.
+        qm::RecordSet main(QStringLiteral("main")), counter(QStringLiteral("count"));
+        main.setFileName(w->Sqlite3DS_v_qm_idx->fileName());
+        counter.setFileName(w->Sqlite3DS_v_qm_idx_count->fileName());
+        main.setDeclaredFields(w->Sqlite3DS_v_qm_idx->declaredFields());
+        main.SQL = w->Sqlite3DS_v_qm_idx->SQL;
+        main.Params = w->Sqlite3DS_v_qm_idx->Params;
+        counter.SQL = w->Sqlite3DS_v_qm_idx_count->SQL;
+        counter.Params = w->Sqlite3DS_v_qm_idx_count->Params;
+        const double setsSeconds = best([&] {
+            main.close();
+            counter.close();
+            main.open();
+            counter.open();
+        });
+
+        std::size_t sink = 0;
+        const double floorSeconds = best([&] {
+            sink += floor.run(counter.SQL, counter.Params);
+            sink += floor.run(main.SQL, main.Params);
+        });
+
+        std::printf("# query.%s: %d articles, count %s; %s\n", c.name, rows, qPrintable(count),
+                    qPrintable(main.SQL));
+        if (count != QString::number(rows) || main.rowCount() != rows || sink == 0) {
+            std::fprintf(stderr, "query.%s: count %s, %d rows in the window, %d in the bench\n", c.name,
+                         qPrintable(count), rows, main.rowCount());
+            ok = false;
+        }
+        const QByteArray prefix = QByteArray("query.") + c.name;
+        ok &= qmbench::figure((prefix + "_ratio").constData(), setsSeconds / floorSeconds, 1.5);
+        ok &= qmbench::figure((prefix + "_seconds").constData(), clickSeconds, 0.5);
+        qmbench::info((prefix + "_floor_seconds").constData(), floorSeconds, "s");
+        qmbench::info((prefix + "_sets_seconds").constData(), setsSeconds, "s");
+        qmbench::info((prefix + "_click_over_floor").constData(), clickSeconds / floorSeconds, "x");
+    }
+    ok &= dialogs.shown == 0;
+
+    w->closeRecordSets();
+    delete w;
+    v_qm_idx_query_g = nullptr;
+    qm::setDialogs(nullptr);
+    if (!hadLog)
+        QFile::remove(QStringLiteral("SQL_Queries_QM.log"));
+    return ok ? 0 : 1;
+}
