@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <sqlite3.h>
@@ -164,18 +165,25 @@ int main(int argc, char** argv)
         main.Params = w->Sqlite3DS_v_qm_idx->Params;
         counter.SQL = w->Sqlite3DS_v_qm_idx_count->SQL;
         counter.Params = w->Sqlite3DS_v_qm_idx_count->Params;
-        const double setsSeconds = best([&] {
+        // Floor and record sets take turns, so that a busy moment of the machine
+        // falls on both alike; the best run of each counts.
+        auto openSets = [&] {
             main.close();
             counter.close();
             main.open();
             counter.open();
-        });
-
+        };
         std::size_t sink = 0;
-        const double floorSeconds = best([&] {
+        auto stepFloor = [&] {
             sink += floor.run(counter.SQL, counter.Params);
             sink += floor.run(main.SQL, main.Params);
-        });
+        };
+        const int turns = qmbench::bestSeconds(1, stepFloor) < 0.05 ? 30 : 4;
+        double setsSeconds = 1e300, floorSeconds = 1e300;
+        for (int i = 0; i < turns; ++i) {
+            floorSeconds = std::min(floorSeconds, qmbench::bestSeconds(1, stepFloor));
+            setsSeconds = std::min(setsSeconds, qmbench::bestSeconds(1, openSets));
+        }
 
         std::printf("# query.%s: %d articles, count %s; %s\n", c.name, rows, qPrintable(count),
                     qPrintable(main.SQL));
