@@ -6,7 +6,6 @@
 namespace qm {
 
 class Connection;   // sqlite.h: RAII over sqlite3*
-class Statement;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
 // with its own connection (kept while FileName is unchanged). Pending changes
