@@ -20,7 +20,7 @@ QString enabledButtons(const DBNavigator& nav)
     return on.join(QLatin1Char(' '));
 }
 
-enum class Situation { NoSource, Closed, FirstRow, MiddleRow, LastRow, Editing, Inserting, Empty, SingleRow };
+enum class Situation { NoSource, Closed, Replaced, FirstRow, MiddleRow, LastRow, Editing, Inserting, Empty, SingleRow };
 
 } // namespace
 
@@ -61,6 +61,7 @@ void TestNavigator::enabledByState_data()
     QTest::addColumn<QString>("enabled");
     QTest::newRow("no data source") << Situation::NoSource << "";
     QTest::newRow("set closed") << Situation::Closed << "";
+    QTest::newRow("source given a closed set") << Situation::Replaced << "";
     QTest::newRow("first row") << Situation::FirstRow << "Next Last Insert Delete Edit Refresh";
     QTest::newRow("middle row") << Situation::MiddleRow << "First Prior Next Last Insert Delete Edit Refresh";
     QTest::newRow("last row") << Situation::LastRow << "First Prior Insert Delete Edit Refresh";
@@ -81,11 +82,13 @@ void TestNavigator::enabledByState()
         sql = QStringLiteral("select * from authors where pk_authors = 2");
     auto set = m_db->open(QStringLiteral("authors"), sql, {}, QStringLiteral("pk_authors"));
     DataSource source(QStringLiteral("DS_authors"), set.get());
+    qm::RecordSet unopened(QStringLiteral("Sqlite3DS_other"));
     DBNavigator nav;
     if (situation != Situation::NoSource)
         nav.bind(&source);
     switch (situation) {
     case Situation::Closed: set->close(); break;
+    case Situation::Replaced: source.setDataSet(&unopened); break;
     case Situation::MiddleRow: set->next(); break;
     case Situation::LastRow: set->last(); break;
     case Situation::Editing: set->setFieldText(1, QStringLiteral("Changed")); break;
