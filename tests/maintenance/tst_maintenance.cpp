@@ -614,6 +614,18 @@ private slots:
         QCOMPARE(dbValue(QStringLiteral(
                      "select volume || '/' || issue from qm_idx where title = 'Picked from the calendar'")),
                  QStringLiteral("2/3"));
+
+        // While criteria are entered the picked issue fills the criteria in the same places.
+        press(w, "Btn_EntQry");
+        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        ok->click();
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("E_volume"))->text(), QStringLiteral("2"));
+        QCOMPARE(part<QLineEdit>(w, QStringLiteral("E_issue"))->text(), QStringLiteral("4"));
+        QCOMPARE(w->client()->focusWidget(), part(w, QStringLiteral("E_part")));
+        press(w, "Btn_ExecQry");
+        QCOMPARE(keysShown(w), (QStringList{"5", "6"}));
+        QVERIFY(m_dialogs->errors.isEmpty());
     }
 
     void nonNumberRefused_data()
