@@ -142,7 +142,7 @@ void TQM_menu::FormCreate()
     show_mess = false;
     const int sw = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
     setGeometry(50, 50, sw - 100, static_cast<int>(sw / 4.0));
-    LoadDefaultValues();
+    qm::guard([this] { LoadDefaultValues(); });
 }
 
 void TQM_menu::FormShow()

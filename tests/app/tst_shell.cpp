@@ -157,14 +157,14 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("topOffset");
-        QTest::addColumn<int>("widthForLeft");   // -1: the window's width before the show
+        QTest::addColumn<int>("widthForLeft");   // the width Left is computed with: the designed one at a first show
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("closeTop");
-        QTest::newRow("authors") << "maintain_Authors" << "authors" << 50 << -1 << 815 << 275 << 225;
+        QTest::newRow("authors") << "maintain_Authors" << "authors" << 50 << 815 << 815 << 275 << 225;
         QTest::newRow("categories") << "maintain_categories" << "category" << 20 << 850 << 815 << 275 << 225;
-        QTest::newRow("issue dates") << "MenuItem1" << "cross_issue_date" << 50 << -1 << 815 << 375 << 325;
-        QTest::newRow("index entries") << "maintain_qmw_idx" << "qm_idx" << 20 << -1 << 880 << 480 << 430;
+        QTest::newRow("issue dates") << "MenuItem1" << "cross_issue_date" << 50 << 815 << 815 << 375 << 325;
+        QTest::newRow("index entries") << "maintain_qmw_idx" << "qm_idx" << 20 << 880 << 880 << 480 << 430;
         QTest::newRow("query") << "query_QMW_Index" << "v_qm_idx_query_g" << 20 << 880 << 880 << 600 << 520;
     }
     void menuShowsWindowPlaced()
@@ -178,12 +178,11 @@ private slots:
         QFETCH(int, closeTop);
         qm::FormWindow* w = childByName(window);
         QVERIFY(w);
-        const int before = widthForLeft < 0 ? w->windowWidth() : widthForLeft;
         QM_menu->findChild<QAction*>(action)->trigger();
         QVERIFY(w->isVisible());
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         const qm::MainBounds mb = qm::mainBounds();
-        QCOMPARE(w->windowLeft(), mb.width / 2 - before / 2 + 50);
+        QCOMPARE(w->windowLeft(), mb.width / 2 - widthForLeft / 2 + 50);
         QCOMPARE(w->windowTop(), mb.top + topOffset);
         QCOMPARE(w->windowWidth(), width);
         QCOMPARE(w->windowHeight(), height);
