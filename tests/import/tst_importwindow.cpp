@@ -1,0 +1,412 @@
+// The import window: its show steps and failure paths, and the import run on a
+// small fixture database.
+#include "support/fixturedb.h"
+#include "support/scripteddialogs.h"
+#include "db/recordset.h"
+#include "import/sdfdataset.h"
+#include "import/tqm_import_xls.h"
+#include "widgets/dbcontrols.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QString workbook(const char* name) { return QStringLiteral(QM_TEST_FIXTURES "/xls/") + QLatin1String(name); }
+
+const QString kLog = QStringLiteral("ins_xls_QM_idx.log");
+const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
+
+} // namespace
+
+class TestImportWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldDir;
+    QString m_db;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<Tqm_import_XLS> m_w;
+
+    QString scalar(const QString& sql) { return fixture::scalar(m_db, sql); }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
+
+    // Shows the window, picking the given workbook ("" = cancelled).
+    void show(const QString& book)
+    {
+        m_dialogs->files.push_back(book);
+        m_w->hideWindow();
+        m_w->showWindow();
+    }
+    QStringList logLines()
+    {
+        QFile f(kLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray text = f.readAll();
+        if (!text.isEmpty() && !text.endsWith("\r\n"))
+            return {QStringLiteral("<no CR LF at the end>")};
+        QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+    QByteArray textFile()
+    {
+        QFile f(kTextFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList visibleTitles()
+    {
+        QStringList titles;
+        for (int r = 0; r < m_w->SdfDS_import->rowCount(); ++r)
+            titles << m_w->SdfDS_import->value(r, 5);
+        return titles;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_w = std::make_unique<Tqm_import_XLS>();
+    }
+    void cleanup()
+    {
+        m_w.reset();
+        m_dialogs.reset();
+        QDir::setCurrent(m_oldDir);
+        m_dir.reset();
+    }
+
+    void controlsAndLayout()
+    {
+        QCOMPARE(m_w->windowTitle(), QStringLiteral("Import new articles from an Excel file (previously downloaded)"));
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("E_xls_index_rows"));
+        QCOMPARE(m_w->L_xls_index_rows->text(), QStringLiteral("Rows in the Excel  file:"));
+        QCOMPARE(m_w->L_qmw_last_issue->text(), QStringLiteral("Last registered issue:"));
+        QCOMPARE(m_w->L_qm_last_volume->text(), QStringLiteral("Vol:"));
+        QCOMPARE(m_w->Btn_analyze->text(), QStringLiteral("Start &Import"));
+        QCOMPARE(m_w->Btn_analyze->toolTip(), QStringLiteral("Start the import action"));
+        QCOMPARE(m_w->Btn_Close->text(), QStringLiteral("&Close"));
+        QCOMPARE(m_w->Btn_Close->toolTip(), QStringLiteral("Hide this form"));
+        QVERIFY(m_w->DBE_qm_last_issue->isHidden());
+        const QStringList titles{"LINE", "VOLUME", "ISSUE", "PAGE", "CATEGORY", "TITLE", "PART", "AUTHOR", "NOTES"};
+        const int widths[] = {70, 80, 80, 80, 200, 450, 80, 200, 450};
+        auto* model = m_w->DBG_qm_idx_import->dataModel();
+        for (int c = 0; c < titles.size(); ++c) {
+            QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titles[c]);
+            QCOMPARE(model->columns()[c].width, widths[c]);
+        }
+
+        show(workbook("import-articles.xls"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(m_w->windowWidth(), 1240);   // a 1280-wide main window at 50, 50
+        QCOMPARE(m_w->windowHeight(), 650);
+        const QRect grid = m_w->DBG_qm_idx_import->geometry();
+        QCOMPARE(grid, QRect(20, 50, 1200, 500));
+        const QRect nav = m_w->DBN_qm_idx_import->geometry();
+        QCOMPARE(nav.topLeft(), QPoint(20, 570));
+        QCOMPARE(m_w->Btn_analyze->geometry(), QRect(nav.right() + 1 + 140, nav.top(), m_w->Btn_analyze->width(), nav.height()));
+        QCOMPARE(m_w->Btn_Close->x(), nav.right() + 1 + 300);
+        QCOMPARE(m_w->PB_Import->geometry(), QRect(0, 630, 1240, 20));
+        // Moved once from the designed places, however often the window is shown.
+        show(workbook("import-articles.xls"));
+        QCOMPARE(m_dialogs->fileDialogs, 2);
+        QCOMPARE(m_w->L_xls_index_rows->x(), 573 + 275);
+        QCOMPARE(m_w->E_xls_index_rows->x(), 733 + 275);
+    }
+
+    void showLoadsNewerIssues_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("lastIssue");
+        QTest::addColumn<QString>("lastVolume");
+        QTest::addColumn<int>("visible");
+        QTest::newRow("after the last issue") << QStringList{} << "4" << "2" << 8;
+        QTest::newRow("empty index") << QStringList{"delete from qm_idx"} << "0" << "0" << 9;
+        QTest::newRow("every issue registered")
+            << QStringList{"insert into qm_idx values (7, 1, 99, 1, 1, 'Late', NULL, 1, NULL)"} << "99" << "2" << 0;
+    }
+    void showLoadsNewerIssues()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, lastIssue);
+        QFETCH(QString, lastVolume);
+        QFETCH(int, visible);
+        for (const QString& s : statements)
+            fixture::exec(m_db, s);
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_w->E_qm_last_issue->text(), lastIssue);
+        QCOMPARE(m_w->E_qm_last_volume->text(), lastVolume);
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));   // the title line and 11 rows
+        QCOMPARE(m_w->SdfDS_import->rowCount(), visible);
+        QCOMPARE(m_w->DBG_qm_idx_import->dataModel()->rowCount(), visible);
+        QVERIFY(textFile().startsWith("Line|Volume|Issue|Page|"));
+    }
+
+    // Failures before the dialog: nothing is asked, converted or loaded.
+    void failuresBeforeDialog_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("removeDatabase");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no database") << QStringList{} << true << "Sqlite3DS_qm_last_issue";
+        QTest::newRow("no index table") << QStringList{"drop view v_qm_idx", "drop table qm_idx"} << false
+                                        << "no such table: qm_idx";
+        QTest::newRow("no staging table") << QStringList{"drop table xls_qm_idx"} << false
+                                          << "no such table: xls_qm_idx";
+    }
+    void failuresBeforeDialog()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, removeDatabase);
+        QFETCH(QString, error);
+        for (const QString& s : statements)
+            fixture::exec(m_db, s);
+        if (removeDatabase)
+            QVERIFY(QFile::remove(m_db));
+        show(workbook("import-articles.xls"));
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(error), qPrintable(m_dialogs->errors[0]));
+        QCOMPARE(m_dialogs->fileDialogs, 0);
+        QVERIFY(!QFile::exists(kTextFile));
+        QVERIFY(!m_w->SdfDS_import->active());
+        QVERIFY(!QFile::exists(m_db) || !removeDatabase);   // a missing database is not created
+    }
+
+    // A failed conversion leaves the text file empty and the records of the last show.
+    void failedConversionKeepsRecords_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("dialog cancelled") << QString() << "No workbook was chosen";
+        QTest::newRow("zipped workbook") << workbook("zipped.xls") << "newer zipped workbook";
+        QTest::newRow("older format") << workbook("biff5.xls") << "not an Excel 97-2003 workbook";
+    }
+    void failedConversionKeepsRecords()
+    {
+        QFETCH(QString, book);
+        QFETCH(QString, error);
+        show(workbook("import-articles.xls"));
+        const QStringList before = visibleTitles();
+        QCOMPARE(before.size(), 8);
+        show(book);
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(error), qPrintable(m_dialogs->errors[0]));
+        if (!book.isEmpty())
+            QVERIFY(m_dialogs->errors[0].startsWith(book + QStringLiteral(": ")));
+        QCOMPARE(textFile(), QByteArray());
+        QCOMPARE(visibleTitles(), before);
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));
+    }
+
+    void noRecordsLoaded()
+    {
+        show(QString());
+        m_dialogs->errors.clear();
+        m_w->Btn_analyze->click();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors[0].startsWith(QStringLiteral("No records are loaded")));
+        QVERIFY(!QFile::exists(kLog));
+    }
+
+    void titleLineOnly()
+    {
+        show(workbook("titles-only.xls"));
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("1"));
+        m_w->Btn_analyze->click();
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
+        QCOMPARE(count("select count(*) from authors"), 3);
+        QCOMPARE(count("select count(*) from categories"), 3);
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 4);
+        const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ');
+        QVERIFY2(log[0].startsWith(today) && log[0].endsWith(QStringLiteral("  Begin of file import")), qPrintable(log[0]));
+        QCOMPARE(log[1], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
+        QCOMPARE(log[2], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
+        QVERIFY2(log[3].startsWith(today) && log[3].endsWith(QStringLiteral("  End of file import")), qPrintable(log[3]));
+    }
+
+    void run()
+    {
+        show(workbook("import-articles.xls"));
+        // Entered meanwhile through another window: an equal entry with other notes,
+        // and one that differs only in its title.
+        fixture::exec(m_db, "insert into qm_idx values (20, 3, 5, 1, 1, 'The golden nib returns', 1, 1, 'Other notes')");
+        fixture::exec(m_db, "insert into qm_idx values (21, 3, 5, 4, 1, 'The golden nib returns (draft)', 2, 1, NULL)");
+        // Edits in the grid are imported as they stand, and never reach the text file.
+        const QByteArray text = textFile();
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        set->moveTo(6);
+        QCOMPARE(set->fieldText(QStringLiteral("Title")), QStringLiteral("Quoted authors"));
+        set->setFieldText(QStringLiteral("Author"), QStringLiteral("\"\"\"Bertram\"\"\" O'Brannagh"));
+        set->post();
+        set->moveTo(7);
+        QCOMPARE(set->fieldText(QStringLiteral("Title")), QStringLiteral("One quote"));
+        set->setFieldText(QStringLiteral("Author"), QStringLiteral("Ida \"Inky\" Moss"));
+        set->setFieldText(QStringLiteral("Notes"), QStringLiteral("\"\"\"\"edited\" in the grid"));
+        set->post();
+
+        m_w->Btn_analyze->click();
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(textFile(), text);
+        QCOMPARE(m_w->PB_Import->value(), 100);
+        QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
+
+        // Staged as given, values bound: quotes, apostrophes, semicolons, commas; three
+        // double quotes in a row leave an author, and nothing else.
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+        QCOMPARE(scalar("select author from xls_qm_idx where line = 10"), QStringLiteral("Bertram O'Brannagh"));
+        QCOMPARE(scalar("select author || '/' || notes from xls_qm_idx where line = 11"),
+                 QStringLiteral("Ida \"Inky\" Moss/\"\"\"\"edited\" in the grid"));
+        QCOMPARE(scalar("select title || '/' || notes from xls_qm_idx where line = 6"),
+                 QStringLiteral("O'Malley's nibs; a repair, step by step/He said 'mend it'"));
+        QCOMPARE(scalar("select typeof(part) || quote(part) || typeof(issue) || typeof(cod_author) || cod_author "
+                        "from xls_qm_idx where line = 6"),
+                 QStringLiteral("text''integerinteger0"));
+
+        // New names, except those of FENWRAY titles.
+        QCOMPARE(scalar("select group_concat(author_name, '|') from (select author_name from authors where pk_authors > 3 "
+                        "order by author_name)"),
+                 QStringLiteral("Edwin Quillfeather|Ida \"Inky\" Moss"));
+        QCOMPARE(scalar("select group_concat(category, '|') from categories where pk_categories > 3"),
+                 QStringLiteral("Restoration"));
+
+        // New articles: the equal entry is not added again, the one differing in its
+        // title is; the full name keeps an article out, the surname alone does not.
+        QCOMPARE(scalar("select count(*) || notes from qm_idx where issue = 5 and page = 1"), QStringLiteral("1Other notes"));
+        QCOMPARE(scalar("select group_concat(title, '|') from (select title from qm_idx where pk_qm_idx > 21 "
+                        "order by pk_qm_idx)"),
+                 QStringLiteral("The golden nib returns|O'Malley's nibs; a repair, step by step|The Fenwray method|"
+                                "Quoted authors|One quote"));
+        QCOMPARE(scalar("select a.author_name || '/' || c.category from qm_idx q join authors a on a.pk_authors = "
+                        "q.cod_author join categories c on c.pk_categories = q.cod_category where q.page = 2 and q.issue = 6"),
+                 QStringLiteral("Edwin Quillfeather/Restoration"));
+
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 1 + 2 * 8 + 3);
+        QVERIFY(log[0].endsWith(QStringLiteral("  Begin of file import")));
+        const QString first = QStringLiteral(
+            "insert into xls_qm_idx values( NULL, \"4\",\"3\",\"5\",\"1\",\"0\",\"Fountain pens\","
+            "\"The golden nib returns\",\"1\",\"0\",\"Agnes Ashdown\",\"Sequel\");");
+        QCOMPARE(log[1], first);
+        QCOMPARE(log[2], first);
+        QCOMPARE(log[13], QStringLiteral(
+            "insert into xls_qm_idx values( NULL, \"10\",\"3\",\"6\",\"8\",\"0\",\"Inks and pigments\","
+            "\"Quoted authors\",\"\",\"0\",\"Bertram O'Brannagh\",\"\");"));
+        QCOMPARE(log[17], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
+        QCOMPARE(log[18], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
+        QVERIFY(log[19].endsWith(QStringLiteral("  End of file import")));
+
+        // A second run appends to the log and stages afresh.
+        m_w->Btn_analyze->click();
+        QCOMPARE(logLines().size(), 2 * 20);
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+        QCOMPARE(count("select count(*) from qm_idx"), 13);
+    }
+
+    // A record whose staging fails is undone alone; the run stops there.
+    void failingRecordStopsRun()
+    {
+        show(workbook("import-articles.xls"));
+        m_w->eventIntervalMs = 0;
+        // Once the run has staged its first record and lets events through.
+        QTimer::singleShot(0, this, [this] {
+            fixture::exec(m_db, "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
+                                "begin select raise(abort, 'refused by the test'); end");
+        });
+        m_w->Btn_analyze->click();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("refused by the test")), qPrintable(m_dialogs->errors[0]));
+        QCOMPARE(scalar("select group_concat(line, ',') from xls_qm_idx"), QStringLiteral("4,5,6,7"));
+        QCOMPARE(count("select count(*) from authors"), 3);   // the final statements did not run
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 1 + 2 * 4 + 1 + 1);
+        QVERIFY(log[9].contains(QStringLiteral("\"The Fenwray method\"")));
+        QVERIFY2(log[10].contains(QStringLiteral("  Import stopped: ")) && log[10].contains(QStringLiteral("refused by the test")),
+                 qPrintable(log[10]));
+        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QVERIFY(!m_w->importRunning());
+    }
+
+    // A statement that compiles but fails while running is reported, not passed over.
+    void failingStatementStopsRun()
+    {
+        fixture::exec(m_db, "create trigger refuse before insert on qm_idx begin select raise(abort, 'no new articles'); end");
+        show(workbook("import-articles.xls"));
+        m_w->Btn_analyze->click();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("no new articles")), qPrintable(m_dialogs->errors[0]));
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+        QCOMPARE(count("select count(*) from authors where author_name = 'Edwin Quillfeather'"), 1);
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 1 + 16 + 2 + 1);
+        QVERIFY(log[18].startsWith(QStringLiteral("Categories passed.")));
+        QVERIFY(log[19].contains(QStringLiteral("  Import stopped: ")));
+    }
+
+    void badRowsBox_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("letters") << "twelve";
+        QTest::newRow("empty") << "";
+        QTest::newRow("negative") << "-3";
+    }
+    void badRowsBox()
+    {
+        QFETCH(QString, rows);
+        show(workbook("import-articles.xls"));
+        fixture::exec(m_db, "insert into xls_qm_idx (line) values (99)");
+        m_w->E_xls_index_rows->setText(rows);
+        m_w->Btn_analyze->click();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("\"Rows in the Excel  file:\" must hold")),
+                 qPrintable(m_dialogs->errors[0]));
+        QCOMPARE(scalar("select group_concat(line) from xls_qm_idx"), QStringLiteral("99"));
+        QVERIFY(!QFile::exists(kLog));
+    }
+
+    // While a run is under way a second start is refused and a show reloads nothing.
+    void runIsNotDisturbed()
+    {
+        show(workbook("import-articles.xls"));
+        m_w->eventIntervalMs = 0;
+        bool checked = false;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(m_w->importRunning());
+            QVERIFY(!m_w->Btn_analyze->isEnabled());
+            QVERIFY(!m_w->DBN_qm_idx_import->isEnabled());
+            m_w->Btn_analyzeClick();
+            m_w->Btn_CloseClick();
+            m_w->showWindow();
+            QCOMPARE(m_dialogs->fileDialogs, 1);
+            checked = true;
+        });
+        m_w->Btn_analyze->click();
+        QVERIFY(checked);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(logLines().size(), 20);
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QVERIFY(m_w->DBN_qm_idx_import->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestImportWindow)
+#include "tst_importwindow.moc"
