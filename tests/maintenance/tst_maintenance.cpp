@@ -84,6 +84,8 @@ private:
 
 class TestMaintenance : public QObject {
     Q_OBJECT
+    QTemporaryDir m_templateDir;
+    QString m_template;   // built once; each test starts from a copy
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
     QString m_oldCwd;
@@ -179,13 +181,21 @@ class TestMaintenance : public QObject {
     QString dbValue(const QString& sql) { return fixture::scalar(m_db, sql); }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_templateDir.isValid());
+        m_template = fixture::createDatabase(m_templateDir.path(),
+                                             fixture::sampleRows() << QString::fromLatin1(kOldestIssue));
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_dir->path());
-        m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows() << QString::fromLatin1(kOldestIssue));
+        m_db = m_dir->path() + QStringLiteral("/QM_idx.db");
+        QVERIFY(QFile::copy(m_template, m_db));
         m_dialogs = std::make_unique<ScriptedDialogs>();
         createWindows();
     }
