@@ -11,6 +11,8 @@
 #include "widgets/errorreport.h"
 #include <QApplication>
 #include <QMdiArea>
+#include <QScreen>
+#include <QTimer>
 
 namespace qm {
 namespace {
@@ -66,6 +68,12 @@ int runApplication(int& argc, char** argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     createWindows();
     QM_menu->showFullScreen();
+    // Without a window manager (a bare X server) the full-screen request is not
+    // carried out: cover the screen ourselves.
+    QTimer::singleShot(0, QM_menu, [] {
+        if (QScreen* screen = QM_menu->screen(); screen && QM_menu->geometry() != screen->geometry())
+            QM_menu->setGeometry(screen->geometry());
+    });
     QM_menu->FormShow();
     const int rc = app.exec();
     destroyWindows();
