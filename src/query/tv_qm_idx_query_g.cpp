@@ -101,7 +101,7 @@ void Tv_qm_idx_query_g::createControls()
     QWidget* c = client();
     setWindowSize(880, 600);
 
-    Sqlite3DS_v_qm_idx = named(new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx"), this), "Sqlite3DS_v_qm_idx");
+    Sqlite3DS_v_qm_idx = new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx"), this);
     Sqlite3DS_v_qm_idx->TableName = QStringLiteral("v_qm_idx");
     using FT = qm::FieldDef::Type;
     Sqlite3DS_v_qm_idx->setDeclaredFields({
@@ -118,12 +118,10 @@ void Tv_qm_idx_query_g::createControls()
         {QStringLiteral("notes"), FT::Text, 150},
         {QStringLiteral("periodicity"), FT::Text, 255},
     });
-    Sqlite3DS_v_qm_idx_count =
-        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx_count"), this), "Sqlite3DS_v_qm_idx_count");
+    Sqlite3DS_v_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx_count"), this);
     Sqlite3DS_v_qm_idx_count->TableName = QStringLiteral("v_qm_idx");
-    DS_v_qm_idx = named(new qm::DataSource(QStringLiteral("DS_v_qm_idx"), Sqlite3DS_v_qm_idx, this), "DS_v_qm_idx");
-    DS_v_qm_idx_count = named(new qm::DataSource(QStringLiteral("DS_v_qm_idx_count"), Sqlite3DS_v_qm_idx_count, this),
-                              "DS_v_qm_idx_count");
+    DS_v_qm_idx = new qm::DataSource(QStringLiteral("DS_v_qm_idx"), Sqlite3DS_v_qm_idx, this);
+    DS_v_qm_idx_count = new qm::DataSource(QStringLiteral("DS_v_qm_idx_count"), Sqlite3DS_v_qm_idx_count, this);
 
     // The single-record area, in the order the clause takes the criteria.
     struct RowDesign {
