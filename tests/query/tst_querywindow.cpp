@@ -5,6 +5,7 @@
 #include "support/fixturedb.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
+#include "widgets/fontsettings.h"
 #include "widgets/dbcontrols.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -48,6 +50,7 @@ private slots:
     void unwritableLog();
     void databaseFailure_data();
     void databaseFailure();
+    void savedFontBeforeLayout();
     void debugMessages();
     void clicksIgnoredWhileBusy();
 
@@ -79,6 +82,8 @@ void TestQueryWindow::init()
     m_area = std::make_unique<QMdiArea>();
     m_area->resize(1600, 1000);
     m_area->show();
+    m_area->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
     v_qm_idx_query_g = w = new Tv_qm_idx_query_g;
     m_area->addSubWindow(w);
     w->hide();
@@ -376,6 +381,7 @@ void TestQueryWindow::browseAndBack()
     auto* nav = c<qm::DBNavigator>("DBN_qm_idx_query");
     btn("Btn_Browse")->click();
     expectGridLayout();
+    QVERIFY(grid->hasFocus());
     QCOMPARE(grid->model()->rowCount(), 3);
     QCOMPARE(grid->model()->columnCount(), 11);
     const QStringList titles{"VOLUME", "ISSUE", "PAGE", "YEAR", "DATE", "AUTHOR NAME", "CATEGORY", "PERIODICITY",
@@ -565,6 +571,39 @@ void TestQueryWindow::databaseFailure()
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QVERIFY(btn("Btn_Browse")->isEnabled());
+}
+
+void TestQueryWindow::savedFontBeforeLayout()
+{
+    btn("Btn_Browse")->click();
+    btn("Btn_Close")->click();
+
+    const QString iniPath = qm::settingsFilePath();
+    QVERIFY(!QFile::exists(iniPath));
+    const auto removeIni = qScopeGuard([&] { QFile::remove(iniPath); });
+    auto writeSettings = [&](const QString& fontSize) {
+        QFile marker("QM_Indexes.ini");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        QFile ini(iniPath);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Settings]\nFont=DejaVu Sans\nFontSize=" + fontSize.toUtf8() + "\n");
+    };
+
+    // A bad size is reported after the record sets are reopened; the layout is skipped.
+    writeSettings("big");
+    w->showWindow();
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    m_dialogs->errors.clear();
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    QCOMPARE(w->windowWidth(), 1200);
+    QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
+
+    btn("Btn_Close")->click();
+    writeSettings("14");
+    w->showWindow();
+    QVERIFY(m_dialogs->errors.isEmpty());
+    QCOMPARE(c<QLineEdit>("E_volume")->font().pointSize(), 14);
+    expectOneRowLayout();
 }
 
 void TestQueryWindow::debugMessages()
