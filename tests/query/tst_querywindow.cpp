@@ -238,34 +238,61 @@ void TestQueryWindow::executes_data()
     QTest::addColumn<int>("toggles");
     QTest::addColumn<bool>("byPopup");
     QTest::addColumn<Criteria>("criteria");
+    QTest::addColumn<QString>("logged");   // the clause as the log shows it
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("firstTitle");
 
-    QTest::newRow("AND, nothing: every article") << 0 << false << Criteria{} << "6" << "The golden nib";
-    QTest::newRow("OR, nothing: none") << 1 << false << Criteria{} << "0" << "";
-    QTest::newRow("OR by popup, nothing: none") << 1 << true << Criteria{} << "0" << "";
+    QTest::newRow("AND, nothing: every article")
+        << 0 << false << Criteria{} << "where 1 = 1 " << "6" << "The golden nib";
+    QTest::newRow("OR, nothing: none") << 1 << false << Criteria{} << "where 1 <> 1 " << "0" << "";
+    QTest::newRow("OR by popup, nothing: none") << 1 << true << Criteria{} << "where 1 <> 1 " << "0" << "";
+    QTest::newRow("AND, volume 12") << 0 << false << Criteria{{"E_volume", "12"}} << "where 1 = 1 AND volume = '12'"
+                                    << "0" << "";
+    QTest::newRow("AND, volume 12, page 30")
+        << 0 << false << Criteria{{"E_page", "30"}, {"E_volume", "12"}}
+        << "where 1 = 1 AND volume = '12' AND page = '30'" << "0" << "";
+    QTest::newRow("AND back from OR, year 1990")
+        << 2 << false << Criteria{{"E_year", "1990"}} << "where 1 = 1 and year = '1990'" << "0" << "";
+    QTest::newRow("OR, volume 12, issue 3")
+        << 1 << false << Criteria{{"E_volume", "12"}, {"E_issue", "3"}}
+        << "where 1 <> 1 or volume = '12' or issue = '3'" << "1" << "The \"Silver Wren\" revisited";
+    QTest::newRow("AND, title steam")
+        << 0 << false << Criteria{{"M_title", "steam"}} << "where 1 = 1 AND title like '%steam%'" << "1"
+        << "Steam-bent quills";
     QTest::newRow("AND, volume and issue")
-        << 0 << false << Criteria{{"E_volume", "2"}, {"E_issue", "4 "}} << "2" << "Steam-bent quills";
-    QTest::newRow("AND back from OR, volume and issue")
-        << 2 << true << Criteria{{"E_volume", "2"}, {"E_issue", "4"}} << "2" << "Steam-bent quills";
+        << 0 << false << Criteria{{"E_volume", "2"}, {"E_issue", "4 "}}
+        << "where 1 = 1 AND volume = '2' AND issue = '4'" << "2" << "Steam-bent quills";
+    QTest::newRow("AND back from OR by popup, volume and issue")
+        << 2 << true << Criteria{{"E_volume", "2"}, {"E_issue", "4"}}
+        << "where 1 = 1 and volume = '2' and issue = '4'" << "2" << "Steam-bent quills";
     QTest::newRow("OR, volume or author")
-        << 1 << false << Criteria{{"E_volume", "1"}, {"E_author_name", "cordelia"}} << "5" << "The golden nib";
+        << 1 << false << Criteria{{"E_author_name", "cordelia"}, {"E_volume", "1"}}
+        << "where 1 <> 1 or volume = '1' or author_name like '%cordelia%'" << "5" << "The golden nib";
     QTest::newRow("AND, apostrophe in title")
-        << 0 << false << Criteria{{"M_title", "grandfather's"}} << "2" << "My grandfather's inkwell";
+        << 0 << false << Criteria{{"M_title", "grandfather's"}} << "where 1 = 1 AND title like '%grandfather''s%'"
+        << "2" << "My grandfather's inkwell";
     QTest::newRow("AND, category and date")
-        << 0 << false << Criteria{{"E_category", "Ink"}, {"E_date", "February"}} << "1" << "Iron gall ink: 100% safe?";
+        << 0 << false << Criteria{{"E_date", "February"}, {"E_category", "Ink"}}
+        << "where 1 = 1 AND category like '%Ink%' AND date like '%February%'" << "1" << "Iron gall ink: 100% safe?";
     QTest::newRow("AND, year, part, page, periodicity, notes")
         << 0 << false
-        << Criteria{{"E_year", "1950"}, {"E_part", "1"}, {"E_page", "7"}, {"E_periodicity", "month"},
-                    {"M_notes", "drawings"}}
+        << Criteria{{"M_notes", "drawings"}, {"E_page", "7"}, {"E_periodicity", "month"}, {"E_part", "1"},
+                    {"E_year", "1950"}}
+        << "where 1 = 1 AND year = '1950' AND part = '1' AND periodicity like '%month%' AND page = '7' AND notes "
+           "like '%drawings%'"
         << "1" << "My grandfather's inkwell";
     QTest::newRow("AND, quote breaking out of the literal")
-        << 0 << false << Criteria{{"M_title", "' or 1=1 --"}} << "0" << "";
+        << 0 << false << Criteria{{"M_title", "' or 1=1 --"}} << "where 1 = 1 AND title like '%'' or 1=1 --%'" << "0"
+        << "";
     QTest::newRow("AND, a second statement")
-        << 0 << false << Criteria{{"E_volume", "1; drop view v_qm_idx"}} << "0" << "";
-    QTest::newRow("AND, one blank in volume") << 0 << false << Criteria{{"E_volume", " "}} << "0" << "";
+        << 0 << false << Criteria{{"E_volume", "1; drop view v_qm_idx"}}
+        << "where 1 = 1 AND volume = '1; drop view v_qm_idx'" << "0" << "";
+    QTest::newRow("AND, one blank in volume")
+        << 0 << false << Criteria{{"E_volume", " "}} << "where 1 = 1 AND volume = ' '" << "0" << "";
+    const QString longNotes = "See\n" + QString(10000, QChar(0x00E9));
     QTest::newRow("AND, two-line notes with 10,000 characters")
-        << 0 << false << Criteria{{"M_notes", "See\n" + QString(10000, QChar(0x00E9))}} << "0" << "";
+        << 0 << false << Criteria{{"M_notes", longNotes}} << "where 1 = 1 AND notes like '%" + longNotes + "%'" << "0"
+        << "";
 }
 
 void TestQueryWindow::executes()
@@ -273,6 +300,7 @@ void TestQueryWindow::executes()
     QFETCH(int, toggles);
     QFETCH(bool, byPopup);
     QFETCH(Criteria, criteria);
+    QFETCH(QString, logged);
     QFETCH(QString, count);
     QFETCH(QString, firstTitle);
 
@@ -291,6 +319,10 @@ void TestQueryWindow::executes()
         setCriterion(name, text);
     btn("Btn_ExecQry")->click();
 
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], "Select count(*) as linhas from v_qm_idx " + logged);
+    QCOMPARE(lines[2], "Select * from v_qm_idx " + logged);
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), count);
     QCOMPARE(QString::number(w->Sqlite3DS_v_qm_idx->rowCount()), count);
     QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), firstTitle);
