@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 Tqm_idx* qm_idx = nullptr;
@@ -299,6 +300,8 @@ void Tqm_idx::Sqlite3DS_qm_idxAfterPost()
 {
     // Written at once. A refused write is reported and stays pending, so the next
     // post, query, show or the end of the run tries it again; nothing is dropped.
+    if (m_writingAll)
+        return;   // the write under way takes this row along
     qm::guard([this] { Sqlite3DS_qm_idx->ApplyUpdates(); });
 }
 
@@ -351,7 +354,13 @@ void Tqm_idx::hidePicker()
 
 void Tqm_idx::closeRecordSets()
 {
-    writePendingEntries();
+    // At the end of the run an entry typed but not posted is posted as well, as the
+    // windows that save on close do, and everything pending is written in one go;
+    // a refused write throws before anything is closed.
+    if (Sqlite3DS_qm_idx->active()) {
+        QScopedValueRollback<bool> writing(m_writingAll, true);
+        Sqlite3DS_qm_idx->ApplyUpdates();
+    }
     Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();
     Sqlite3DS_categories->close();

@@ -68,7 +68,8 @@ public:
     void Btn_reject_dateClick();
     void Sqlite3DS_qm_idxAfterPost();
 
-    // Writes what a refused write left pending, then closes every record set.
+    // Posts an entry being typed, writes everything pending, then closes every
+    // record set; throws, closing nothing, when the database refuses the write.
     void closeRecordSets() override;
 
 protected:
@@ -80,6 +81,7 @@ private:
     // write left pending are written (throws, keeping them, when refused again).
     void writePendingEntries();
     void hidePicker();
+    bool m_writingAll = false;
 };
 
 extern Tqm_idx* qm_idx;

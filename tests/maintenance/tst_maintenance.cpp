@@ -2,6 +2,7 @@
 // small database: query-by-example, the navigator's questions and writes, hide and
 // show, the index-entry window's lists, count, message and issue picker, and the
 // errors a user can meet (a locked database, letters in a number field).
+#include "db/databaseerror.h"
 #include "db/recordset.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -699,6 +700,36 @@ private slots:
         press(w, "Btn_ExecQry");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QCOMPARE(dbValue(sql), QStringLiteral("Kept while locked"));
+    }
+
+    void endOfRunWritesWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("authors") << "authors";
+        QTest::newRow("entries") << "qm_idx";
+    }
+
+    void endOfRunWritesWhatIsTyped()
+    {
+        QFETCH(QString, name);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString sql = QStringLiteral("select notes from %1 where %2 = %3")
+                                .arg(t.table, t.key, keysShown(w).first());
+        w->recordSet()->setBusyTimeout(300);
+        type(w, QStringLiteral("DBM_notes"), QStringLiteral("Typed, never posted"));
+        {
+            // Refused: the caller is told and the window keeps everything.
+            WriteLock lock(m_db);
+            QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, w->closeRecordSets());
+            QVERIFY(w->recordSet()->active());
+            QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(),
+                     QStringLiteral("Typed, never posted"));
+        }
+        w->closeRecordSets();
+        QVERIFY(!w->recordSet()->active());
+        QCOMPARE(dbValue(sql), QStringLiteral("Typed, never posted"));
+        QVERIFY(m_dialogs->errors.isEmpty());
     }
 
     void creationWithoutDatabaseReported()
