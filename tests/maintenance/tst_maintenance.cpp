@@ -732,6 +732,25 @@ private slots:
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
+    void entriesWithoutAuthorsWindow()
+    {
+        // The authors window could not be made: the entries window works, its author list empty.
+        delete authors;
+        authors = nullptr;
+        Tqm_idx alone;
+        m_area->addSubWindow(&alone);
+        alone.showWindow();
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(alone.DBE_records_found->text(), QStringLiteral("6"));
+        QCOMPARE(alone.DBLCB_author_name->count(), 0);
+        alone.Btn_EntQry->click();
+        alone.E_volume->setText(QStringLiteral("1"));
+        alone.Btn_ExecQry->click();
+        QCOMPARE(alone.DBE_records_found->text(), QStringLiteral("3"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+        m_area->removeSubWindow(&alone);
+    }
+
     void creationWithoutDatabaseReported()
     {
         destroyWindows();
