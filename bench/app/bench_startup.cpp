@@ -64,9 +64,41 @@ int child(int argc, char** argv, bool bare)
     return rc;
 }
 
+// A private X server, so both programs meet a real display as a user's would;
+// without Xvfb the offscreen platform is used.
+struct XServer {
+    QProcess proc;
+    QString display;
+    bool start()
+    {
+        proc.setProgram(QStringLiteral("Xvfb"));
+        proc.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp")});
+        proc.start();
+        if (!proc.waitForStarted(5000))
+            return false;
+        while (proc.state() == QProcess::Running && !proc.canReadLine())
+            proc.waitForReadyRead(5000);
+        const QByteArray n = proc.readLine().trimmed();
+        if (n.isEmpty())
+            return false;
+        display = QStringLiteral(":") + QString::fromLatin1(n);
+        return true;
+    }
+    ~XServer()
+    {
+        proc.terminate();
+        proc.waitForFinished(3000);
+    }
+};
+
+QProcessEnvironment g_env = QProcessEnvironment::systemEnvironment();
+
 double measure(const char* self, const char* mode)
 {
     QProcess p;
+    p.setProcessEnvironment(g_env);
     p.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         std::fprintf(stderr, "%s %s failed: %s\n", self, mode, p.readAllStandardError().constData());
@@ -86,6 +118,14 @@ int main(int argc, char** argv)
         return child(argc, argv, false);
 
     QCoreApplication app(argc, argv);
+    XServer x;
+    if (x.start()) {
+        g_env.insert(QStringLiteral("DISPLAY"), x.display);
+        g_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        std::printf("# measured on the X display %s\n", qPrintable(x.display));
+    } else {
+        std::printf("# Xvfb not available: measured on the offscreen platform\n");
+    }
     double bare = 1e9, full = 1e9;
     for (int i = 0; i < 5; ++i) {   // interleaved, best of five each
         bare = std::min(bare, measure(argv[0], "--bare"));

@@ -1,4 +1,7 @@
 #include "dbcontrols.h"
+#include <QAbstractListModel>
+#include <QHash>
+#include <vector>
 #include "db/databaseerror.h"
 #include "errorreport.h"
 #include <QScopedValueRollback>
@@ -233,12 +236,70 @@ void DBMemo::setTextAsTyped(const QString& value)
 
 // ---- DBLookupComboBox ----
 
+// The list's rows as read last: a plain snapshot model, so a long list (thousands
+// of authors) costs one copy of its texts and no item objects, and a key is found
+// without a scan.
+class LookupListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_texts[index.row()];
+        if (role == Qt::UserRole)
+            return m_keys[index.row()];
+        return {};
+    }
+    void load(const DataSet& set, int keyCol, int textCol)
+    {
+        beginResetModel();
+        const int rows = set.rowCount();
+        m_texts.clear();
+        m_keys.clear();
+        m_rowOfKey.clear();
+        m_texts.reserve(rows);
+        m_keys.reserve(rows);
+        m_rowOfKey.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            m_texts.push_back(set.value(r, textCol));
+            m_keys.push_back(set.value(r, keyCol));
+            if (!m_rowOfKey.contains(m_keys.back()))
+                m_rowOfKey.insert(m_keys.back(), r);
+        }
+        endResetModel();
+    }
+    void setRow(int row, const QString& text, const QString& key)
+    {
+        if (m_keys[row] != key) {
+            m_rowOfKey.remove(m_keys[row]);
+            m_rowOfKey.insert(key, row);
+        }
+        m_texts[row] = text;
+        m_keys[row] = key;
+        emit dataChanged(index(row), index(row));
+    }
+    int rowOfKey(const QString& key) const { return m_rowOfKey.value(key, -1); }
+    QString keyAt(int row) const { return row >= 0 && row < rowCount() ? m_keys[row] : QString(); }
+
+private:
+    std::vector<QString> m_texts;
+    std::vector<QString> m_keys;
+    QHash<QString, int> m_rowOfKey;
+};
+
 struct DBLookupComboBox::Binding {
     FieldLink data;
     QPointer<DataSource> list;
     QString keyField;
     QString listField;
     QObject* listLinks = nullptr;
+    LookupListModel* model = nullptr;
     ~Binding() { delete listLinks; }
 };
 
@@ -247,6 +308,10 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
 {
     setEditable(false);
     setMaxVisibleItems(12);
+    // The geometry is fixed: measuring every entry of a long list would be wasted.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    b->model = new LookupListModel(this);
+    setModel(b->model);
     // activated comes from the user only (mouse, keys, wheel), never from the program.
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
 }
@@ -278,15 +343,11 @@ void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, 
     guard([this] { reloadList(); });
 }
 
-QString DBLookupComboBox::keyValue() const
-{
-    const int i = currentIndex();
-    return i >= 0 ? itemData(i).toString() : QString();
-}
+QString DBLookupComboBox::keyValue() const { return b->model->keyAt(currentIndex()); }
 
 void DBLookupComboBox::setKeyValue(const QString& key)
 {
-    setCurrentIndex(key.isEmpty() ? -1 : findData(key, Qt::UserRole, Qt::MatchExactly));
+    setCurrentIndex(key.isEmpty() ? -1 : b->model->rowOfKey(key));
 }
 
 void DBLookupComboBox::clearSelection(const QString& promptText)
@@ -322,10 +383,7 @@ void DBLookupComboBox::reloadList()
         throw Error(QStringLiteral("The record set %1 has no field named %2.")
                         .arg(set->name(), keyCol < 0 ? b->keyField : b->listField));
     const QString chosenKey = keyValue();
-    clear();
-    const int rows = set->rowCount();
-    for (int r = 0; r < rows; ++r)
-        addItem(set->value(r, textCol), set->value(r, keyCol));
+    b->model->load(*set, keyCol, textCol);
     if (b->data.bound())
         followRecord();
     else
@@ -345,15 +403,17 @@ void DBLookupComboBox::listRowChanged(int row)
     const int textCol = set->fieldIndex(b->listField);
     if (keyCol < 0 || textCol < 0)
         return reloadList();
-    setItemText(row, set->value(row, textCol));
-    setItemData(row, set->value(row, keyCol));
+    const bool wasCurrent = row == currentIndex();
+    b->model->setRow(row, set->value(row, textCol), set->value(row, keyCol));
+    if (wasCurrent)
+        setCurrentIndex(row);   // repaint the shown text
 }
 
 void DBLookupComboBox::chosen(int index)
 {
     if (index < 0 || !b->data.source || !b->data.openSet())
         return;   // no open record: the choice is only kept
-    const QString key = itemData(index).toString();
+    const QString key = b->model->keyAt(index);
     if (b->data.bound() && b->data.text() == key)
         return;
     guard([&] { b->data.write(key); });

@@ -51,9 +51,11 @@ QString createDatabase(const QString& dir, const QStringList& statements)
         return path;
     }
     try {
-        exec(path, QString::fromUtf8(schema.readAll()));
+        // One connection and one transaction: a test database in a few milliseconds.
+        QString script = QStringLiteral("pragma synchronous=off;\nbegin;\n") + QString::fromUtf8(schema.readAll());
         for (const QString& s : statements)
-            exec(path, s);
+            script += QStringLiteral(";\n") + s;
+        exec(path, script + QStringLiteral(";\ncommit;"));
     } catch (const std::exception& e) {
         QTest::qFail(e.what(), __FILE__, __LINE__);
     }
