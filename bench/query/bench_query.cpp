@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -75,6 +76,13 @@ struct Floor {
         return bytes;
     }
 };
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct Case {
     const char* name;
@@ -150,6 +158,10 @@ int main(int argc, char** argv)
 
         // The whole command as the user waits for it (log, events, displays, both sets).
         const double clickSeconds = best([&] { execQry->click(); });
+        // The processor time of one more command: what the machine's load does not inflate.
+        const double cpu0 = cpuSeconds();
+        execQry->click();
+        const double clickCpuSeconds = cpuSeconds() - cpu0;
         const int rows = w->Sqlite3DS_v_qm_idx->rowCount();
         const QString count = found->text();
         if (c.orInForce)
@@ -198,6 +210,7 @@ int main(int argc, char** argv)
         qmbench::info((prefix + "_floor_seconds").constData(), floorSeconds, "s");
         qmbench::info((prefix + "_sets_seconds").constData(), setsSeconds, "s");
         qmbench::info((prefix + "_click_over_floor").constData(), clickSeconds / floorSeconds, "x");
+        qmbench::info((prefix + "_click_cpu_seconds").constData(), clickCpuSeconds, "s");
     }
     ok &= dialogs.shown == 0;
 
