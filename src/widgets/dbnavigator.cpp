@@ -15,10 +15,10 @@ struct ButtonLook {
 
 // The order of DBNavigator::Button.
 constexpr ButtonLook kLooks[DBNavigator::kButtonCount] = {
-    {"First", "\u23EE", "First record"},
+    {"First", "\u2503\u25C0", "First record"},
     {"Prior", "\u25C0", "Prior record"},
     {"Next", "\u25B6", "Next record"},
-    {"Last", "\u23ED", "Last record"},
+    {"Last", "\u25B6\u2503", "Last record"},
     {"Insert", "+", "Insert record"},
     {"Delete", "\u2212", "Delete record"},
     {"Edit", "\u25B2", "Edit record"},
