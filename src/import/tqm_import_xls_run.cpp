@@ -193,6 +193,8 @@ void Tqm_import_XLS::runImport()
 {
     // Checked before anything is touched: a run that could not go on would
     // otherwise drop the last run's staged rows for nothing.
+    if (!SdfDS_import->active())
+        throw qm::Error(QStringLiteral("No records are loaded: show the window again and choose a workbook."));
     bool ok = false;
     const qint64 rows = E_xls_index_rows->text().trimmed().toLongLong(&ok);
     if (!ok || rows <= 0)
@@ -200,8 +202,6 @@ void Tqm_import_XLS::runImport()
             QStringLiteral("\"Rows in the Excel  file:\" must hold the number of lines of the text file, a whole "
                            "number greater than 0, not \"%1\". Show the window again to reload the workbook.")
                 .arg(E_xls_index_rows->text()));
-    if (!SdfDS_import->active())
-        throw qm::Error(QStringLiteral("No records are loaded: show the window again and choose a workbook."));
 
     struct Running {
         Tqm_import_XLS* w;
@@ -223,10 +223,11 @@ void Tqm_import_XLS::runImport()
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         const int count = SdfDS_import->rowCount();
+        // The records are read by position, so a click in the grid while events are
+        // handled cannot make the run skip or repeat one. The cursor (and the grid's
+        // current row with it) is moved when the window can be repainted: moving it
+        // for every record would scroll the grid 65,535 times for nothing seen.
         for (int row = 0; row < count; ++row) {
-            // The records are read by position, so a click in the grid while events
-            // are handled cannot make the run skip or repeat one.
-            SdfDS_import->moveTo(row);
             if (!staging->active())
                 staging->open();
             batch.beginRecord();
@@ -245,15 +246,14 @@ void Tqm_import_XLS::runImport()
 
             // The record after the move, or the last one once past the end.
             const int current = std::min(row + 1, count - 1);
-            if (current != row)
-                SdfDS_import->moveTo(current);
             bool whole = false;
             const qint64 lineNo = SdfDS_import->value(current, woLine).trimmed().toLongLong(&whole);
             if (whole)   // an edited Line that is no number leaves the bar where it is
                 PB_Import->setValue(int(std::clamp<qint64>(100 * (lineNo + 1) / rows, 0, 100)));
 
-            if (sinceEvents.elapsed() >= eventIntervalMs) {
+            if (sinceEvents.elapsed() >= eventIntervalMs || row + 1 == count) {
                 batch.commit();
+                SdfDS_import->moveTo(current);
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }

@@ -4,9 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
+#include <QElapsedTimer>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace qm {
 namespace {
@@ -69,42 +80,131 @@ struct Failure {
     bool ofTextFile = false;
 };
 
+// Closes a descriptor when leaving the scope.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
 {
     const Limits limits = limitsFor(size);
-    QProcess reader;
-    reader.setProgram(workbookReaderPath());
-    reader.setArguments({workbook, QLocale().decimalPoint()});
-    reader.setStandardInputFile(QProcess::nullDevice());
-    reader.setStandardOutputFile(textFile, QIODevice::Truncate);
-    // Runs in the child between fork and exec: only async-signal-safe calls.
-    reader.setChildProcessModifier([limits] {
-        const rlimit as{limits.addressSpace, limits.addressSpace};
-        const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
-        const rlimit fsize{limits.outputBytes, limits.outputBytes};
-        const rlimit core{0, 0};
-        setrlimit(RLIMIT_AS, &as);
-        setrlimit(RLIMIT_CPU, &cpu);
-        setrlimit(RLIMIT_FSIZE, &fsize);
-        setrlimit(RLIMIT_CORE, &core);
-    });
-    reader.start();
-    if (!reader.waitForStarted())
+    const QByteArray program = QFile::encodeName(workbookReaderPath());
+    // The reader puts itself under these limits before it opens the workbook.
+    const QList<QByteArray> args = {program,
+                                    QFile::encodeName(workbook),
+                                    QLocale().decimalPoint().toUtf8(),
+                                    QByteArray::number(qulonglong(limits.addressSpace)),
+                                    QByteArray::number(qulonglong(limits.cpuSeconds)),
+                                    QByteArray::number(qulonglong(limits.outputBytes))};
+    std::vector<char*> argv;
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+
+    // The reader allocates tens of MiB at once in a fresh process: large pages and
+    // a heap that grows in large steps spare it most page faults (about half its
+    // time otherwise). A C library without these tunables ignores them.
+    QList<QByteArray> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
+            environment << QByteArray(*e);
+    environment << QByteArray("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864");
+    std::vector<char*> envp;
+    for (const QByteArray& e : environment)
+        envp.push_back(const_cast<char*>(e.constData()));
+    envp.push_back(nullptr);
+
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
+        throw Error(QStringLiteral("The workbook reader cannot be started: %1").arg(qt_error_string(errno)));
+    Fd errRead{errPipe[0]};
+    Fd errWrite{errPipe[1]};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const QByteArray out = QFile::encodeName(textFile);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
         throw Error(QStringLiteral("The workbook reader %1 cannot be started: %2")
-                        .arg(reader.program(), reader.errorString()));
-    if (!reader.waitForFinished(limits.wallMs)) {
-        reader.kill();
-        reader.waitForFinished();
-        return {QStringLiteral("took too long to read: the workbook is damaged or not an Excel 97-2003 workbook")};
+                        .arg(QFile::decodeName(program), qt_error_string(rc)));
+    ::close(errWrite.fd);
+    errWrite.fd = -1;
+
+    // Its messages, until it ends or the time is up.
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = limits.wallMs - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{errRead.fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            timedOut = n == 0;
+            break;
+        }
+        char buf[1024];
+        const ssize_t got = ::read(errRead.fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;   // the reader has ended (or closed its messages)
+        if (err.size() < 4096)
+            err.append(buf, got);
     }
-    if (reader.exitStatus() == QProcess::CrashExit)
+    int status = 0;
+    for (;;) {
+        if (timedOut)
+            ::kill(pid, SIGKILL);
+        const pid_t w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
+        if (w == pid)
+            break;
+        if (w < 0 && errno != EINTR)
+            return {QStringLiteral("cannot be read: the reader's end was lost (%1)").arg(qt_error_string(errno))};
+        if (w == 0) {
+            if (clock.elapsed() >= limits.wallMs)
+                timedOut = true;
+            else
+                ::usleep(2000);
+        }
+    }
+    if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU)))
+        return {QStringLiteral("took too long to read: the workbook is damaged or not an Excel 97-2003 workbook")};
+    if (WIFSIGNALED(status))
         return {QStringLiteral("cannot be read: the workbook is damaged or not an Excel 97-2003 workbook "
-                               "(the reader stopped on it)")};
-    if (reader.exitCode() != 0) {
-        const QString reason = QString::fromUtf8(reader.readAllStandardError().left(1000)).trimmed();
+                               "(the reader stopped on it with signal %1)")
+                    .arg(WTERMSIG(status))};
+    const int code = WEXITSTATUS(status);
+    if (code != 0) {
+        const QString reason = QString::fromUtf8(err.left(1000)).trimmed();
         if (reason.isEmpty())
-            return {QStringLiteral("cannot be read (reader exit code %1)").arg(reader.exitCode())};
-        return {reason, reader.exitCode() == kWriteFailed};
+            return {QStringLiteral("cannot be read (reader exit code %1)").arg(code)};
+        return {reason, code == kWriteFailed};
     }
     return {};
 }

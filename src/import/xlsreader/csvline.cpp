@@ -91,58 +91,96 @@ bool dateTextToSerial(const char* text, bool dateMode1904, double* serial)
 
 namespace {
 
-// A line break inside a cell becomes one blank, so a record stays on one line.
-void appendCell(std::string& out, const std::string& cell, bool quoted)
-{
-    if (quoted)
-        out += '"';
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        if (c == '\r') {
-            out += ' ';
-            if (i + 1 < cell.size() && cell[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += ' ';
-        } else if (c == '"' && quoted) {
-            out += '\'';
-        } else {
-            out += c;
-        }
+// Bytes that end a plain run of a cell's text: the end, line breaks, and in a
+// quoted cell the double quote.
+struct StopBytes {
+    bool bare[256] = {};
+    bool quoted[256] = {};
+    constexpr StopBytes()
+    {
+        for (unsigned char c : {'\0', '\r', '\n'})
+            bare[c] = quoted[c] = true;
+        quoted[static_cast<unsigned char>('"')] = true;
     }
-    if (quoted)
-        out += '"';
+};
+constexpr StopBytes kStops;
+
+// A line break inside a cell becomes one blank, so a record stays on one line.
+void appendText(std::string& out, const char* p, bool quoted)
+{
+    const bool* stop = quoted ? kStops.quoted : kStops.bare;
+    for (;;) {
+        const char* q = p;
+        while (!stop[static_cast<unsigned char>(*q)])
+            ++q;
+        out.append(p, std::size_t(q - p));
+        switch (*q) {
+        case '\0':
+            return;
+        case '"':
+            out += '\'';
+            break;
+        case '\r':
+            out += ' ';
+            if (q[1] == '\n')
+                ++q;
+            break;
+        default:
+            out += ' ';
+            break;
+        }
+        p = q + 1;
+    }
 }
 
-void replaceFirst(std::string& s, std::size_t from, const char* what, const char* with)
+void replaceFirst(std::string& s, std::size_t from, const char* what, std::size_t whatLen, const char* with)
 {
-    const std::size_t at = s.find(what, from);
+    const std::size_t at = s.find(what, from, whatLen);
     if (at != std::string::npos)
-        s.replace(at, std::strlen(what), with);
+        s.replace(at, whatLen, with);
 }
 
 } // namespace
 
-void appendLine(std::string& out, unsigned row, const std::array<std::string, kColumns>& cells)
+void LineBuilder::begin(unsigned row)
 {
     if (row == 0) {
-        out += "Line|";
+        m_out += "Line|";
     } else {
         char num[16];
         const int n = std::snprintf(num, sizeof num, "%u|", row);
-        out.append(num, std::size_t(n));
+        m_out.append(num, std::size_t(n));
     }
-    const std::size_t start = out.size();
-    for (int c = 0; c < kColumns; ++c) {
-        if (c)
-            out += '|';
-        appendCell(out, cells[std::size_t(c)], kQuoted[c]);
+    m_start = m_out.size();
+    m_column = 0;
+}
+
+void LineBuilder::cell(const char* text)
+{
+    const bool quoted = m_column < kColumns && kQuoted[m_column];
+    if (m_column++)
+        m_out += '|';
+    if (quoted)
+        m_out += '"';
+    if (text)
+        appendText(m_out, text, quoted);
+    if (quoted)
+        m_out += '"';
+}
+
+void LineBuilder::end()
+{
+    // The three clean-ups act on the first occurrence in the joined cells only
+    // (most lines hold neither byte they start with).
+    const char* line = m_out.data() + m_start;
+    const std::size_t len = m_out.size() - m_start;
+    if (std::memchr(line, '\xC2', len)) {
+        replaceFirst(m_out, m_start, "\xC2\xAB", 2, "");
+        replaceFirst(m_out, m_start, "\xC2\xAC", 2, "");
     }
-    // The three clean-ups act on the first occurrence in the joined cells only.
-    replaceFirst(out, start, "\xC2\xAB", "");
-    replaceFirst(out, start, "\xC2\xAC", "");
-    replaceFirst(out, start, "`S", "'S");
-    out += "\r\n";
+    if (std::memchr(m_out.data() + m_start, '`', m_out.size() - m_start))
+        replaceFirst(m_out, m_start, "`S", 2, "'S");
+    m_out += "\r\n";
 }
 
 } // namespace xlsreader

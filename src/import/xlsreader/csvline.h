@@ -1,7 +1,6 @@
 #pragma once
 // Turns the cells of one worksheet row into one line of the pipe-delimited text
 // file. Plain C++ with no Qt: it runs inside the workbook reader helper.
-#include <array>
 #include <string>
 
 namespace xlsreader {
@@ -19,8 +18,21 @@ std::string formatNumber(double value, const std::string& decimalSeparator);
 // when the text has none of those forms.
 bool dateTextToSerial(const char* text, bool dateMode1904, double* serial);
 
-// Appends the line of row `row` (0 = the title row, written with "Line") to out,
-// ending in CR LF.
-void appendLine(std::string& out, unsigned row, const std::array<std::string, kColumns>& cells);
+// Builds one line at the end of out: the Line field (0 = the title row, written
+// as "Line"), then the eight cells in column order, then the clean-ups and CR LF.
+class LineBuilder {
+public:
+    explicit LineBuilder(std::string& out) : m_out(out) {}
+    void begin(unsigned row);
+    // The next cell's text, as a C string (nullptr = empty).
+    void cell(const char* text);
+    void cell(const std::string& text) { cell(text.c_str()); }
+    void end();
+
+private:
+    std::string& m_out;
+    std::size_t m_start = 0;
+    int m_column = 0;
+};
 
 } // namespace xlsreader

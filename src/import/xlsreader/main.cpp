@@ -1,10 +1,11 @@
 // The workbook reader: converts the first worksheet of an Excel 97-2003 workbook
 // into the pipe-delimited text file, written to standard output.
 //
-//   qm_xlsreader <workbook> <decimal separator>
+//   qm_xlsreader <workbook> <decimal separator> [<address space> <cpu seconds> <output bytes>]
 //
 // It runs as a process of its own because the spreadsheet library is not safe on
-// damaged files: the program starts it under memory, CPU and file-size limits and
+// damaged files: it puts itself under the given memory, CPU and file-size limits
+// before it opens the workbook, and the program, which also limits its time,
 // turns any failure into an error naming the workbook. On failure it writes one
 // line to standard error (the reason, without the file name) and exits non-zero.
 #include "csvline.h"
@@ -15,9 +16,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -85,32 +88,39 @@ public:
     }
 };
 
-// Text of one cell by the cell rules; empty for an empty or missing cell.
-std::string cellText(const void* book, unsigned row, unsigned short col, bool mode1904, const std::string& sep)
+// One cell by the cell rules into the line; an empty or missing cell is empty.
+void addCell(xlsreader::LineBuilder& line, const void* book, unsigned row, unsigned short col, bool mode1904,
+             const std::string& sep)
 {
     FreeXL_CellValue v;
-    if (freexl_get_cell_value(book, row, col, &v) != FREEXL_OK)
-        return {};
+    if (freexl_get_cell_value(book, row, col, &v) != FREEXL_OK) {
+        line.cell(nullptr);
+        return;
+    }
     switch (v.type) {
     case FREEXL_CELL_INT:
-        return std::to_string(v.value.int_value);
+        line.cell(std::to_string(v.value.int_value));
+        return;
     case FREEXL_CELL_DOUBLE:
-        return xlsreader::formatNumber(v.value.double_value, sep);
+        line.cell(xlsreader::formatNumber(v.value.double_value, sep));
+        return;
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
-        return v.value.text_value ? std::string(v.value.text_value) : std::string();
+        line.cell(v.value.text_value);
+        return;
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME: {
-        if (!v.value.text_value)
-            return {};
         double serial;
-        if (xlsreader::dateTextToSerial(v.value.text_value, mode1904, &serial))
-            return xlsreader::formatNumber(serial, sep);
-        return v.value.text_value;
+        if (v.value.text_value && xlsreader::dateTextToSerial(v.value.text_value, mode1904, &serial))
+            line.cell(xlsreader::formatNumber(serial, sep));
+        else
+            line.cell(v.value.text_value);
+        return;
     }
     default:
-        return {};
+        line.cell(nullptr);
+        return;
     }
 }
 
@@ -175,28 +185,51 @@ int convert(const char* path, const std::string& sep)
 
     Output out;
     out.buf.reserve(1u << 21);
-    std::array<std::string, xlsreader::kColumns> cells;
     for (unsigned row = 0; row <= last; ++row) {
-        for (int c = 0; c < xlsreader::kColumns; ++c)
-            cells[std::size_t(c)] = cellText(book, row, (unsigned short)c, mode1904, sep);
-        for (; next < stored.size() && stored[next].row == row; ++next)
-            cells[std::size_t(stored[next].column)] = std::move(stored[next].text);
-        xlsreader::appendLine(out.buf, row, cells);
+        xlsreader::LineBuilder line(out.buf);
+        line.begin(row);
+        for (int c = 0; c < xlsreader::kColumns; ++c) {
+            if (next < stored.size() && stored[next].row == row && stored[next].column == c)
+                line.cell(stored[next++].text);
+            else
+                addCell(line, book, row, (unsigned short)c, mode1904, sep);
+            // A second stored value for the same cell (a damaged file) is passed over.
+            while (next < stored.size() && stored[next].row == row && stored[next].column <= c)
+                ++next;
+        }
+        line.end();
         out.flushIfFull();
     }
     out.flush();
-    freexl_close(book);
+    // No freexl_close: the process ends here and freeing every cell would only cost time.
     return Ok;
+}
+
+bool limit(int resource, const char* text, rlim_t extra = 0)
+{
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (!end || *end || value == 0)
+        return false;
+    const rlimit l{rlim_t(value), rlim_t(value) + extra};
+    return setrlimit(resource, &l) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        fail(Usage, "usage: qm_xlsreader <workbook> <decimal separator>");
+    if (argc != 3 && argc != 6)
+        fail(Usage, "usage: qm_xlsreader <workbook> <decimal separator> [<address space> <cpu seconds> <output bytes>]");
     std::signal(SIGXCPU, onCpuLimit);
     std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit then fails with EFBIG
+    if (argc == 6) {
+        const rlimit noCore{0, 0};
+        // The hard CPU limit a second later ends a reader that ignores the soft one.
+        if (!limit(RLIMIT_AS, argv[3]) || !limit(RLIMIT_CPU, argv[4], 1) || !limit(RLIMIT_FSIZE, argv[5])
+            || setrlimit(RLIMIT_CORE, &noCore) != 0)
+            fail(Usage, "the reader's limits cannot be set");
+    }
     try {
         return convert(argv[1], argv[2]);
     } catch (const std::bad_alloc&) {

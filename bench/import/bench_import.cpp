@@ -1,0 +1,215 @@
+// Import benchmarks on a 65,535-row workbook (made on first use next to the
+// benchmark database, with python3-xlwt):
+//   import.convert_ratio: the conversion, helper process included, against reading
+//     every cell with FreeXL in this process and discarding it;
+//   import.run_ratio: the import run through the window (staging with a savepoint
+//     per record, the log, the three statements) on a copy of the 180,000-article
+//     database, against staging the same rows in one transaction plus the three
+//     statements.
+#include "benchutil.h"
+#include "db/recordset.h"
+#include "import/sdfdataset.h"
+#include "import/tqm_import_xls.h"
+#include "import/workbookreader.h"
+#include "widgets/dialogs.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <freexl.h>
+#include <cstdio>
+
+namespace {
+
+const char* const kStatementsAfterStaging[] = {
+    "insert into authors select   distinct NULL, author, NULL from     xls_qm_idx where    author not in (select   "
+    "author_name from     authors) and      issue not in  (select   issue from     QM_idx) and      (volume > 0 and  "
+    "     issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like ('%TARNHOLT%'); ",
+    "insert into categories select   distinct NULL, category, NULL from     xls_qm_idx where    category not in "
+    "(select   category from     categories) and      issue not in    (select   issue from     QM_idx) and      "
+    "(volume > 0 and       issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like "
+    "('%TARNHOLT%'); ",
+    "insert into qm_idx select   NULL, x.volume, x.issue, x.page, c.pk_categories, x.title, x.part,         "
+    "a.pk_authors, x.notes from     xls_qm_idx as x inner join authors as a               on x.author = "
+    "a.author_name            inner join categories as c               on x.category = c.category where    not "
+    "exists (select   issue                      from     qm_idx                      where    issue = x.issue    "
+    "                  and      volume = x.volume                      and      page = x.page                    "
+    "  and      part = x.part                      and      title = x.title) and      (x.volume > 0 and       "
+    "x.issue > 0) and      upper(x.title) not like ('%TAVIN FENWRAY%') and      upper(x.title) not like ('%OSKE "
+    "TARNHOLT%'); ",
+};
+
+class BenchDialogs final : public qm::Dialogs {
+public:
+    QString file;
+    QStringList errors;
+    void error(QWidget*, const QString& text) override { errors << text; }
+    void message(QWidget*, const QString&) override {}
+    QMessageBox::StandardButton question(QWidget*, const QString&, QMessageBox::StandardButtons) override
+    {
+        return QMessageBox::Ok;
+    }
+    QString openFile(QWidget*) override { return file; }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+bool makeWorkbook(const QString& db, const QString& book)
+{
+    if (QFileInfo::exists(book))
+        return true;
+    std::printf("# writing %s\n", qPrintable(book));
+    std::fflush(stdout);
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        const int rc = QProcess::execute(python, {QStringLiteral(QM_BENCH_IMPORT_DIR "/make_bench_workbook.py"), db,
+                                                  book + QStringLiteral(".part")});
+        if (rc == 0)
+            return QFile::rename(book + QStringLiteral(".part"), book);
+    }
+    std::fprintf(stderr, "cannot write the benchmark workbook (python3-xlwt)\n");
+    return false;
+}
+
+// The floor of the conversion: every cell read in this process, nothing kept.
+void readEveryCell(const QString& book)
+{
+    const void* h = nullptr;
+    if (freexl_open(book.toLocal8Bit().constData(), &h) != FREEXL_OK || !h)
+        throw std::runtime_error("freexl_open failed");
+    freexl_select_active_worksheet(h, 0);
+    unsigned rows = 0;
+    unsigned short columns = 0;
+    freexl_worksheet_dimensions(h, &rows, &columns);
+    volatile unsigned seen = 0;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL)
+                seen = seen + 1;
+        }
+    freexl_close(h);
+}
+
+// Every line of the converted file: its Line field names the title's number.
+bool conversionExact(const QString& textFile)
+{
+    QFile f(textFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    int lines = 0;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        if (!line.endsWith("\r\n"))
+            return false;
+        if (lines > 0) {
+            const QByteArray n = QByteArray::number(lines);
+            if (!line.startsWith(n + '|') || !line.contains("\"Title number " + n + ':'))
+                return false;
+        }
+        ++lines;
+    }
+    return lines == 65536;
+}
+
+void copyDatabase(const QString& from, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString to = folder + QStringLiteral("/QM_idx.db");
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("cannot copy the database");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString db = qEnvironmentVariable("QM_BENCH_DB");
+    if (db.isEmpty() || !QFileInfo::exists(db)) {
+        std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
+        return 2;
+    }
+    const QString benchDir = QFileInfo(db).absolutePath();
+    const QString book = benchDir + QStringLiteral("/import-65535.xls");
+    if (!makeWorkbook(db, book))
+        return 2;
+    bool ok = true;
+    try {
+        // Conversion.
+        const QString textFile = benchDir + QStringLiteral("/import-bench.csv");
+        const double floor = qmbench::bestSeconds(3, [&] { readEveryCell(book); });
+        const double convert = qmbench::bestSeconds(3, [&] { qm::convertWorkbook(book, textFile); });
+        if (!conversionExact(textFile)) {
+            std::fprintf(stderr, "the converted file is not exact\n");
+            ok = false;
+        }
+        qmbench::info("import.read_every_cell", floor, "s");
+        qmbench::info("import.convert", convert, "s");
+        ok = qmbench::figure("import.convert_ratio", convert / floor, 1.5) && ok;
+
+        // The run, on copies of the database, in a folder of its own.
+        BenchDialogs dialogs;
+        dialogs.file = book;
+        qm::setDialogs(&dialogs);
+        const QString original = QDir::currentPath();
+        Tqm_import_XLS window;
+        double run = 1e300, floorRun = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            // A folder per round: the window's record sets keep their connection
+            // while the database's path stays the same.
+            const QString runDir = benchDir + QStringLiteral("/import-run-%1").arg(i);
+            copyDatabase(db, runDir);
+            QDir::setCurrent(runDir);
+            QFile::remove(QStringLiteral("ins_xls_QM_idx.log"));
+            window.hideWindow();
+            window.showWindow();
+            if (!dialogs.errors.isEmpty())
+                throw std::runtime_error(dialogs.errors.join('\n').toStdString());
+            if (window.SdfDS_import->rowCount() != 65535)
+                throw std::runtime_error("not every record is shown: " + std::to_string(window.SdfDS_import->rowCount()) + " of " + window.E_xls_index_rows->text().toStdString() + ", last issue " + window.E_qm_last_issue->text().toStdString());
+            run = std::min(run, qmbench::bestSeconds(1, [&] { window.Btn_analyzeClick(); }));
+            if (!dialogs.errors.isEmpty())
+                throw std::runtime_error(dialogs.errors.join('\n').toStdString());
+
+            // The floor: the same rows staged in one transaction, then the statements.
+            copyDatabase(db, runDir + QStringLiteral("-floor"));
+            qm::SdfDataSet* set = window.SdfDS_import;
+            floorRun = std::min(floorRun, qmbench::bestSeconds(1, [&] {
+                qm::RecordSet staging(QStringLiteral("floor"));
+                staging.setFileName(runDir + QStringLiteral("-floor/QM_idx.db"));
+                staging.TableName = QStringLiteral("xls_qm_idx");
+                staging.SQL = QStringLiteral("select * from xls_qm_idx limit 0");
+                staging.open();
+                staging.executeChecked(QStringLiteral("drop table if exists xls_qm_idx;"));
+                staging.executeChecked(QStringLiteral(
+                    "create table xls_qm_idx (pk_xls_qm_idx integer primary key, line integer, volume integer, "
+                    "issue integer, page integer, cod_category integer, category varchar(60), title varchar(150), "
+                    "part integer, cod_author integer, author varchar(60), notes varchar(150));"));
+                staging.executeChecked(QStringLiteral("begin immediate transaction;"));
+                for (int r = 0; r < set->rowCount(); ++r) {
+                    staging.executeBound(
+                        QStringLiteral("insert into xls_qm_idx values( NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11);"),
+                        {set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3), QStringLiteral("0"),
+                         set->value(r, 4), set->value(r, 5), set->value(r, 6), QStringLiteral("0"), set->value(r, 7),
+                         set->value(r, 8)},
+                        true);
+                }
+                staging.executeChecked(QStringLiteral("commit;"));
+                for (const char* sql : kStatementsAfterStaging)
+                    staging.executeChecked(QString::fromUtf8(sql));
+            }));
+            QDir::setCurrent(original);
+        }
+        qm::setDialogs(nullptr);
+        qmbench::info("import.run", run, "s");
+        qmbench::info("import.run_floor", floorRun, "s");
+        ok = qmbench::figure("import.run_ratio", run / floorRun, 3.0) && ok;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "import benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    return ok ? 0 : 1;
+}
