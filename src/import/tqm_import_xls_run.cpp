@@ -7,7 +7,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/errorreport.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -195,6 +195,9 @@ void Tqm_import_XLS::runImport()
     // otherwise drop the last run's staged rows for nothing.
     if (!SdfDS_import->active())
         throw qm::Error(QStringLiteral("No records are loaded: show the window again and choose a workbook."));
+    // A record still being typed in the grid is imported as typed, as a move would post it.
+    if (SdfDS_import->state() != qm::DataSet::State::Browse)
+        SdfDS_import->post();
     bool ok = false;
     const qint64 rows = E_xls_index_rows->text().trimmed().toLongLong(&ok);
     if (!ok || rows <= 0)
@@ -254,12 +257,18 @@ void Tqm_import_XLS::runImport()
             if (sinceEvents.elapsed() >= eventIntervalMs || row + 1 == count) {
                 batch.commit();
                 SdfDS_import->moveTo(current);
-                QCoreApplication::processEvents();
+                QApplication::processEvents();
                 sinceEvents.restart();
             }
         }
         batch.commit();
 
+        // The three statements run without events in between (about a second for a
+        // full workbook against a large index): show that the program is busy.
+        struct BusyCursor {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        } busy;
         staging->executeChecked(kAddAuthors);
         log.line(kAuthorsPassed);
         staging->executeChecked(kAddCategories);

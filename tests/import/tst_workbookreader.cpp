@@ -93,7 +93,10 @@ private slots:
             << 12 << QByteArray("12| 5 |256|1|\"  Spaced  \"|\"\xC3\x91" "and\xC3\xBA \xE2\x80\x9Csmart\xE2\x80\x9D "
                                 "\xE2\x80\x98quotes\xE2\x80\x99\"||\"Zo\xC3\xAB \xC3\x86gir\"|\"\xC3\x9Cn\xC3\xAF"
                                 "c\xC3\xB6" "d\xC3\xA9 \xE2\x9C\x93\"");
-        QTest::newRow("last row kept") << 13 << QByteArray("13|42|257|1|\"Last\"|\"The last article\"||\"Tavin Orr\"|\"\"");
+        QTest::newRow("huge text") << 13
+                                   << "13|42|257|1|\"Long\"|\"Long title " + QByteArray("ab").repeated(5000)
+                                          + " end\"||\"Tavin Orr\"|\"\"";
+        QTest::newRow("last row kept") << 14 << QByteArray("14|42|258|1|\"Last\"|\"The last article\"||\"Tavin Orr\"|\"\"");
     }
     void lines()
     {
@@ -103,7 +106,7 @@ private slots:
         const QByteArray text = readAll(m_out);
         QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
         const QList<QByteArray> all = linesOf(text);
-        QCOMPARE(all.size(), 14);
+        QCOMPARE(all.size(), 15);
         QCOMPARE(all.at(line), expected);
     }
 
@@ -112,7 +115,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         qm::convertWorkbook(fixture(QStringLiteral("conversion.xls")), m_out);
         const QList<QByteArray> all = linesOf(readAll(m_out));
-        QCOMPARE(all.size(), 14);
+        QCOMPARE(all.size(), 15);
         QCOMPARE(all.at(4), QByteArray("4|12|12|12|\"12\"|\"12\"|2,5|\"\"|\"\""));
         QCOMPARE(all.at(11), QByteArray("11|19795|19795,6041666667|0,5|\"73110\"|\"60\"|1|\"2958465\"|\"\""));
     }
