@@ -4,6 +4,7 @@
 #include "db/databaseerror.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
+#include "widgets/controlfactory.h"
 #include "widgets/datasource.h"
 #include "widgets/dbcontrols.h"
 #include "widgets/dbgrid.h"
@@ -25,35 +26,12 @@ const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
 const QString kLastIssueSql = QStringLiteral("Select ifnull(max(issue),0) as last_issue from qm_idx;");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top)
-{
-    auto* l = named(new QLabel(QString::fromUtf8(caption), parent), name);
-    l->move(left, top);
-    l->adjustSize();
-    return l;
-}
-
 QLineEdit* edit(QWidget* parent, const char* name, QRect geometry)
 {
-    auto* e = named(new QLineEdit(parent), name);
+    auto* e = qm::named(new QLineEdit(parent), name);
     e->setGeometry(geometry);
     e->setText(QLatin1String(name));   // until the first show fills it
     return e;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry, const char* hint)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(caption), parent), name);
-    b->setGeometry(geometry);
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
 }
 
 } // namespace
@@ -72,39 +50,39 @@ void Tqm_import_XLS::createControls()
     QWidget* c = client();
     setWindowSize(923, 585);
 
-    SdfDS_import = named(new qm::SdfDataSet(QStringLiteral("SdfDS_import"), this), "SdfDS_import");
-    DS_import = named(new qm::DataSource(QStringLiteral("DS_import"), SdfDS_import, this), "DS_import");
+    SdfDS_import = qm::named(new qm::SdfDataSet(QStringLiteral("SdfDS_import"), this), "SdfDS_import");
+    DS_import = qm::named(new qm::DataSource(QStringLiteral("DS_import"), SdfDS_import, this), "DS_import");
     Sqlite3DS_qm_last_issue =
-        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_issue"), this), "Sqlite3DS_qm_last_issue");
-    DS_qm_last_issue = named(new qm::DataSource(QStringLiteral("DS_qm_last_issue"), Sqlite3DS_qm_last_issue, this),
+        qm::named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_issue"), this), "Sqlite3DS_qm_last_issue");
+    DS_qm_last_issue = qm::named(new qm::DataSource(QStringLiteral("DS_qm_last_issue"), Sqlite3DS_qm_last_issue, this),
                              "DS_qm_last_issue");
     Sqlite3DS_qm_last_volume =
-        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_volume"), this), "Sqlite3DS_qm_last_volume");
-    DS_qm_last_volume = named(
+        qm::named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_volume"), this), "Sqlite3DS_qm_last_volume");
+    DS_qm_last_volume = qm::named(
         new qm::DataSource(QStringLiteral("DS_qm_last_volume"), Sqlite3DS_qm_last_volume, this), "DS_qm_last_volume");
     Sqlite3DS_xls_qm_index =
-        named(new qm::RecordSet(QStringLiteral("Sqlite3DS_xls_qm_index"), this), "Sqlite3DS_xls_qm_index");
+        qm::named(new qm::RecordSet(QStringLiteral("Sqlite3DS_xls_qm_index"), this), "Sqlite3DS_xls_qm_index");
     Sqlite3DS_xls_qm_index->TableName = QStringLiteral("xls_qm_idx");
     Sqlite3DS_xls_qm_index->AutoIncrementKey = true;
 
-    L_qmw_last_issue = label(c, "L_qmw_last_issue", "Last registered issue:", 20, 17);
+    L_qmw_last_issue = qm::makeLabel(c, "L_qmw_last_issue", "Last registered issue:", 20, 17);
     E_qm_last_issue = edit(c, "E_qm_last_issue", {165, 12, 80, 28});
-    L_qm_last_volume = label(c, "L_qm_last_volume", "Vol:", 265, 17);
+    L_qm_last_volume = qm::makeLabel(c, "L_qm_last_volume", "Vol:", 265, 17);
     E_qm_last_volume = edit(c, "E_qm_last_volume", {300, 12, 80, 28});
-    L_xls_index_rows = label(c, "L_xls_index_rows", "Rows in the Excel  file:", kDesignedRowsLabelLeft, 17);
+    L_xls_index_rows = qm::makeLabel(c, "L_xls_index_rows", "Rows in the Excel  file:", kDesignedRowsLabelLeft, 17);
     E_xls_index_rows = edit(c, "E_xls_index_rows", {kDesignedRowsEditLeft, 12, 80, 28});
 
     // Hidden sources of the values shown (the filter reads the issue box).
-    DBE_qm_last_issue = named(new qm::DBEdit(c), "DBE_qm_last_issue");
+    DBE_qm_last_issue = qm::named(new qm::DBEdit(c), "DBE_qm_last_issue");
     DBE_qm_last_issue->setGeometry(400, 12, 60, 28);
     DBE_qm_last_issue->bind(DS_qm_last_issue, QStringLiteral("last_issue"));
     DBE_qm_last_issue->hide();
-    DBE_qm_last_volume = named(new qm::DBEdit(c), "DBE_qm_last_volume");
+    DBE_qm_last_volume = qm::named(new qm::DBEdit(c), "DBE_qm_last_volume");
     DBE_qm_last_volume->setGeometry(470, 12, 60, 28);
     DBE_qm_last_volume->bind(DS_qm_last_volume, QStringLiteral("last_volume"));
     DBE_qm_last_volume->hide();
 
-    DBG_qm_idx_import = named(new qm::DBGrid(c), "DBG_qm_idx_import");
+    DBG_qm_idx_import = qm::named(new qm::DBGrid(c), "DBG_qm_idx_import");
     DBG_qm_idx_import->bind(DS_import);
     const auto centred = Qt::AlignCenter;
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -121,14 +99,14 @@ void Tqm_import_XLS::createControls()
     });
     DBG_qm_idx_import->setGeometry(20, 50, 883, 435);
 
-    DBN_qm_idx_import = named(new qm::DBNavigator(c), "DBN_qm_idx_import");
+    DBN_qm_idx_import = qm::named(new qm::DBNavigator(c), "DBN_qm_idx_import");
     DBN_qm_idx_import->bind(DS_import);
     DBN_qm_idx_import->setGeometry(20, 505, 300, 33);
 
-    Btn_analyze = button(c, "Btn_analyze", "Start &Import", {460, 505, 120, 33}, "Start the import action");
-    Btn_Close = button(c, "Btn_Close", "&Close", {620, 505, 104, 33}, "Hide this form");
+    Btn_analyze = qm::makeButton(c, "Btn_analyze", "Start &Import", {460, 505, 120, 33}, "Start the import action");
+    Btn_Close = qm::makeButton(c, "Btn_Close", "&Close", {620, 505, 104, 33}, "Hide this form");
 
-    PB_Import = named(new QProgressBar(c), "PB_Import");
+    PB_Import = qm::named(new QProgressBar(c), "PB_Import");
     PB_Import->setRange(0, 100);
     PB_Import->setValue(0);
     PB_Import->setTextVisible(true);

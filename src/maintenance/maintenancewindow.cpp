@@ -1,4 +1,5 @@
 #include "maintenancewindow.h"
+#include "widgets/controlfactory.h"
 #include "db/databaseerror.h"
 #include "db/dbpath.h"
 #include "widgets/dbcontrols.h"
@@ -59,11 +60,7 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
 
 QLabel* MaintenanceWindow::makeLabel(const QString& name, const QString& caption, int left, int top)
 {
-    auto* l = new QLabel(caption, client());
-    l->setObjectName(name);
-    l->move(left, top);
-    l->adjustSize();
-    return l;
+    return qm::makeLabel(client(), name, caption, left, top);
 }
 
 DBEdit* MaintenanceWindow::makeDBEdit(const QString& name, const QString& field, int left, int top, int width,

@@ -2,6 +2,7 @@
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "query/querylog.h"
+#include "widgets/controlfactory.h"
 #include "widgets/appglobals.h"
 #include "widgets/datasource.h"
 #include "widgets/dbcontrols.h"
@@ -32,29 +33,6 @@ const QString kMenuForm = QStringLiteral("to Form");
 const QString kFirstRowsMessage = QStringLiteral(
     "Presenting only first 10000 articles. If you want to see all records please execute a query without criteria.");
 const QString kNoMatchMessage = QStringLiteral("No records found obeying Your conditions.");
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top)
-{
-    auto* l = named(new QLabel(QString::fromUtf8(caption), parent), name);
-    l->move(left, top);
-    l->adjustSize();
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry, const char* hint)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(caption), parent), name);
-    b->setGeometry(geometry);
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
-}
 
 void paintCriteria(QWidget* w)
 {
@@ -148,15 +126,15 @@ void Tv_qm_idx_query_g::createControls()
     };
     for (int i = 0; i < qm::CriterionCount; ++i) {
         const RowDesign& d = design[i];
-        *d.label = label(c, d.labelName, d.caption, d.labelLeft, d.labelTop);
+        *d.label = qm::makeLabel(c, d.labelName, d.caption, d.labelLeft, d.labelTop);
         const QString field = QLatin1String(qm::criterionDefs()[i].column);
         QWidget* data;
         if (d.memo) {
-            auto* m = named(new qm::DBMemo(c), d.dataName);
+            auto* m = qm::named(new qm::DBMemo(c), d.dataName);
             m->bind(DS_v_qm_idx, field);
             data = m;
         } else {
-            auto* e = named(new qm::DBEdit(c), d.dataName);
+            auto* e = qm::named(new qm::DBEdit(c), d.dataName);
             e->bind(DS_v_qm_idx, field);
             data = e;
         }
@@ -175,31 +153,31 @@ void Tv_qm_idx_query_g::createControls()
     DBM_title = static_cast<qm::DBMemo*>(m_rows[qm::CTitle].data);
     DBM_notes = static_cast<qm::DBMemo*>(m_rows[qm::CNotes].data);
 
-    DBN_qm_idx_query = named(new qm::DBNavigator(c), "DBN_qm_idx_query");
+    DBN_qm_idx_query = qm::named(new qm::DBNavigator(c), "DBN_qm_idx_query");
     DBN_qm_idx_query->bind(DS_v_qm_idx);
     DBN_qm_idx_query->setGeometry(96, 439, 230, 33);
 
-    Btn_EntQry = button(c, "Btn_EntQry", "&EntQry", {457, 439, 90, 33},
+    Btn_EntQry = qm::makeButton(c, "Btn_EntQry", "&EntQry", {457, 439, 90, 33},
                         "Clean all the fields and accept the new criteria for the next query");
-    Btn_ExecQry = button(c, "Btn_ExecQry", "ExecQr&y", {570, 439, 90, 33},
+    Btn_ExecQry = qm::makeButton(c, "Btn_ExecQry", "ExecQr&y", {570, 439, 90, 33},
                          "Execute the query with previously defined criteria or no criteria at all");
-    SB_or_and = named(new QToolButton(c), "SB_or_and");
+    SB_or_and = qm::named(new QToolButton(c), "SB_or_and");
     SB_or_and->setText(QStringLiteral("AND"));
     SB_or_and->setGeometry(374, 439, 55, 33);
     SB_or_and->setToolTip(QStringLiteral("Toggle between the AND and OR logical operators in the queries. "
                                          "For more information please see the help file."));
-    Btn_Browse = button(c, "Btn_Browse", "B&rowse results", {704, 381, 130, 30}, "Show the data in a grid");
-    Btn_Close = button(c, "Btn_Close", "&Close", {388, 487, 104, 33}, "Hide this form");
+    Btn_Browse = qm::makeButton(c, "Btn_Browse", "B&rowse results", {704, 381, 130, 30}, "Show the data in a grid");
+    Btn_Close = qm::makeButton(c, "Btn_Close", "&Close", {388, 487, 104, 33}, "Hide this form");
 
-    L_records_found = label(c, "L_records_found", "Presenting:", 640, 8);
-    DBE_records_found = named(new qm::DBEdit(c), "DBE_records_found");
+    L_records_found = qm::makeLabel(c, "L_records_found", "Presenting:", 640, 8);
+    DBE_records_found = qm::named(new qm::DBEdit(c), "DBE_records_found");
     DBE_records_found->setGeometry(698, 5, 75, 28);
     DBE_records_found->setReadOnly(true);   // a display; typing would edit the count in memory
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
-    L_found = label(c, "L_found", "articles", 789, 8);
+    L_found = qm::makeLabel(c, "L_found", "articles", 789, 8);
 
-    L_operator_used = label(c, "L_operator_used", "Operator to be used:", 588, 39);
-    E_operator2use = named(new QLineEdit(c), "E_operator2use");
+    L_operator_used = qm::makeLabel(c, "L_operator_used", "Operator to be used:", 588, 39);
+    E_operator2use = qm::named(new QLineEdit(c), "E_operator2use");
     E_operator2use->setGeometry(725, 35, 55, 28);
     E_operator2use->setAlignment(Qt::AlignCenter);
     E_operator2use->setReadOnly(true);
@@ -210,9 +188,9 @@ void Tv_qm_idx_query_g::createControls()
         const RowDesign& d = design[i];
         QWidget* w;
         if (d.criteriaMemo)
-            w = named(new QPlainTextEdit(c), d.criteriaName);
+            w = qm::named(new QPlainTextEdit(c), d.criteriaName);
         else
-            w = named(new QLineEdit(c), d.criteriaName);
+            w = qm::named(new QLineEdit(c), d.criteriaName);
         w->setGeometry(d.geometry);
         paintCriteria(w);
         w->hide();
@@ -230,13 +208,13 @@ void Tv_qm_idx_query_g::createControls()
     M_title = static_cast<QPlainTextEdit*>(m_rows[qm::CTitle].criteria);
     M_notes = static_cast<QPlainTextEdit*>(m_rows[qm::CNotes].criteria);
 
-    E_messages = named(new QLineEdit(c), "E_messages");
+    E_messages = qm::named(new QLineEdit(c), "E_messages");
     E_messages->setGeometry(13, 421, 80, 28);
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->setReadOnly(true);
     E_messages->hide();
 
-    DBG_manyrows = named(new qm::DBGrid(c), "DBG_manyrows");
+    DBG_manyrows = qm::named(new qm::DBGrid(c), "DBG_manyrows");
     DBG_manyrows->bind(DS_v_qm_idx);
     DBG_manyrows->setReadOnly(true);
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -257,10 +235,10 @@ void Tv_qm_idx_query_g::createControls()
     DBG_manyrows->hide();
 
     // The popup menu on the window's background.
-    PM_Query_G = named(new QMenu(c), "PM_Query_G");
+    PM_Query_G = qm::named(new QMenu(c), "PM_Query_G");
     PM_Query_G->setToolTipsVisible(true);
-    MI_Close = named(PM_Query_G->addAction(kMenuBrowse), "MI_Close");
-    Qry_Operator = named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
+    MI_Close = qm::named(PM_Query_G->addAction(kMenuBrowse), "MI_Close");
+    Qry_Operator = qm::named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(c, &QWidget::customContextMenuRequested, this,
