@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,16 +187,29 @@ int main(int argc, char** argv)
         }
     }
 
-    // Authors: one person or two, some with apostrophes in their names.
+    // Authors: one person or two, some with apostrophes in their names. Names are
+    // unique, as in the real index: the import matches authors by name.
     const long authorCount = std::max<long>(40, articles / 20);
     {
         Insert ins(db, "insert into authors values (NULL, ?, ?)");
+        std::set<std::string> used;
         for (long i = 0; i < authorCount; ++i) {
-            std::string name = std::string(r.pick(kFirst)) + " " + r.pick(kLast);
-            if (r.chance(8))
-                name += std::string(" and ") + r.pick(kFirst) + " " + r.pick(kLast);
-            if (i > 0 && name.size() < 60 && r.chance(40))
-                name.insert(name.find(' '), std::string(" ") + static_cast<char>('A' + (i % 26)) + ".");
+            std::string name;
+            for (int attempt = 0; name.empty() || used.count(name); ++attempt) {
+                name = std::string(r.pick(kFirst)) + " ";
+                if (attempt > 0 || r.chance(40)) {   // middle initials tell namesakes apart
+                    name += static_cast<char>('A' + r.below(26));
+                    name += ". ";
+                    if (attempt > 8) {
+                        name += static_cast<char>('A' + r.below(26));
+                        name += ". ";
+                    }
+                }
+                name += r.pick(kLast);
+                if (r.chance(8))
+                    name += std::string(" and ") + r.pick(kFirst) + " " + r.pick(kLast);
+            }
+            used.insert(name);
             ins.text(1, name).text(2, r.chance(5) ? "Also writes as \"The Scribe\"" : "").run();
         }
     }
