@@ -316,6 +316,7 @@ void DataSet::close()
         ApplyUpdates();   // posts an open edit; a refused write throws and the set stays open
     else if (m_state != State::Browse)
         cancel();
+    emit aboutToClose();
     clearRows();
     afterClose();
     emit rowsReset();

@@ -109,6 +109,8 @@ public:
 
 signals:
     void opened();
+    // The rows are still there: the last moment to copy what must outlive the close.
+    void aboutToClose();
     void closed();
     void stateChanged(qm::DataSet::State state);
     void currentChanged(int row);            // cursor moved

@@ -20,6 +20,7 @@ void DataSource::setDataSet(DataSet* set)
     if (set) {
         m_links = {
             connect(set, &DataSet::opened, this, &DataSource::opened),
+            connect(set, &DataSet::aboutToClose, this, &DataSource::aboutToClose),
             connect(set, &DataSet::closed, this, &DataSource::closed),
             connect(set, &DataSet::stateChanged, this, &DataSource::stateChanged),
             connect(set, &DataSet::currentChanged, this, &DataSource::currentChanged),

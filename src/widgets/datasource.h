@@ -23,6 +23,7 @@ signals:
     void dataSetChanged();
     // The held set's signals, repeated.
     void opened();
+    void aboutToClose();
     void closed();
     void stateChanged(qm::DataSet::State state);
     void currentChanged(int row);

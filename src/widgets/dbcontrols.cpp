@@ -236,61 +236,91 @@ void DBMemo::setTextAsTyped(const QString& value)
 
 // ---- DBLookupComboBox ----
 
-// The list's rows as read last: a plain snapshot model, so a long list (thousands
-// of authors) costs one copy of its texts and no item objects, and a key is found
-// without a scan.
+// The list's rows: read from the open list set on demand (a long list, thousands
+// of authors, costs nothing until it is shown or searched), and copied once just
+// before that set closes, so the list keeps the rows it read last.
 class LookupListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
+        if (parent.isValid())
+            return 0;
+        return m_live ? m_live->rowCount() : static_cast<int>(m_texts.size());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return m_texts[index.row()];
+            return textAt(index.row());
         if (role == Qt::UserRole)
-            return m_keys[index.row()];
+            return keyAt(index.row());
         return {};
     }
-    void load(const DataSet& set, int keyCol, int textCol)
+    // Follows the open set from now on.
+    void follow(const DataSet* set, int keyCol, int textCol)
     {
         beginResetModel();
-        const int rows = set.rowCount();
+        m_live = set;
+        m_keyCol = keyCol;
+        m_textCol = textCol;
         m_texts.clear();
         m_keys.clear();
         m_rowOfKey.clear();
-        m_texts.reserve(rows);
-        m_keys.reserve(rows);
-        m_rowOfKey.reserve(rows);
-        for (int r = 0; r < rows; ++r) {
-            m_texts.push_back(set.value(r, textCol));
-            m_keys.push_back(set.value(r, keyCol));
-            if (!m_rowOfKey.contains(m_keys.back()))
-                m_rowOfKey.insert(m_keys.back(), r);
-        }
+        m_hashed = false;
         endResetModel();
     }
-    void setRow(int row, const QString& text, const QString& key)
+    // The set is about to close: keep its rows.
+    void keepRows()
     {
-        if (m_keys[row] != key) {
-            m_rowOfKey.remove(m_keys[row]);
-            m_rowOfKey.insert(key, row);
+        if (!m_live)
+            return;
+        const int rows = m_live->rowCount();
+        m_texts.reserve(rows);
+        m_keys.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            m_texts.push_back(m_live->value(r, m_textCol));
+            m_keys.push_back(m_live->value(r, m_keyCol));
         }
-        m_texts[row] = text;
-        m_keys[row] = key;
+        m_live = nullptr;
+    }
+    void rowChanged(int row)
+    {
+        m_hashed = false;
         emit dataChanged(index(row), index(row));
     }
-    int rowOfKey(const QString& key) const { return m_rowOfKey.value(key, -1); }
-    QString keyAt(int row) const { return row >= 0 && row < rowCount() ? m_keys[row] : QString(); }
+    int rowOfKey(const QString& key) const
+    {
+        if (!m_hashed) {
+            m_rowOfKey.clear();
+            const int rows = rowCount();
+            m_rowOfKey.reserve(rows);
+            for (int r = 0; r < rows; ++r) {
+                const QString k = keyAt(r);
+                if (!m_rowOfKey.contains(k))
+                    m_rowOfKey.insert(k, r);
+            }
+            m_hashed = true;
+        }
+        return m_rowOfKey.value(key, -1);
+    }
+    QString keyAt(int row) const
+    {
+        if (row < 0 || row >= rowCount())
+            return {};
+        return m_live ? m_live->value(row, m_keyCol) : m_keys[row];
+    }
 
 private:
+    QString textAt(int row) const { return m_live ? m_live->value(row, m_textCol) : m_texts[row]; }
+    const DataSet* m_live = nullptr;
+    int m_keyCol = -1;
+    int m_textCol = -1;
     std::vector<QString> m_texts;
     std::vector<QString> m_keys;
-    QHash<QString, int> m_rowOfKey;
+    mutable QHash<QString, int> m_rowOfKey;
+    mutable bool m_hashed = false;
 };
 
 struct DBLookupComboBox::Binding {
@@ -333,7 +363,8 @@ void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, 
     b->listField = listField;
     if (list) {
         auto reload = [this] { guard([this] { reloadList(); }); };
-        // Closing keeps the rows read last: nothing to do on closed.
+        // Closing keeps the rows read last.
+        connect(list, &DataSource::aboutToClose, b->listLinks, [this] { b->model->keepRows(); });
         connect(list, &DataSource::dataSetChanged, b->listLinks, reload);
         connect(list, &DataSource::opened, b->listLinks, reload);
         connect(list, &DataSource::rowsReset, b->listLinks, reload);
@@ -383,7 +414,7 @@ void DBLookupComboBox::reloadList()
         throw Error(QStringLiteral("The record set %1 has no field named %2.")
                         .arg(set->name(), keyCol < 0 ? b->keyField : b->listField));
     const QString chosenKey = keyValue();
-    b->model->load(*set, keyCol, textCol);
+    b->model->follow(set, keyCol, textCol);
     if (b->data.bound())
         followRecord();
     else
@@ -399,12 +430,8 @@ void DBLookupComboBox::listRowChanged(int row)
         reloadList();
         return;
     }
-    const int keyCol = set->fieldIndex(b->keyField);
-    const int textCol = set->fieldIndex(b->listField);
-    if (keyCol < 0 || textCol < 0)
-        return reloadList();
     const bool wasCurrent = row == currentIndex();
-    b->model->setRow(row, set->value(row, textCol), set->value(row, keyCol));
+    b->model->rowChanged(row);
     if (wasCurrent)
         setCurrentIndex(row);   // repaint the shown text
 }
