@@ -8,6 +8,7 @@
 //     statements.
 #include "benchutil.h"
 #include "db/recordset.h"
+#include "import/importstatements.h"
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
 #include "import/workbookreader.h"
@@ -22,24 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-const char* const kStatementsAfterStaging[] = {
-    "insert into authors select   distinct NULL, author, NULL from     xls_qm_idx where    author not in (select   "
-    "author_name from     authors) and      issue not in  (select   issue from     QM_idx) and      (volume > 0 and  "
-    "     issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like ('%TARNHOLT%'); ",
-    "insert into categories select   distinct NULL, category, NULL from     xls_qm_idx where    category not in "
-    "(select   category from     categories) and      issue not in    (select   issue from     QM_idx) and      "
-    "(volume > 0 and       issue > 0) and      upper(title) not like ('%FENWRAY%') and      upper(title) not like "
-    "('%TARNHOLT%'); ",
-    "insert into qm_idx select   NULL, x.volume, x.issue, x.page, c.pk_categories, x.title, x.part,         "
-    "a.pk_authors, x.notes from     xls_qm_idx as x inner join authors as a               on x.author = "
-    "a.author_name            inner join categories as c               on x.category = c.category where    not "
-    "exists (select   issue                      from     qm_idx                      where    issue = x.issue    "
-    "                  and      volume = x.volume                      and      page = x.page                    "
-    "  and      part = x.part                      and      title = x.title) and      (x.volume > 0 and       "
-    "x.issue > 0) and      upper(x.title) not like ('%TAVIN FENWRAY%') and      upper(x.title) not like ('%OSKE "
-    "TARNHOLT%'); ",
-};
 
 class BenchDialogs final : public qm::Dialogs {
 public:
@@ -183,23 +166,21 @@ int main(int argc, char** argv)
                 staging.TableName = QStringLiteral("xls_qm_idx");
                 staging.SQL = QStringLiteral("select * from xls_qm_idx limit 0");
                 staging.open();
-                staging.executeChecked(QStringLiteral("drop table if exists xls_qm_idx;"));
-                staging.executeChecked(QStringLiteral(
-                    "create table xls_qm_idx (pk_xls_qm_idx integer primary key, line integer, volume integer, "
-                    "issue integer, page integer, cod_category integer, category varchar(60), title varchar(150), "
-                    "part integer, cod_author integer, author varchar(60), notes varchar(150));"));
+                staging.executeChecked(qm::importsql::kDropStaging);
+                staging.executeChecked(qm::importsql::kCreateStaging);
                 staging.executeChecked(QStringLiteral("begin immediate transaction;"));
                 for (int r = 0; r < set->rowCount(); ++r) {
                     staging.executeBound(
-                        QStringLiteral("insert into xls_qm_idx values( NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11);"),
+                        qm::importsql::kStageRecord,
                         {set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3), QStringLiteral("0"),
                          set->value(r, 4), set->value(r, 5), set->value(r, 6), QStringLiteral("0"), set->value(r, 7),
                          set->value(r, 8)},
                         true);
                 }
                 staging.executeChecked(QStringLiteral("commit;"));
-                for (const char* sql : kStatementsAfterStaging)
-                    staging.executeChecked(QString::fromUtf8(sql));
+                for (const QString* sql : {&qm::importsql::kAddAuthors, &qm::importsql::kAddCategories,
+                                           &qm::importsql::kAddArticles})
+                    staging.executeChecked(*sql);
             }));
             QDir::setCurrent(original);
         }

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// The statements of the import run, character for character as the index's
+// maintainers wrote them (their blanks and tabs mean nothing to the engine).
+namespace qm::importsql {
+
+extern const QString kDropStaging;
+extern const QString kCreateStaging;
+extern const QString kStageRecord;     // the staging insert, its eleven values bound
+extern const QString kAddAuthors;
+extern const QString kAddCategories;
+extern const QString kAddArticles;
+
+} // namespace qm::importsql
