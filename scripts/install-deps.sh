@@ -11,7 +11,7 @@ packages=(
   libfreexl-dev
   libbenchmark-dev
   python3 python3-xlwt
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
   util-linux
 )
 
