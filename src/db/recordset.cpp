@@ -1,4 +1,6 @@
 #include "recordset.h"
+#include <array>
+#include <charconv>
 #include "databaseerror.h"
 #include "sqlite.h"
 #include <QRegularExpression>
@@ -148,11 +150,28 @@ void RecordSet::doOpen(Loader& loader)
     const int n = int(source.size());
     std::vector<const char*> cells(n);
     std::vector<int> lengths(n);
+    // Integers are written as text here: cheaper than the engine's own conversion,
+    // which also rewrites the value it holds.
+    std::vector<std::array<char, 24>> digits(n);
     while (rc == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             const int c = source[i];
-            cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-            lengths[i] = cells[i] ? sqlite3_column_bytes(s, c) : 0;
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_NULL:
+                cells[i] = nullptr;
+                lengths[i] = 0;
+                break;
+            case SQLITE_INTEGER: {
+                char* out = digits[i].data();
+                const auto end = std::to_chars(out, out + digits[i].size(), sqlite3_column_int64(s, c)).ptr;
+                cells[i] = out;
+                lengths[i] = int(end - out);
+                break;
+            }
+            default:
+                cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                lengths[i] = cells[i] ? sqlite3_column_bytes(s, c) : 0;
+            }
         }
         loader.addRow(cells.data(), lengths.data());
         rc = st.step();
