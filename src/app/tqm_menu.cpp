@@ -21,7 +21,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,21 +28,6 @@
 TQM_menu* QM_menu = nullptr;
 
 namespace {
-
-QPixmap drawQmPicture()
-{
-    QPixmap pm(309, 130);
-    pm.fill(QColor(0xF5, 0xF5, 0xDC));   // beige
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f(QStringLiteral("Serif"));
-    f.setPixelSize(104);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("QM"));
-    return pm;
-}
 
 const char* const kPatientText =
     "The QM index has around 180000 articles. It will take around 5 seconds (depending on the \n"
@@ -57,6 +41,7 @@ const char* const kPatientText =
 
 TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
 {
+    Q_INIT_RESOURCE(app);   // the library's resources are not found otherwise
     setObjectName(QStringLiteral("QM_menu"));
     setWindowTitle(QStringLiteral("QM Index menu"));
     setCentralWidget(m_mdi);
@@ -65,7 +50,8 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     Image1 = new QLabel(ground);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(20, 56, 307, 129);
-    Image1->setPixmap(drawQmPicture());
+    // The letters QM in large black type on a beige ground.
+    Image1->setPixmap(QPixmap(QStringLiteral(":/qm_picture.png")));
     Image1->setScaledContents(true);
 
     M_Patient = new QPlainTextEdit(ground);

@@ -18,6 +18,7 @@
 #include "widgets/placement.h"
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -103,6 +104,7 @@ private slots:
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(show_mess, false);
         QCOMPARE(QM_menu->windowTitle(), QStringLiteral("QM Index menu"));
+        QCOMPARE(QM_menu->Image1->pixmap().size(), QSize(309, 130));
         QStringList order;
         for (QMdiSubWindow* s : QM_menu->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
             order << s->objectName();
