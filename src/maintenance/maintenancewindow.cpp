@@ -153,11 +153,6 @@ void MaintenanceWindow::placeForShow()
     // Size constraints of a fixed border would stop the new size.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // The frame's borders are known only once the window is in the frame: the
-    // designed client size is set again before Left is computed from it.
-    if (!m_placedBefore)
-        setWindowSize(m_desc.showWidth, m_desc.showHeight);
-    m_placedBefore = true;
     if (m_desc.showPreWidth > 0)
         setWindowSize(m_desc.showPreWidth, windowHeight());
     placeOnMain(m_desc.showTopOffset, m_desc.showWidth, m_desc.showHeight);

@@ -128,7 +128,6 @@ private:
     RecordSet* m_set;
     DataSource* m_source;
     DBNavigator* m_navigator;
-    bool m_placedBefore = false;
 };
 
 } // namespace qm

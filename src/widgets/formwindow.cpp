@@ -31,6 +31,8 @@ void FormWindow::showWindow()
             mdiArea()->setActiveSubWindow(this);
         return;
     }
+    if (m_pendingClientSize.isValid() && mdiArea())
+        setWindowSize(m_pendingClientSize.width(), m_pendingClientSize.height());
     show();
     raise();
     if (mdiArea())
@@ -77,6 +79,9 @@ void FormWindow::setWindowSize(int w, int h)
 {
     const QSize extra = frameExtra(this);
     resize(w + extra.width(), h + extra.height());
+    // Outside the frame's work area the borders are not known yet: the size is
+    // set again once they are (see showWindow).
+    m_pendingClientSize = mdiArea() ? QSize() : QSize(w, h);
 }
 
 void FormWindow::setWindowLeft(int left) { move(left, y()); }

@@ -61,6 +61,7 @@ protected:
 private:
     [[noreturn]] static void failMissing(const QString& name);
     QWidget* m_client;
+    QSize m_pendingClientSize;   // a client size set before the frame's borders were known
 };
 
 } // namespace qm
