@@ -16,7 +16,9 @@ Connection::Connection(const QString& path, const QString& owner) : m_path(path)
     // engine's generic "unable to open database file".
     if (!QFileInfo::exists(path))
         throw DatabaseError(owner, SQLITE_CANTOPEN, QStringLiteral("the database file does not exist: %1").arg(path));
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses each connection: no mutex around every call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
