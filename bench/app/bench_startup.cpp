@@ -57,8 +57,7 @@ int child(int argc, char** argv, bool bare)
     qm::createWindows();
     FirstPaint fp(QM_menu);
     app.installEventFilter(&fp);
-    QM_menu->showFullScreen();
-    QM_menu->FormShow();
+    qm::showMainWindow();
     const int rc = app.exec();
     qm::destroyWindows();
     return rc;

@@ -65,13 +65,8 @@ void destroyWindows()
     destroy(QM_menu);
 }
 
-int runApplication(int& argc, char** argv)
+void showMainWindow()
 {
-    show_mess = false;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-    createWindows();
     QM_menu->showFullScreen();
     // Without a window manager (a bare X server) the full-screen request is not
     // carried out: cover the screen ourselves.
@@ -80,6 +75,16 @@ int runApplication(int& argc, char** argv)
             QM_menu->setGeometry(screen->geometry());
     });
     QM_menu->FormShow();
+}
+
+int runApplication(int& argc, char** argv)
+{
+    show_mess = false;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    createWindows();
+    showMainWindow();
     const int rc = app.exec();
     destroyWindows();
     return rc;
