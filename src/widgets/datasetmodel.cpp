@@ -15,9 +15,9 @@ void DataSetModel::setDataSet(DataSet* set)
     m_links.clear();
     m_set = set;
     if (set) {
+        // Opening and closing reset the rows too: one reset each (a grid measures
+        // its header again at every reset).
         m_links = {
-            connect(set, &DataSet::opened, this, &DataSetModel::reset),
-            connect(set, &DataSet::closed, this, &DataSetModel::reset),
             connect(set, &DataSet::rowsReset, this, &DataSetModel::reset),
             connect(set, &DataSet::rowChanged, this, &DataSetModel::rowDataChanged),
             // The current row shows the edit buffer while editing and the stored
