@@ -45,13 +45,15 @@ private:
 
 int child(int argc, char** argv, bool bare)
 {
+    if (!bare)
+        qm::beginStartup();
     QApplication app(argc, argv);
     if (bare) {
         QMainWindow w;
         w.setCentralWidget(new QMdiArea);
         FirstPaint fp(&w);
         app.installEventFilter(&fp);
-        w.showFullScreen();
+        qm::showCoveringScreen(&w);   // the same screen area as the program's
         return app.exec();
     }
     qm::createWindows();

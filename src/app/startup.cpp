@@ -9,10 +9,15 @@
 #include "query/tv_qm_idx_query_g.h"
 #include "widgets/appglobals.h"
 #include "widgets/errorreport.h"
+#include "widgets/iconcachestyle.h"
+#include "db/dbpath.h"
+#include "db/prefetch.h"
+#include "db/recordset.h"
 #include <QApplication>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
+#include <fontconfig/fontconfig.h>
 
 namespace qm {
 namespace {
@@ -41,8 +46,21 @@ void destroy(T*& global)
 
 } // namespace
 
+void beginStartup()
+{
+    // The first text drawn waits for the font configuration (two fifths of
+    // making the main window), and the authors, categories and issue-dates
+    // windows open their whole tables when they are made.
+    prefetch::start(databasePath(),
+                    {RecordSet::tableStatement(QStringLiteral("authors")),
+                     RecordSet::tableStatement(QStringLiteral("categories")),
+                     RecordSet::tableStatement(QStringLiteral("cross_issue_date"))},
+                    [] { FcInit(); });
+}
+
 void createWindows()
 {
+    IconCacheStyle::install();
     QM_menu = new TQM_menu;
     createChild(authors);
     createChild(category);
@@ -51,6 +69,7 @@ void createWindows()
     createChild(qm_import_XLS);
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
+    prefetch::finish();
 }
 
 void destroyWindows()
@@ -65,21 +84,25 @@ void destroyWindows()
     destroy(QM_menu);
 }
 
+void showCoveringScreen(QWidget* window)
+{
+    window->showFullScreen();
+    QTimer::singleShot(0, window, [window] {
+        if (QScreen* screen = window->screen(); screen && window->geometry() != screen->geometry())
+            window->setGeometry(screen->geometry());
+    });
+}
+
 void showMainWindow()
 {
-    QM_menu->showFullScreen();
-    // Without a window manager (a bare X server) the full-screen request is not
-    // carried out: cover the screen ourselves.
-    QTimer::singleShot(0, QM_menu, [] {
-        if (QScreen* screen = QM_menu->screen(); screen && QM_menu->geometry() != screen->geometry())
-            QM_menu->setGeometry(screen->geometry());
-    });
+    showCoveringScreen(QM_menu);
     QM_menu->FormShow();
 }
 
 int runApplication(int& argc, char** argv)
 {
     show_mess = false;
+    beginStartup();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));

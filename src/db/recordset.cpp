@@ -1,7 +1,6 @@
 #include "recordset.h"
-#include <array>
-#include <charconv>
 #include "databaseerror.h"
+#include "prefetch.h"
 #include "sqlite.h"
 #include <QRegularExpression>
 #include <cstdio>
@@ -19,18 +18,17 @@ QString quoteIdentifier(const QString& name)
 
 // Handling from the declared type: "INT" anywhere makes an integer; otherwise text
 // of the width in "(n)", 255 when none is given.
-FieldDef fieldFromDeclaredType(const QString& name, const char* declared, sqlite3_stmt* st, int col, bool haveRow)
+FieldDef fieldFromDeclaredType(const ResultColumn& col)
 {
     FieldDef f;
-    f.name = name;
-    if (!declared) {
+    f.name = col.name;
+    if (!col.declared) {
         // A computed column (count(*), ifnull(...), max(...)) declares nothing: its
         // first value decides.
-        f.type = haveRow && sqlite3_column_type(st, col) == SQLITE_INTEGER ? FieldDef::Type::Integer
-                                                                           : FieldDef::Type::Text;
+        f.type = col.firstIsInteger ? FieldDef::Type::Integer : FieldDef::Type::Text;
         return f;
     }
-    const QString type = QString::fromUtf8(declared).toUpper();
+    const QString type = QString::fromUtf8(col.declaredType).toUpper();
     if (type.contains(QLatin1String("INT"))) {
         f.type = FieldDef::Type::Integer;
         return f;
@@ -98,10 +96,23 @@ QString RecordSet::lastErrorMessage() const
     return m_lastErrorMessage;
 }
 
+QString RecordSet::tableStatement(const QString& table)
+{
+    return QStringLiteral("Select * from ") + table;
+}
+
 void RecordSet::doOpen(Loader& loader)
 {
+    const QString sql = SQL.trimmed().isEmpty() ? tableStatement(TableName) : SQL;
+    if (!m_conn && Params.isEmpty()) {
+        if (std::unique_ptr<PrefetchedResult> ready = prefetch::take(m_fileName, sql)) {
+            m_conn = std::move(ready->connection);
+            m_conn->setBusyTimeout(m_busyTimeoutMs);
+            openPrefetched(loader, *ready);
+            return;
+        }
+    }
     sqlite3* db = connection().handle();
-    const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
     Statement st(db, sql, name());
     if (st.isEmptyStatement())
         throw Error(QStringLiteral("%1: there is no statement to open").arg(name()));
@@ -111,74 +122,82 @@ void RecordSet::doOpen(Loader& loader)
     int rc = st.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         st.fail(rc);
-    const bool haveRow = rc == SQLITE_ROW;
     sqlite3_stmt* s = st.get();
-    const int columns = sqlite3_column_count(s);
+    const Layout layout = setFields(loader, describeColumns(s, rc == SQLITE_ROW));
 
-    // Each field reads one result column.
-    std::vector<FieldDef> fields;
-    std::vector<int> source;
-    if (!declaredFields().empty()) {
-        for (const FieldDef& decl : declaredFields()) {
-            int found = -1;
-            for (int c = 0; c < columns && found < 0; ++c)
-                if (decl.name.compare(QString::fromUtf8(sqlite3_column_name(s, c)), Qt::CaseInsensitive) == 0)
-                    found = c;
-            if (found < 0)
-                throw Error(QStringLiteral("%1: field not found: %2").arg(name(), decl.name));
-            fields.push_back(decl);
-            source.push_back(found);
-        }
-    } else {
-        for (int c = 0; c < columns; ++c) {
-            fields.push_back(fieldFromDeclaredType(QString::fromUtf8(sqlite3_column_name(s, c)),
-                                                   sqlite3_column_decltype(s, c), s, c, haveRow));
-            source.push_back(c);
-        }
-    }
-    int keyCol = -1;
-    for (int i = 0; i < int(fields.size()); ++i) {
-        FieldDef& f = fields[i];
-        if (AutoIncrementKey && !PrimaryKey.isEmpty() && f.type == FieldDef::Type::Integer
-            && f.name.compare(PrimaryKey, Qt::CaseInsensitive) == 0)
-            f.autoIncrement = true;
-        if (f.autoIncrement && keyCol < 0)
-            keyCol = i;
-    }
-    loader.setFields(std::move(fields));
-
-    const int n = int(source.size());
+    const int n = int(layout.source.size());
     std::vector<const char*> cells(n);
     std::vector<int> lengths(n);
-    // Integers are written as text here: cheaper than the engine's own conversion,
-    // which also rewrites the value it holds.
     std::vector<std::array<char, 24>> digits(n);
     while (rc == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            const int c = source[i];
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_NULL:
-                cells[i] = nullptr;
-                lengths[i] = 0;
-                break;
-            case SQLITE_INTEGER: {
-                char* out = digits[i].data();
-                const auto end = std::to_chars(out, out + digits[i].size(), sqlite3_column_int64(s, c)).ptr;
-                cells[i] = out;
-                lengths[i] = int(end - out);
-                break;
-            }
-            default:
-                cells[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                lengths[i] = cells[i] ? sqlite3_column_bytes(s, c) : 0;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            cells[i] = columnText(s, layout.source[i], digits[i], lengths[i]);
         loader.addRow(cells.data(), lengths.data());
         rc = st.step();
     }
     if (rc != SQLITE_DONE)
         st.fail(rc);
-    computeNextKey(keyCol);
+    computeNextKey(layout.keyCol);
+}
+
+void RecordSet::openPrefetched(Loader& loader, const PrefetchedResult& ready)
+{
+    const Layout layout = setFields(loader, ready.columns);
+    const int columns = int(ready.columns.size());
+    const int n = int(layout.source.size());
+    std::vector<const char*> rowCells(columns);
+    std::vector<int> rowLengths(columns);
+    std::vector<const char*> cells(n);
+    std::vector<int> lengths(n);
+    const char* text = ready.text.data();
+    for (std::size_t k = 0; columns > 0 && k < ready.lengths.size();) {
+        for (int c = 0; c < columns; ++c, ++k) {
+            rowCells[c] = text;
+            rowLengths[c] = ready.lengths[k];
+            text += ready.lengths[k];
+        }
+        for (int i = 0; i < n; ++i) {
+            cells[i] = rowCells[layout.source[i]];
+            lengths[i] = rowLengths[layout.source[i]];
+        }
+        loader.addRow(cells.data(), lengths.data());
+    }
+    computeNextKey(layout.keyCol);
+}
+
+// Each field reads one result column: the declared fields by name, otherwise
+// every column with its type from the declaration.
+RecordSet::Layout RecordSet::setFields(Loader& loader, const std::vector<ResultColumn>& columns)
+{
+    Layout layout;
+    std::vector<FieldDef> fields;
+    if (!declaredFields().empty()) {
+        for (const FieldDef& decl : declaredFields()) {
+            int found = -1;
+            for (int c = 0; c < int(columns.size()) && found < 0; ++c)
+                if (decl.name.compare(columns[c].name, Qt::CaseInsensitive) == 0)
+                    found = c;
+            if (found < 0)
+                throw Error(QStringLiteral("%1: field not found: %2").arg(name(), decl.name));
+            fields.push_back(decl);
+            layout.source.push_back(found);
+        }
+    } else {
+        for (int c = 0; c < int(columns.size()); ++c) {
+            fields.push_back(fieldFromDeclaredType(columns[c]));
+            layout.source.push_back(c);
+        }
+    }
+    for (int i = 0; i < int(fields.size()); ++i) {
+        FieldDef& f = fields[i];
+        if (AutoIncrementKey && !PrimaryKey.isEmpty() && f.type == FieldDef::Type::Integer
+            && f.name.compare(PrimaryKey, Qt::CaseInsensitive) == 0)
+            f.autoIncrement = true;
+        if (f.autoIncrement && layout.keyCol < 0)
+            layout.keyCol = i;
+    }
+    loader.setFields(std::move(fields));
+    return layout;
 }
 
 // The next key follows the highest key of the whole table, not of the rows read,

@@ -6,6 +6,8 @@
 namespace qm {
 
 class Connection;   // sqlite.h: RAII over sqlite3*
+struct ResultColumn;
+struct PrefetchedResult;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
 // with its own connection (kept while FileName is unchanged). Pending changes
@@ -48,6 +50,9 @@ public:
     // How long a statement waits for another program's lock before it is refused.
     void setBusyTimeout(int ms);
 
+    // What a set with a TableName and no SQL opens.
+    static QString tableStatement(const QString& table);
+
 protected:
     void doOpen(Loader& loader) override;
     bool doApplyUpdates() override;
@@ -55,6 +60,12 @@ protected:
     void newRowPosted() override;
 
 private:
+    struct Layout {
+        std::vector<int> source;   // the result column each field reads
+        int keyCol = -1;           // the auto-increment key field
+    };
+    Layout setFields(Loader& loader, const std::vector<ResultColumn>& columns);
+    void openPrefetched(Loader& loader, const PrefetchedResult& ready);
     Connection& connection();
     QString m_fileName;
     std::unique_ptr<Connection> m_conn;

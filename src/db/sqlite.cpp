@@ -103,4 +103,19 @@ void Statement::fail(int code) const
     throwEngineError(m_db, code, m_owner);
 }
 
+std::vector<ResultColumn> describeColumns(sqlite3_stmt* st, bool haveRow)
+{
+    const int n = sqlite3_column_count(st);
+    std::vector<ResultColumn> columns(n);
+    for (int c = 0; c < n; ++c) {
+        ResultColumn& col = columns[c];
+        col.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        const char* declared = sqlite3_column_decltype(st, c);
+        col.declared = declared != nullptr;
+        col.declaredType = declared;
+        col.firstIsInteger = haveRow && sqlite3_column_type(st, c) == SQLITE_INTEGER;
+    }
+    return columns;
+}
+
 } // namespace qm

@@ -1,7 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <charconv>
 #include <sqlite3.h>
+#include <vector>
 
 namespace qm {
 
@@ -53,5 +56,36 @@ private:
     QByteArray m_utf8;
     QString m_owner;
 };
+
+// A result column as the engine describes it once the first step is done.
+struct ResultColumn {
+    QString name;
+    QByteArray declaredType;      // empty when nothing is declared (a computed column)
+    bool declared = false;
+    bool firstIsInteger = false;  // the first row's value is an integer
+};
+std::vector<ResultColumn> describeColumns(sqlite3_stmt* st, bool haveRow);
+
+// The value of column c as UTF-8 text of len bytes (null for NULL). Integers are
+// written into digits: cheaper than the engine's own conversion, which also
+// rewrites the value it holds.
+inline const char* columnText(sqlite3_stmt* st, int c, std::array<char, 24>& digits, int& len)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL:
+        len = 0;
+        return nullptr;
+    case SQLITE_INTEGER: {
+        char* out = digits.data();
+        len = int(std::to_chars(out, out + digits.size(), sqlite3_column_int64(st, c)).ptr - out);
+        return out;
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        len = text ? sqlite3_column_bytes(st, c) : 0;
+        return text;
+    }
+    }
+}
 
 } // namespace qm

@@ -1,0 +1,41 @@
+#pragma once
+// Reading ahead at start-up: the tables the first windows open are read on a
+// worker thread while the program builds its windows, and the record set that
+// opens the same statement on the same file takes the rows and the connection.
+#include "sqlite.h"
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+struct PrefetchedResult {
+    std::unique_ptr<Connection> connection;
+    std::vector<ResultColumn> columns;
+    std::string text;           // every value's UTF-8 bytes, row after row
+    std::vector<int> lengths;   // per value, columns.size() to a row (a NULL is empty)
+    qint64 dataVersion = 0;     // the engine's data_version when the rows were read
+};
+
+namespace prefetch {
+
+// Starts a worker that runs first() and then reads every row of each statement
+// from file, each on a connection of its own. Nothing it meets is reported: a
+// statement it could not read is simply opened as usual later.
+void start(const QString& file, const QStringList& statements, std::function<void()> first = {});
+
+// The rows of sql read ahead from file, if they were and no other connection
+// has written to the database since. Waits for the worker. Each result is
+// handed out once.
+std::unique_ptr<PrefetchedResult> take(const QString& file, const QString& sql);
+
+// Waits for the worker to have read everything.
+void wait();
+
+// Waits for the worker and drops every result not taken.
+void finish();
+
+} // namespace prefetch
+} // namespace qm
