@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <fontconfig/fontconfig.h>
+#include <future>
+#include <memory>
 
 namespace qm {
 namespace {
@@ -46,16 +48,30 @@ void destroy(T*& global)
 
 } // namespace
 
+namespace {
+std::shared_future<QImage> g_picture;
+} // namespace
+
+QImage startupPicture()
+{
+    return g_picture.valid() ? g_picture.get() : TQM_menu::loadPicture();
+}
+
 void beginStartup()
 {
     // The first text drawn waits for the font configuration (two fifths of
-    // making the main window), and the authors, categories and issue-dates
-    // windows open their whole tables when they are made.
+    // making the main window), the main window shows a picture, and the authors,
+    // categories and issue-dates windows open their whole tables when they are made.
+    auto picture = std::make_shared<std::promise<QImage>>();
+    g_picture = picture->get_future().share();
     prefetch::start(databasePath(),
                     {RecordSet::tableStatement(QStringLiteral("authors")),
                      RecordSet::tableStatement(QStringLiteral("categories")),
                      RecordSet::tableStatement(QStringLiteral("cross_issue_date"))},
-                    [] { FcInit(); });
+                    [picture] {
+                        FcInit();
+                        picture->set_value(TQM_menu::loadPicture());
+                    });
 }
 
 void createWindows()

@@ -1,5 +1,6 @@
 #pragma once
 
+class QImage;
 class QWidget;
 
 namespace qm {
@@ -8,6 +9,8 @@ namespace qm {
 // the font configuration and the tables the first windows open are read on a
 // worker thread.
 void beginStartup();
+// The main window's picture: decoded by that worker when start-up began there.
+QImage startupPicture();
 // Creates the eight windows, hidden, in their fixed order into their globals.
 // An error while a window is created is reported and start-up goes on.
 void createWindows();

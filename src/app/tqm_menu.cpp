@@ -1,6 +1,7 @@
 #include "tqm_menu.h"
 #include "helpcommand.h"
 #include "tqm_about.h"
+#include "startup.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -39,9 +40,14 @@ const char* const kPatientText =
 
 } // namespace
 
-TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+QImage TQM_menu::loadPicture()
 {
     Q_INIT_RESOURCE(app);   // the library's resources are not found otherwise
+    return QImage(QStringLiteral(":/qm_picture.png"));
+}
+
+TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+{
     setObjectName(QStringLiteral("QM_menu"));
     setWindowTitle(QStringLiteral("QM Index menu"));
     setCentralWidget(m_mdi);
@@ -51,7 +57,7 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(20, 56, 307, 129);
     // The letters QM in large black type on a beige ground.
-    Image1->setPixmap(QPixmap(QStringLiteral(":/qm_picture.png")));
+    Image1->setPixmap(QPixmap::fromImage(qm::startupPicture()));
     Image1->setScaledContents(true);
 
     M_Patient = new QPlainTextEdit(ground);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QImage>
 #include <QMainWindow>
 
 class QAction;
@@ -17,6 +18,8 @@ class TQM_menu : public QMainWindow {
 public:
     explicit TQM_menu(QWidget* parent = nullptr);
     QMdiArea* mdiArea() const { return m_mdi; }
+    // The picture Image1 shows, decoded; any thread may call it.
+    static QImage loadPicture();
 
     QLabel* Image1;
     QPlainTextEdit* M_Patient;

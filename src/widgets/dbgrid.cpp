@@ -29,6 +29,25 @@ DBGrid::DBGrid(QWidget* parent)
             [this](const QModelIndex& current) { viewRowChanged(current); });
 }
 
+// A hidden grid lays out its header and scroll bars when it is shown: measuring
+// every column title at each change of a window still hidden slowed start-up.
+void DBGrid::updateGeometries()
+{
+    if (!isVisible()) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
+    QTableView::updateGeometries();
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    if (m_geometriesPending)
+        updateGeometries();
+    QTableView::showEvent(event);
+}
+
 void DBGrid::bind(DataSource* source)
 {
     delete m_links;

@@ -21,11 +21,16 @@ public:
     bool isReadOnly() const { return m_model->isReadOnly(); }
     DataSetModel* dataModel() const { return m_model; }
 
+protected:
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     DataSetModel* m_model;
     QPointer<DataSource> m_source;   // QPointer: a source may go before its grid
     QObject* m_links = nullptr;      // context of the source's connections
     bool m_following = false;        // moving the view to the cursor, not the cursor to the view
+    bool m_geometriesPending = false;
     void followCursor();
     void applyWidths();
     void viewRowChanged(const QModelIndex& current);
