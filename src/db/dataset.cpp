@@ -259,14 +259,40 @@ void DataSet::Loader::addCell(const char* utf8, int len, bool isNull)
     appendCell(d.widthUnit, d.fields[col], d.arena, d.offsets, d.loadingRowBase, isNull ? nullptr : utf8, len);
 }
 
+static void appendRow(DataSet::WidthUnit unit, const std::vector<FieldDef>& fields, rowstore::Arena& arena,
+                      rowstore::OffsetTable& offsets, const char* const* cells, const int* lengths)
+{
+    const int n = int(fields.size());
+    const std::size_t rowBase = offsets.size();
+    offsets.push_back(arena.end());
+    for (int col = 0; col < n; ++col)
+        appendCell(unit, fields[col], arena, offsets, rowBase, cells[col], lengths[col]);
+}
+
 void DataSet::Loader::addRow(const char* const* cells, const int* lengths)
 {
     Impl& d = *set.d;
-    const int n = int(d.fields.size());
-    const std::size_t rowBase = d.offsets.size();
-    d.offsets.push_back(d.arena.end());
-    for (int col = 0; col < n; ++col)
-        appendCell(d.widthUnit, d.fields[col], d.arena, d.offsets, rowBase, cells[col], lengths[col]);
+    appendRow(d.widthUnit, d.fields, d.arena, d.offsets, cells, lengths);
+}
+
+void StoredRows::addRow(const char* const* cells, const int* lengths)
+{
+    appendRow(DataSet::WidthUnit::Characters, fields, arena, offsets, cells, lengths);
+}
+
+bool DataSet::Loader::adopt(StoredRows&& rows)
+{
+    Impl& d = *set.d;
+    // A text cut to another width would differ; an integer field's width cuts nothing.
+    const bool same = d.widthUnit == WidthUnit::Characters && rows.fields.size() == d.fields.size()
+        && std::equal(rows.fields.begin(), rows.fields.end(), d.fields.begin(), [](const FieldDef& a, const FieldDef& b) {
+               return a.type == b.type && (a.type == FieldDef::Type::Integer || a.size == b.size);
+           });
+    if (!same)
+        return false;
+    d.arena = std::move(rows.arena);
+    d.offsets = std::move(rows.offsets);
+    return true;
 }
 
 void DataSet::Loader::endRow()

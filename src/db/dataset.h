@@ -1,4 +1,5 @@
 #pragma once
+#include "rowstore.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,11 +13,23 @@ namespace qm {
 // One field of a data set. Values are held as text; an empty text is no value (NULL).
 struct FieldDef {
     enum class Type { Integer, Text };
+
     QString name;
     Type type = Type::Text;
     int size = 255;                    // width in characters for text fields (bytes for the delimited-text set)
     bool autoIncrement = false;        // the record set fills it for new rows
     Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// Rows stored as a data set stores them, built apart from any set (start-up
+// reads tables ahead on a worker thread) and handed to the set that opens them.
+struct StoredRows {
+    std::vector<FieldDef> fields;
+    rowstore::Arena arena;
+    rowstore::OffsetTable offsets;
+    // A whole row, one value per field (a null pointer is no value), each text
+    // cut to its field's width in characters.
+    void addRow(const char* const* cells, const int* lengths);
 };
 
 // In-memory data set: fields, rows of text values, a cursor, a state and the
@@ -133,6 +146,9 @@ public:
         void endRow();
         // A whole row at once, one value per field: a null pointer is no value.
         void addRow(const char* const* cells, const int* lengths);
+        // Takes rows built for fields of the same types and widths (in characters)
+        // as those set; false, taking nothing, when they are not.
+        bool adopt(StoredRows&& rows);
     };
     // How a text field's width counts: characters, or bytes (a delimited-text file).
     enum class WidthUnit { Characters, Bytes };

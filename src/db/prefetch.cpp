@@ -1,4 +1,5 @@
 #include "prefetch.h"
+#include "recordset.h"
 #include <thread>
 
 namespace qm::prefetch {
@@ -52,15 +53,16 @@ std::unique_ptr<PrefetchedResult> read(const QString& file, const QString& sql)
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             st.fail(rc);
         r->columns = describeColumns(st.get(), rc == SQLITE_ROW);
+        for (const ResultColumn& col : r->columns)
+            r->rows.fields.push_back(RecordSet::fieldOf(col));
         const int n = int(r->columns.size());
-        std::array<char, 24> digits;
+        std::vector<const char*> cells(n);
+        std::vector<int> lengths(n);
+        std::vector<std::array<char, 24>> digits(n);
         while (rc == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) {
-                int len = 0;
-                const char* text = columnText(st.get(), c, digits, len);
-                r->text.append(text ? text : "", std::size_t(len));
-                r->lengths.push_back(len);
-            }
+            for (int c = 0; c < n; ++c)
+                cells[c] = columnText(st.get(), c, digits[c], lengths[c]);
+            r->rows.addRow(cells.data(), lengths.data());
             rc = st.step();
         }
         if (rc != SQLITE_DONE)

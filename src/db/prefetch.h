@@ -2,11 +2,11 @@
 // Reading ahead at start-up: the tables the first windows open are read on a
 // worker thread while the program builds its windows, and the record set that
 // opens the same statement on the same file takes the rows and the connection.
+#include "dataset.h"
 #include "sqlite.h"
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace qm {
@@ -14,8 +14,7 @@ namespace qm {
 struct PrefetchedResult {
     std::unique_ptr<Connection> connection;
     std::vector<ResultColumn> columns;
-    std::string text;           // every value's UTF-8 bytes, row after row
-    std::vector<int> lengths;   // per value, columns.size() to a row (a NULL is empty)
+    StoredRows rows;            // every column, each a field as its declared type makes it
     qint64 dataVersion = 0;     // the engine's data_version when the rows were read
 };
 
@@ -28,7 +27,7 @@ void start(const QString& file, const QStringList& statements, std::function<voi
 
 // The rows of sql read ahead from file, if they were and no other connection
 // has written to the database since. Waits for the worker. Each result is
-// handed out once.
+// handed out once. They suit a record set without declared fields.
 std::unique_ptr<PrefetchedResult> take(const QString& file, const QString& sql);
 
 // Waits for the worker to have read everything.

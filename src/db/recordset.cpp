@@ -16,9 +16,11 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+} // namespace
+
 // Handling from the declared type: "INT" anywhere makes an integer; otherwise text
 // of the width in "(n)", 255 when none is given.
-FieldDef fieldFromDeclaredType(const ResultColumn& col)
+FieldDef RecordSet::fieldOf(const ResultColumn& col)
 {
     FieldDef f;
     f.name = col.name;
@@ -43,8 +45,6 @@ FieldDef fieldFromDeclaredType(const ResultColumn& col)
     }
     return f;
 }
-
-} // namespace
 
 RecordSet::RecordSet(const QString& name, QObject* parent)
     : DataSet(name, parent), m_busyTimeoutMs(Connection::kBusyTimeoutMs)
@@ -108,8 +108,9 @@ void RecordSet::doOpen(Loader& loader)
         if (std::unique_ptr<PrefetchedResult> ready = prefetch::take(m_fileName, sql)) {
             m_conn = std::move(ready->connection);
             m_conn->setBusyTimeout(m_busyTimeoutMs);
-            openPrefetched(loader, *ready);
-            return;
+            if (openPrefetched(loader, *ready))
+                return;
+            // Declared fields that pick, order or size the columns otherwise: read anew.
         }
     }
     sqlite3* db = connection().handle();
@@ -140,29 +141,16 @@ void RecordSet::doOpen(Loader& loader)
     computeNextKey(layout.keyCol);
 }
 
-void RecordSet::openPrefetched(Loader& loader, const PrefetchedResult& ready)
+bool RecordSet::openPrefetched(Loader& loader, PrefetchedResult& ready)
 {
     const Layout layout = setFields(loader, ready.columns);
-    const int columns = int(ready.columns.size());
-    const int n = int(layout.source.size());
-    std::vector<const char*> rowCells(columns);
-    std::vector<int> rowLengths(columns);
-    std::vector<const char*> cells(n);
-    std::vector<int> lengths(n);
-    const char* text = ready.text.data();
-    for (std::size_t k = 0; columns > 0 && k < ready.lengths.size();) {
-        for (int c = 0; c < columns; ++c, ++k) {
-            rowCells[c] = text;
-            rowLengths[c] = ready.lengths[k];
-            text += ready.lengths[k];
-        }
-        for (int i = 0; i < n; ++i) {
-            cells[i] = rowCells[layout.source[i]];
-            lengths[i] = rowLengths[layout.source[i]];
-        }
-        loader.addRow(cells.data(), lengths.data());
-    }
+    for (int i = 0; i < int(layout.source.size()); ++i)
+        if (layout.source[i] != i)
+            return false;
+    if (layout.source.size() != ready.columns.size() || !loader.adopt(std::move(ready.rows)))
+        return false;
     computeNextKey(layout.keyCol);
+    return true;
 }
 
 // Each field reads one result column: the declared fields by name, otherwise
@@ -184,7 +172,7 @@ RecordSet::Layout RecordSet::setFields(Loader& loader, const std::vector<ResultC
         }
     } else {
         for (int c = 0; c < int(columns.size()); ++c) {
-            fields.push_back(fieldFromDeclaredType(columns[c]));
+            fields.push_back(fieldOf(columns[c]));
             layout.source.push_back(c);
         }
     }

@@ -52,6 +52,8 @@ public:
 
     // What a set with a TableName and no SQL opens.
     static QString tableStatement(const QString& table);
+    // The field a result column makes when no fields are declared.
+    static FieldDef fieldOf(const ResultColumn& column);
 
 protected:
     void doOpen(Loader& loader) override;
@@ -65,7 +67,7 @@ private:
         int keyCol = -1;           // the auto-increment key field
     };
     Layout setFields(Loader& loader, const std::vector<ResultColumn>& columns);
-    void openPrefetched(Loader& loader, const PrefetchedResult& ready);
+    bool openPrefetched(Loader& loader, PrefetchedResult& ready);   // false: the rows do not fit
     Connection& connection();
     QString m_fileName;
     std::unique_ptr<Connection> m_conn;

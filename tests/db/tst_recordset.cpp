@@ -686,42 +686,47 @@ void TestRecordSet::readAheadRowsAreTaken_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<bool>("declared");
-    QTest::newRow("declared types") << QStringLiteral("qm_idx") << QString() << false;
-    QTest::newRow("declared fields, reordered and cut") << QStringLiteral("qm_idx") << QStringLiteral("pk_qm_idx") << true;
-    QTest::newRow("nulls and quotes") << QStringLiteral("authors") << QStringLiteral("pk_authors") << false;
+    QTest::addColumn<int>("categoryWidth");   // declared fields: 0 none
+    QTest::newRow("declared types") << QStringLiteral("qm_idx") << QString() << 0;
+    QTest::newRow("nulls and quotes, key") << QStringLiteral("authors") << QStringLiteral("pk_authors") << 0;
+    QTest::newRow("declared fields, as declared") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 60;
+    QTest::newRow("declared fields, one narrower") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 5;
+    QTest::newRow("declared fields, picked and cut") << QStringLiteral("qm_idx") << QStringLiteral("pk_qm_idx") << 10;
 }
 
 // A set opening a statement read ahead takes the rows and the connection: it
-// opens even when the file has since moved, and holds what an ordinary opening reads.
+// opens even when the file has since moved, and holds what an ordinary opening
+// reads (declared fields that pick, order or size the columns otherwise read
+// the rows anew on that connection).
 void TestRecordSet::readAheadRowsAreTaken()
 {
     QFETCH(QString, table);
     QFETCH(QString, key);
-    QFETCH(bool, declared);
+    QFETCH(int, categoryWidth);
     auto configure = [&](const QString& path) {
         auto rs = tableSet(path, table, key);
-        if (declared)
-            rs->setDeclaredFields({{QStringLiteral("Title"), FieldDef::Type::Text, 10},
-                                   {QStringLiteral("pk_qm_idx"), FieldDef::Type::Integer, 0, true},
-                                   {QStringLiteral("NOTES"), FieldDef::Type::Text, 4}});
+        if (categoryWidth && table == QLatin1String("categories"))
+            rs->setDeclaredFields({{QStringLiteral("pk_categories"), FieldDef::Type::Integer, 0, true},
+                                   {QStringLiteral("category"), FieldDef::Type::Text, categoryWidth},
+                                   {QStringLiteral("notes"), FieldDef::Type::Text, 100}});
+        else if (categoryWidth)
+            rs->setDeclaredFields({{QStringLiteral("Title"), FieldDef::Type::Text, categoryWidth},
+                                   {QStringLiteral("pk_qm_idx"), FieldDef::Type::Integer, 0, true}});
         return rs;
     };
-    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("categories")), RecordSet::tableStatement(table)});
+    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("cross_issue_date")), RecordSet::tableStatement(table)});
     qm::prefetch::wait();
     const QString moved = m_dir->path() + QStringLiteral("/moved.db");
     QVERIFY(QFile::rename(m_db, moved));
+    auto ordinary = configure(moved);
+    ordinary->open();
+    QVERIFY(ordinary->rowCount() > 0);
 
     auto ahead = configure(m_db);
     ahead->open();
-    auto ordinary = configure(moved);
-    ordinary->open();
     QCOMPARE(contents(*ahead), contents(*ordinary));
-    QVERIFY(ahead->rowCount() > 0);
     QCOMPARE(ahead->nextKey(), ordinary->nextKey());
-
     // Handed out once: a second opening reads the file (gone from its old name).
-    ahead->close();
     QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, configure(m_db)->open());
     qm::prefetch::finish();
 }
