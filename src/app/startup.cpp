@@ -46,15 +46,20 @@ void destroy(T*& global)
     global = nullptr;
 }
 
-} // namespace
-
-namespace {
+// The main window's picture as the start-up worker decodes it.
 std::shared_future<QImage> g_picture;
+
 } // namespace
 
 QImage startupPicture()
 {
-    return g_picture.valid() ? g_picture.get() : TQM_menu::loadPicture();
+    try {
+        if (g_picture.valid())
+            return g_picture.get();
+    } catch (const std::exception&) {
+        // The worker could not decode it: decode it here.
+    }
+    return TQM_menu::loadPicture();
 }
 
 void beginStartup()

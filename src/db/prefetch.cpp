@@ -87,8 +87,12 @@ void start(const QString& file, const QStringList& statements, std::function<voi
     for (const QString& sql : statements)
         w.jobs.push_back({sql, nullptr});
     w.worker = std::thread([&w, first = std::move(first)] {
-        if (first)
-            first();
+        try {
+            if (first)
+                first();
+        } catch (...) {
+            // What it prepares is made again where it is needed.
+        }
         for (Job& job : w.jobs) {
             try {
                 job.result = read(w.file, job.sql);
