@@ -6,8 +6,8 @@ class QWidget;
 namespace qm {
 
 // Starts, before the application object exists, what start-up can do beside it:
-// the font configuration and the tables the first windows open are read on a
-// worker thread.
+// a worker thread loads the font configuration, decodes the main window's
+// picture and reads the tables the first windows open.
 void beginStartup();
 // The main window's picture: decoded by that worker when start-up began there.
 QImage startupPicture();

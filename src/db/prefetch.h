@@ -27,7 +27,8 @@ void start(const QString& file, const QStringList& statements, std::function<voi
 
 // The rows of sql read ahead from file, if they were and no other connection
 // has written to the database since. Waits for the worker. Each result is
-// handed out once. They suit a record set without declared fields.
+// handed out once; its rows have a field per column as the column's declared
+// type makes it.
 std::unique_ptr<PrefetchedResult> take(const QString& file, const QString& sql);
 
 // Waits for the worker to have read everything.
