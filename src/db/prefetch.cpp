@@ -43,6 +43,9 @@ std::unique_ptr<PrefetchedResult> read(const QString& file, const QString& sql)
 {
     auto r = std::make_unique<PrefetchedResult>();
     r->connection = std::make_unique<Connection>(file, QString());
+    // A database another program holds is left to the record set, which waits
+    // for it as usual: reading ahead must not add a wait of its own.
+    r->connection->setBusyTimeout(0);
     sqlite3* db = r->connection->handle();
     Statement(db, QStringLiteral("begin"), {}).run();
     try {
