@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using qm::DataSetModel;
@@ -41,6 +42,7 @@ private slots:
     void readOnly();
     void followsCursorBothWays();
     void leavingNewRowPostsIt();
+    void hiddenGridLaysOutWhenShown();
 
 private:
     std::unique_ptr<wfix::Database> m_db;
@@ -250,6 +252,26 @@ void TestGrid::leavingNewRowPostsIt()
     QCOMPARE(set->rowCount(), 7);
     QCOMPARE(set->value(set->recNo(), 0), QStringLiteral("4"));
     QCOMPARE(dialogs.errors.size(), 1);
+}
+
+// A grid in a hidden window gets its rows and columns while hidden and lays out
+// its header and scroll bars when the window is shown.
+void TestGrid::hiddenGridLaysOutWhenShown()
+{
+    auto set = entries();
+    DataSource source(QStringLiteral("DS_qm_idx"), set.get());
+    QWidget window;
+    window.resize(400, 200);
+    auto* grid = new DBGrid(&window);
+    grid->setGeometry(0, 0, 300, 90);
+    grid->bind(&source);
+    grid->setColumns({{QStringLiteral("TITLE"), QStringLiteral("title"), 250}});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int headerHeight = grid->horizontalHeader()->height();
+    QVERIFY(headerHeight > 0);
+    QCOMPARE(grid->viewport()->geometry().top(), grid->frameWidth() + headerHeight);
+    QVERIFY(grid->verticalScrollBar()->maximum() > 0);   // 6 rows do not fit in 90 pixels
 }
 
 QTEST_MAIN(TestGrid)
