@@ -1,5 +1,6 @@
 #include "prefetch.h"
 #include "recordset.h"
+#include <numeric>
 #include <thread>
 
 namespace qm::prefetch {
@@ -58,18 +59,10 @@ std::unique_ptr<PrefetchedResult> read(const QString& file, const QString& sql)
         r->columns = describeColumns(st.get(), rc == SQLITE_ROW);
         for (const ResultColumn& col : r->columns)
             r->rows.fields.push_back(RecordSet::fieldOf(col));
-        const int n = int(r->columns.size());
-        std::vector<const char*> cells(n);
-        std::vector<int> lengths(n);
-        std::vector<std::array<char, 24>> digits(n);
-        while (rc == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c)
-                cells[c] = columnText(st.get(), c, digits[c], lengths[c]);
-            r->rows.addRow(cells.data(), lengths.data());
-            rc = st.step();
-        }
-        if (rc != SQLITE_DONE)
-            st.fail(rc);
+        std::vector<int> every(r->columns.size());
+        std::iota(every.begin(), every.end(), 0);
+        StoredRows& rows = r->rows;
+        readRows(st, rc, every, [&rows](const char* const* cells, const int* lengths) { rows.addRow(cells, lengths); });
         r->dataVersion = dataVersion(db);
         Statement(db, QStringLiteral("commit"), {}).run();
     } catch (...) {

@@ -123,21 +123,9 @@ void RecordSet::doOpen(Loader& loader)
     int rc = st.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         st.fail(rc);
-    sqlite3_stmt* s = st.get();
-    const Layout layout = setFields(loader, describeColumns(s, rc == SQLITE_ROW));
-
-    const int n = int(layout.source.size());
-    std::vector<const char*> cells(n);
-    std::vector<int> lengths(n);
-    std::vector<std::array<char, 24>> digits(n);
-    while (rc == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            cells[i] = columnText(s, layout.source[i], digits[i], lengths[i]);
-        loader.addRow(cells.data(), lengths.data());
-        rc = st.step();
-    }
-    if (rc != SQLITE_DONE)
-        st.fail(rc);
+    const Layout layout = setFields(loader, describeColumns(st.get(), rc == SQLITE_ROW));
+    readRows(st, rc, layout.source,
+             [&loader](const char* const* cells, const int* lengths) { loader.addRow(cells, lengths); });
     computeNextKey(layout.keyCol);
 }
 

@@ -88,4 +88,24 @@ inline const char* columnText(sqlite3_stmt* st, int c, std::array<char, 24>& dig
     }
 }
 
+// Steps st from its first result rc to the end, handing each row's values of
+// the given columns, as columnText gives them, to sink(cells, lengths); throws
+// DatabaseError on any result but a row or done.
+template <typename Sink>
+void readRows(Statement& st, int rc, const std::vector<int>& columns, Sink&& sink)
+{
+    const int n = int(columns.size());
+    std::vector<const char*> cells(n);
+    std::vector<int> lengths(n);
+    std::vector<std::array<char, 24>> digits(n);
+    while (rc == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            cells[i] = columnText(st.get(), columns[i], digits[i], lengths[i]);
+        sink(cells.data(), lengths.data());
+        rc = st.step();
+    }
+    if (rc != SQLITE_DONE)
+        st.fail(rc);
+}
+
 } // namespace qm
