@@ -29,13 +29,8 @@ void createChild(T*& global)
 {
     guard([&global] {
         global = new T;
-        // Joining the frame re-lays the title bar many times over; with no title
-        // yet that costs nothing (eliding the caption each time was a sixth of start-up).
-        const QString caption = global->windowTitle();
-        global->setWindowTitle(QString());
         QM_menu->mdiArea()->addSubWindow(global);
         global->hide();
-        global->setWindowTitle(caption);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "tqm_idx.h"
 #include "tauthors.h"
 #include "db/dbpath.h"
+#include "widgets/controlfactory.h"
 #include "widgets/dbcontrols.h"
 #include "widgets/dbgrid.h"
 #include "widgets/errorreport.h"
@@ -118,14 +119,13 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     });
     DS_year_date = new qm::DataSource(QStringLiteral("DS_year_date"), Sqlite3DS_year_date, this);
 
-    L_records_found = makeLabel(QStringLiteral("L_records_found"), QStringLiteral("Your query found:"), 612, 8);
-    L_records_found->resize(127, 21);
+    L_records_found =
+        qm::makeLabel(client(), QStringLiteral("L_records_found"), QStringLiteral("Your query found:"), {612, 8, 127, 21});
     DBE_records_found = new qm::DBEdit(client());
     DBE_records_found->setObjectName(QStringLiteral("DBE_records_found"));
     DBE_records_found->setGeometry(732, 5, 75, 28);
     DBE_records_found->setReadOnly(true);
-    L_found = makeLabel(QStringLiteral("L_found"), QStringLiteral("records"), 812, 8);
-    L_found->resize(54, 21);
+    L_found = qm::makeLabel(client(), QStringLiteral("L_found"), QStringLiteral("records"), {812, 8, 54, 21});
 
     L_volume = makeLabel(QStringLiteral("L_volume"), QStringLiteral("Volume:"), 12, 17);
     DBE_volume = makeDBEdit(QStringLiteral("DBE_volume"), QStringLiteral("volume"), 100, 14, 80, 28);

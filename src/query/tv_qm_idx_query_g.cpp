@@ -311,8 +311,12 @@ void Tv_qm_idx_query_g::LoadDefaultValues()
 {
     qm::FormWindow::LoadDefaultValues();
     // Controls are placed by hand: labels take the size of their text in the new font.
-    for (QLabel* l : client()->findChildren<QLabel*>())
-        l->adjustSize();
+    for (QLabel* l : client()->findChildren<QLabel*>()) {
+        if (auto* caption = dynamic_cast<qm::CaptionLabel*>(l))
+            caption->fitCaption();
+        else
+            l->adjustSize();
+    }
 }
 
 void Tv_qm_idx_query_g::Btn_EntQryClick()

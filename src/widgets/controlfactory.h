@@ -15,12 +15,44 @@ W* named(W* w, const QString& name)
     return w;
 }
 
-// A label sized to its caption.
+// A label sized to its caption. Measuring text is a large part of making a window
+// and most windows are made hidden, so a hidden label takes its size when it is
+// first shown, in the font its window has by then.
+class CaptionLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void fitCaption()
+    {
+        m_fitPending = !isVisible();
+        if (!m_fitPending)
+            adjustSize();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (m_fitPending)
+            fitCaption();
+        QLabel::showEvent(event);
+    }
+
+private:
+    bool m_fitPending = false;
+};
+
 inline QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top)
 {
-    auto* l = named(new QLabel(caption, parent), name);
+    auto* l = named(new CaptionLabel(caption, parent), name);
     l->move(left, top);
-    l->adjustSize();
+    l->fitCaption();
+    return l;
+}
+
+// A label of a fixed size.
+inline QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect geometry)
+{
+    auto* l = named(new QLabel(caption, parent), name);
+    l->setGeometry(geometry);
     return l;
 }
 

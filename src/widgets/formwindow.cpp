@@ -9,14 +9,14 @@
 namespace qm {
 
 FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidget* parent)
-    : QMdiSubWindow(parent), m_client(new QWidget(this))
+    // System menu and minimise only: no maximise button.
+    : QMdiSubWindow(parent, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                | Qt::WindowMinimizeButtonHint),
+      m_client(new QWidget(this))
 {
     setObjectName(objectName);
     setWindowTitle(caption);
     setWidget(m_client);
-    // System menu and minimise only: no maximise button.
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     hide();
 }
@@ -54,6 +54,23 @@ void FormWindow::closeEvent(QCloseEvent* event)
 {
     // Closing a child of the frame is refused; its own Close button hides it.
     event->ignore();
+}
+
+bool FormWindow::event(QEvent* event)
+{
+    // The frame shapes and elides its caption at every polish and layout, hidden or
+    // not (a tenth of start-up for the hidden windows): it gets the caption when shown.
+    // windowTitle() is the caption throughout.
+    if (event->type() == QEvent::WindowTitleChange && !isVisible()) {
+        m_captionPending = true;
+        return true;
+    }
+    if (event->type() == QEvent::Show && m_captionPending) {
+        m_captionPending = false;
+        QEvent change(QEvent::WindowTitleChange);
+        QMdiSubWindow::event(&change);
+    }
+    return QMdiSubWindow::event(event);
 }
 
 void FormWindow::failMissing(const QString& name)

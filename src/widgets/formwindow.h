@@ -57,11 +57,13 @@ protected:
     void placeOnMain(int topOffset, int width, int height);
     void centreClose(QWidget* closeButton, int bottomGap);
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     [[noreturn]] static void failMissing(const QString& name);
     QWidget* m_client;
     QSize m_pendingClientSize;   // a client size set before the frame's borders were known
+    bool m_captionPending = false;   // the frame has not been given the caption yet
 };
 
 } // namespace qm
