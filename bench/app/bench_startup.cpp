@@ -66,7 +66,9 @@ int child(int argc, char** argv, bool bare)
 }
 
 // A private X server, so both programs meet a real display as a user's would;
-// without Xvfb the offscreen platform is used.
+// without Xvfb the offscreen platform is used. It does not reset when a measured
+// program leaves: a reset recompiles the keyboard map in a forked process, and the
+// next program would meet a server still busy with it, which a user's session never is.
 struct XServer {
     QProcess proc;
     QString display;
@@ -75,7 +77,7 @@ struct XServer {
         proc.setProgram(QStringLiteral("Xvfb"));
         proc.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
         proc.start();
         if (!proc.waitForStarted(5000))
             return false;
