@@ -1,5 +1,6 @@
 #pragma once
-#include "rowstore.h"
+#include "fielddef.h"
+#include "rowtable.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace qm {
-
-// One field of a data set. Values are held as text; an empty text is no value (NULL).
-struct FieldDef {
-    enum class Type { Integer, Text };
-    QString name;
-    Type type = Type::Text;
-    int size = 255;                    // width in characters for text fields (bytes for the delimited-text set)
-    bool autoIncrement = false;        // the record set fills it for new rows
-    Qt::Alignment alignment = Qt::AlignLeft;
-};
 
 // Rows stored as a data set stores them, built apart from any set (start-up
 // reads tables ahead on a worker thread) and handed to the set that opens them.
@@ -31,9 +22,8 @@ struct StoredRows {
     void addRow(const char* const* cells, const int* lengths);
 };
 
-// In-memory data set: fields, rows of text values, a cursor, a state and the
-// pending changes. Rows are stored compactly (one text arena, offsets per cell),
-// because the index holds ~180,000 articles.
+// In-memory data set: fields, rows of text values (a RowTable), a cursor, a
+// state, an edit buffer and the filter.
 //
 // A subclass loads the rows (doOpen) and writes the pending changes (doApplyUpdates).
 // Every mutating call throws qm::Error on misuse (e.g. editing a closed set).
@@ -55,7 +45,6 @@ public:
     void open();
     void close();
     bool active() const { return m_state != State::Inactive; }
-    void setActive(bool on) { on ? open() : close(); }
     State state() const { return m_state; }
 
     // Fields, matched by name without regard to case (-1 when absent).
@@ -114,7 +103,6 @@ public:
 
     QString name() const { return objectName(); }
     bool SaveOnClose = false;
-    bool SaveOnRefetch = false;
 
     // Bytes held for rows (for the memory benchmark).
     std::size_t memoryBytes() const;
@@ -139,7 +127,6 @@ public:
     struct Loader {
         DataSet& set;
         void setFields(std::vector<FieldDef> fields);
-        void reserve(int rows, std::size_t textBytes);
         void beginRow();
         void addCell(const char* utf8, int len, bool isNull); // cut to field width here
         void endRow();
@@ -150,7 +137,7 @@ public:
         bool adopt(StoredRows&& rows);
     };
     // How a text field's width counts: characters, or bytes (a delimited-text file).
-    enum class WidthUnit { Characters, Bytes };
+    using WidthUnit = RowTable::WidthUnit;
 
 protected:
     // Subclass hooks.
@@ -164,8 +151,11 @@ protected:
     void setWidthUnit(WidthUnit unit);
 
     // For subclasses writing changes.
-    enum RowStatus : std::uint8_t { Unchanged = 0, Inserted = 1, Changed = 2 };
-    struct PendingDelete { std::vector<QString> values; std::vector<bool> nulls; };
+    using RowStatus = RowTable::RowStatus;
+    static constexpr RowStatus Unchanged = RowTable::Unchanged;
+    static constexpr RowStatus Inserted = RowTable::Inserted;
+    static constexpr RowStatus Changed = RowTable::Changed;
+    using PendingDelete = RowTable::PendingDelete;
     const std::vector<PendingDelete>& pendingDeletes() const;
     std::vector<int> storedRowsWithStatus(RowStatus status) const;
     void forgetPendingChanges();

@@ -35,7 +35,6 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
     m_set->PrimaryKey = m_desc.key;
     m_set->AutoIncrementKey = true;
     m_set->SaveOnClose = m_desc.saveOnClose;
-    m_set->SaveOnRefetch = m_desc.saveOnClose;
     if (!m_desc.fields.empty())
         m_set->setDeclaredFields(m_desc.fields);
     m_source = new DataSource(QStringLiteral("DS_") + m_desc.table, m_set, this);
