@@ -2,6 +2,7 @@
 #include "query/criteriabuilder.h"
 #include "widgets/formwindow.h"
 #include <array>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -12,6 +13,8 @@ class QPushButton;
 class QToolButton;
 
 namespace qm {
+class BuiltControls;
+struct ControlSpec;
 class DataSource;
 class DBEdit;
 class DBGrid;
@@ -94,6 +97,9 @@ protected:
 
 private:
     void createControls();
+    // The window's controls, in creation order.
+    std::vector<qm::ControlSpec> controlTable() const;
+    void fillMembers(const qm::BuiltControls& built);
     void setTabOrder();
     qm::QueryOperator operatorState() const;
     void setOperatorState(const qm::QueryOperator& op);
