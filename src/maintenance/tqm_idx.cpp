@@ -1,10 +1,11 @@
 #include "tqm_idx.h"
 #include "tauthors.h"
 #include "db/dbpath.h"
-#include "widgets/controlfactory.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include "widgets/dbgrid.h"
-#include "widgets/errorreport.h"
+#include "widgets/guardedconnect.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,8 +97,6 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     Sqlite3DS_qm_idx = recordSet();
     Sqlite3DS_qm_idx->SQL = QStringLiteral("select * from qm_idx");
     DS_qm_idx = dataSource();
-    DBN_qm_idx = navigator();
-    DBN_qm_idx->move(100, 358);
 
     Sqlite3DS_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_idx_count"), this);
     Sqlite3DS_qm_idx_count->TableName = QStringLiteral("qm_idx");
@@ -119,71 +118,94 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     });
     DS_year_date = new qm::DataSource(QStringLiteral("DS_year_date"), Sqlite3DS_year_date, this);
 
-    L_records_found =
-        qm::makeLabel(client(), QStringLiteral("L_records_found"), QStringLiteral("Your query found:"), {612, 8, 127, 21});
-    DBE_records_found = new qm::DBEdit(client());
-    DBE_records_found->setObjectName(QStringLiteral("DBE_records_found"));
-    DBE_records_found->setGeometry(732, 5, 75, 28);
-    DBE_records_found->setReadOnly(true);
-    L_found = qm::makeLabel(client(), QStringLiteral("L_found"), QStringLiteral("records"), {812, 8, 54, 21});
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    std::vector<qm::ControlSpec> specs = sharedControls({100, 358}, {480, 358}, {600, 358});
+    specs.insert(specs.end(), {
+        {"L_records_found", K::Label, {612, 8, 127, 21}, "Your query found:"},
+        // A display, bound to the count at every show.
+        {"DBE_records_found", K::DataEdit, {732, 5, 75, 28}, {}, {}, none, qm::ReadOnly},
+        {"L_found", K::Label, {812, 8, 54, 21}, "records"},
+        {"L_volume", K::Label, qm::at(12, 17), "Volume:"},
+        {"DBE_volume", K::DataEdit, {100, 14, 80, 28}, {}, {}, {DS_qm_idx, "volume"}},
+        {"SBtn_calendar_volume_issue", K::ToolButton, {191, 31, 23, 19}},
+        {"L_issue", K::Label, qm::at(12, 44), "Issue:"},
+        {"DBE_issue", K::DataEdit, {100, 41, 80, 28}, {}, {}, {DS_qm_idx, "issue"}},
+        {"L_part", K::Label, qm::at(12, 71), "Part:"},
+        {"DBE_part", K::DataEdit, {100, 68, 80, 28}, {}, {}, {DS_qm_idx, "part"}},
+        {"L_page", K::Label, qm::at(12, 99), "Page:"},
+        {"DBE_page", K::DataEdit, {100, 96, 80, 28}, {}, {}, {DS_qm_idx, "page"}},
+        {"L_author_name", K::Label, qm::at(12, 126), "Author(s):"},
+        {"DBLCB_author_name", K::Lookup, {100, 123, 500, 28}, {}, {}, {DS_qm_idx, "cod_author"}},
+        {"L_category", K::Label, qm::at(12, 153), "Category:"},
+        {"DBLCB_categories", K::Lookup, {100, 150, 500, 28}, {}, {}, {DS_qm_idx, "cod_category"}},
+        {"L_title", K::Label, qm::at(12, 179), "Article title:"},
+        {"DBM_title", K::DataMemo, {100, 178, 770, 80}, {}, {}, {DS_qm_idx, "title"}},
+        {"L_author", K::Label, qm::at(12, 261), "Notes:"},
+        {"DBM_notes", K::DataMemo, {100, 260, 770, 80}, {}, {}, {DS_qm_idx, "notes"}},
 
-    L_volume = makeLabel(QStringLiteral("L_volume"), QStringLiteral("Volume:"), 12, 17);
-    DBE_volume = makeDBEdit(QStringLiteral("DBE_volume"), QStringLiteral("volume"), 100, 14, 80, 28);
-    SBtn_calendar_volume_issue = new QToolButton(client());
-    SBtn_calendar_volume_issue->setObjectName(QStringLiteral("SBtn_calendar_volume_issue"));
-    SBtn_calendar_volume_issue->setGeometry(191, 31, 23, 19);
+        {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_part", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::RightAligned | qm::Hidden},
+        {"E_page", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"M_title", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"M_notes", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"E_cod_author", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_cod_category", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_messages", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
+
+        // The issue picker.
+        {"DBG_year_date", K::Grid, {0, 0, 307, 206}, {},
+         "Click on any field to chose a year/date then click OK to accept or on Exit to discard", {DS_year_date, {}},
+         qm::Hidden},
+        {"Btn_accept_date", K::Button, {0, 0, 50, 25}, "&OK", "Click to copy the chosen year and date to the form fields",
+         none, qm::Hidden},
+        {"Btn_reject_date", K::Button, {0, 0, 50, 25}, "&Close", "Click to leave the \"calendar\"", none, qm::Hidden},
+    });
+    const qm::BuiltControls built = buildWindow(specs);
+    DBN_qm_idx = navigator();
+    built.fill(L_records_found, "L_records_found");
+    built.fill(DBE_records_found, "DBE_records_found");
+    built.fill(L_found, "L_found");
+    built.fill(L_volume, "L_volume");
+    built.fill(DBE_volume, "DBE_volume");
+    built.fill(SBtn_calendar_volume_issue, "SBtn_calendar_volume_issue");
+    built.fill(L_issue, "L_issue");
+    built.fill(DBE_issue, "DBE_issue");
+    built.fill(L_part, "L_part");
+    built.fill(DBE_part, "DBE_part");
+    built.fill(L_page, "L_page");
+    built.fill(DBE_page, "DBE_page");
+    built.fill(L_author_name, "L_author_name");
+    built.fill(DBLCB_author_name, "DBLCB_author_name");
+    built.fill(L_category, "L_category");
+    built.fill(DBLCB_categories, "DBLCB_categories");
+    built.fill(L_title, "L_title");
+    built.fill(DBM_title, "DBM_title");
+    built.fill(L_author, "L_author");
+    built.fill(DBM_notes, "DBM_notes");
+    built.fill(E_volume, "E_volume");
+    built.fill(E_issue, "E_issue");
+    built.fill(E_part, "E_part");
+    built.fill(E_page, "E_page");
+    built.fill(M_title, "M_title");
+    built.fill(M_notes, "M_notes");
+    built.fill(E_cod_author, "E_cod_author");
+    built.fill(E_cod_category, "E_cod_category");
+    built.fill(E_messages, "E_messages");
+    built.fill(DBG_year_date, "DBG_year_date");
+    built.fill(Btn_accept_date, "Btn_accept_date");
+    built.fill(Btn_reject_date, "Btn_reject_date");
+
     SBtn_calendar_volume_issue->setIcon(calendarPicture());
     SBtn_calendar_volume_issue->setFocusPolicy(Qt::NoFocus);
     paintWith(SBtn_calendar_volume_issue, QPalette::Button, QColor(0xC0, 0xDC, 0xC0));   // money green
-    L_issue = makeLabel(QStringLiteral("L_issue"), QStringLiteral("Issue:"), 12, 44);
-    DBE_issue = makeDBEdit(QStringLiteral("DBE_issue"), QStringLiteral("issue"), 100, 41, 80, 28);
-    L_part = makeLabel(QStringLiteral("L_part"), QStringLiteral("Part:"), 12, 71);
-    DBE_part = makeDBEdit(QStringLiteral("DBE_part"), QStringLiteral("part"), 100, 68, 80, 28);
-    L_page = makeLabel(QStringLiteral("L_page"), QStringLiteral("Page:"), 12, 99);
-    DBE_page = makeDBEdit(QStringLiteral("DBE_page"), QStringLiteral("page"), 100, 96, 80, 28);
-
-    L_author_name = makeLabel(QStringLiteral("L_author_name"), QStringLiteral("Author(s):"), 12, 126);
-    DBLCB_author_name = new qm::DBLookupComboBox(client());
-    DBLCB_author_name->setObjectName(QStringLiteral("DBLCB_author_name"));
-    DBLCB_author_name->setGeometry(100, 123, 500, 28);
-    DBLCB_author_name->bind(DS_qm_idx, QStringLiteral("cod_author"));
     // The authors window is made first; without it the list stays empty.
     if (authors)
         DBLCB_author_name->setListSource(authors->DS_authors, QStringLiteral("pk_authors"),
                                          QStringLiteral("author_name"));
-    L_category = makeLabel(QStringLiteral("L_category"), QStringLiteral("Category:"), 12, 153);
-    DBLCB_categories = new qm::DBLookupComboBox(client());
-    DBLCB_categories->setObjectName(QStringLiteral("DBLCB_categories"));
-    DBLCB_categories->setGeometry(100, 150, 500, 28);
-    DBLCB_categories->bind(DS_qm_idx, QStringLiteral("cod_category"));
     DBLCB_categories->setListSource(DS_categories, QStringLiteral("pk_categories"), QStringLiteral("category"));
 
-    L_title = makeLabel(QStringLiteral("L_title"), QStringLiteral("Article title:"), 12, 179);
-    DBM_title = makeDBMemo(QStringLiteral("DBM_title"), QStringLiteral("title"), 100, 178, 770, 80);
-    L_author = makeLabel(QStringLiteral("L_author"), QStringLiteral("Notes:"), 12, 261);
-    DBM_notes = makeDBMemo(QStringLiteral("DBM_notes"), QStringLiteral("notes"), 100, 260, 770, 80);
-    Btn_EntQry->move(480, 358);
-    Btn_ExecQry->move(600, 358);
-
-    E_volume = makeEdit(QStringLiteral("E_volume"), 28);
-    E_issue = makeEdit(QStringLiteral("E_issue"), 28);
-    E_part = makeEdit(QStringLiteral("E_part"), 28);
-    E_part->setAlignment(Qt::AlignRight);
-    E_page = makeEdit(QStringLiteral("E_page"), 28);
-    M_title = makeMemo(QStringLiteral("M_title"), 80);
-    M_notes = makeMemo(QStringLiteral("M_notes"), 80);
-    E_cod_author = makeEdit(QStringLiteral("E_cod_author"), 28);
-    E_cod_category = makeEdit(QStringLiteral("E_cod_category"), 28);
-    E_messages = makeEdit(QStringLiteral("E_messages"), 28);
-    E_messages->setAlignment(Qt::AlignCenter);
-    E_messages->setReadOnly(true);
-
-    DBG_year_date = new qm::DBGrid(client());
-    DBG_year_date->setObjectName(QStringLiteral("DBG_year_date"));
-    DBG_year_date->resize(307, 206);
-    DBG_year_date->setToolTip(QStringLiteral(
-        "Click on any field to chose a year/date then click OK to accept or on Exit to discard"));
-    DBG_year_date->bind(DS_year_date);
     DBG_year_date->setColumns({
         {QStringLiteral("volume"), QStringLiteral("volume"), 60},
         {QStringLiteral("issue"), QStringLiteral("issue"), 45},
@@ -195,37 +217,18 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     DBG_year_date->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DBG_year_date->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     paintWith(DBG_year_date, QPalette::Base, menuColour());
-    DBG_year_date->hide();
-
-    Btn_accept_date = new QPushButton(QStringLiteral("&OK"), client());
-    Btn_accept_date->setObjectName(QStringLiteral("Btn_accept_date"));
-    Btn_accept_date->resize(50, 25);
-    Btn_accept_date->setToolTip(QStringLiteral("Click to copy the chosen year and date to the form fields"));
     paintWith(Btn_accept_date, QPalette::Button, menuColour());
-    Btn_accept_date->hide();
-    Btn_reject_date = new QPushButton(QStringLiteral("&Close"), client());
-    Btn_reject_date->setObjectName(QStringLiteral("Btn_reject_date"));
-    Btn_reject_date->resize(50, 25);
-    Btn_reject_date->setToolTip(QStringLiteral("Click to leave the \"calendar\""));
     paintWith(Btn_reject_date, QPalette::Button, menuColour());
-    Btn_reject_date->hide();
 
-    connect(SBtn_calendar_volume_issue, &QToolButton::clicked, this, [this] { qm::guard([this] { DBM_dateClick(); }); });
-    connect(Btn_accept_date, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_Accept_dateClick(); }); });
-    connect(Btn_reject_date, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_reject_dateClick(); }); });
-    connect(Sqlite3DS_qm_idx, &qm::DataSet::AfterPost, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
-    connect(Sqlite3DS_qm_idx, &qm::DataSet::AfterDelete, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
+    qm::connectGuarded(SBtn_calendar_volume_issue, &QToolButton::clicked, this, &Tqm_idx::DBM_dateClick);
+    qm::connectGuarded(Btn_accept_date, &QPushButton::clicked, this, &Tqm_idx::Btn_Accept_dateClick);
+    qm::connectGuarded(Btn_reject_date, &QPushButton::clicked, this, &Tqm_idx::Btn_reject_dateClick);
+    qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterPost, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
+    qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterDelete, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
 
     chainTabOrder({DBN_qm_idx, DBE_volume, DBE_issue, DBE_part, DBE_page, DBLCB_author_name, DBM_title, DBM_notes,
                    M_title, M_notes, E_volume, E_issue, E_part, E_page, DBE_records_found, Btn_EntQry, Btn_ExecQry,
                    E_cod_author, E_cod_category, DBLCB_categories, E_messages, Btn_Close});
-    finishSetup();
-    FormCreate();
-}
-
-void Tqm_idx::FormCreate()
-{
-    // The record sets open at every show, not here.
 }
 
 void Tqm_idx::FormShow()
@@ -267,7 +270,7 @@ void Tqm_idx::Btn_EntQryClick()
     DBLCB_categories->clearSelection(QStringLiteral("Select an subject"));
 }
 
-void Tqm_idx::Btn_ExecQryClick()
+void Tqm_idx::beforeQuery()
 {
     E_messages->hide();
     // The lists are criteria only while criteria are entered; pressed while
@@ -276,18 +279,16 @@ void Tqm_idx::Btn_ExecQryClick()
         E_cod_author->setText(DBLCB_author_name->keyValue());
         E_cod_category->setText(DBLCB_categories->keyValue());
     }
-    QStringList params;
-    const QString where = whereClause(params);
-    DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
     writePendingEntries();
-    Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();
+}
+
+void Tqm_idx::afterQuery(const QString& where, const QStringList& params)
+{
+    // The count of what the query found.
+    DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_qm_idx_count->SQL = QStringLiteral("Select count(*) as linhas from qm_idx ") + where;
     Sqlite3DS_qm_idx_count->Params = params;
-    Sqlite3DS_qm_idx->SQL = descriptor().queryPrefix + where;
-    Sqlite3DS_qm_idx->Params = params;
-    swapToData();
-    Sqlite3DS_qm_idx->open();
     Sqlite3DS_qm_idx_count->open();
     if (DBE_records_found->text() == QLatin1String("0")) {
         E_messages->setGeometry(129, windowHeight() - 35, 400, E_messages->height());
@@ -302,7 +303,7 @@ void Tqm_idx::Sqlite3DS_qm_idxAfterPost()
     // post, query, show or the end of the run tries it again; nothing is dropped.
     if (m_writingAll)
         return;   // the write under way takes this row along
-    qm::guard([this] { Sqlite3DS_qm_idx->ApplyUpdates(); });
+    Sqlite3DS_qm_idx->ApplyUpdates();
 }
 
 void Tqm_idx::DBM_dateClick()

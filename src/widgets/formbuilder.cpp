@@ -52,17 +52,20 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& s)
     }
     case ControlKind::DataEdit: {
         auto* e = named(new DBEdit(parent), s.name);
-        e->bind(s.binding.source, s.binding.field);
+        if (s.binding.source)
+            e->bind(s.binding.source, s.binding.field);
         return e;
     }
     case ControlKind::DataMemo: {
         auto* m = named(new DBMemo(parent), s.name);
-        m->bind(s.binding.source, s.binding.field);
+        if (s.binding.source)
+            m->bind(s.binding.source, s.binding.field);
         return m;
     }
     case ControlKind::Lookup: {
         auto* l = named(new DBLookupComboBox(parent), s.name);
-        l->bind(s.binding.source, s.binding.field);
+        if (s.binding.source)
+            l->bind(s.binding.source, s.binding.field);
         return l;
     }
     case ControlKind::ToolButton: {
@@ -72,12 +75,14 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& s)
     }
     case ControlKind::Navigator: {
         auto* n = named(new DBNavigator(parent), s.name);
-        n->bind(s.binding.source);
+        if (s.binding.source)
+            n->bind(s.binding.source);
         return n;
     }
     case ControlKind::Grid: {
         auto* g = named(new DBGrid(parent), s.name);
-        g->bind(s.binding.source);
+        if (s.binding.source)
+            g->bind(s.binding.source);
         return g;
     }
     case ControlKind::ProgressBar:
