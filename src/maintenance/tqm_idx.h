@@ -82,6 +82,8 @@ protected:
     void afterQuery(const QString& where, const QStringList& params) override;
 
 private:
+    // Builds the controls of the table and fills the members from them.
+    void buildFromTable();
     // Before the entries are closed: an unposted entry is dropped; changes a refused
     // write left pending are written (throws, keeping them, when refused again).
     void writePendingEntries();

@@ -97,6 +97,8 @@ protected:
 
 private:
     void createControls();
+    // Builds the controls of the table and fills the members from them.
+    void buildFromTable();
     // The window's controls, in creation order.
     std::vector<qm::ControlSpec> controlTable() const;
     void fillMembers(const qm::BuiltControls& built);
