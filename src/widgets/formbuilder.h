@@ -37,16 +37,16 @@ enum ControlFlag : unsigned {
 
 struct ControlBinding {
     DataSource* source = nullptr;
-    QString field;
+    QString field{};
 };
 
 struct ControlSpec {
     QString name;            // the objectName, and the name of the member that holds it
     ControlKind kind;
-    QRect geometry;          // the designed place and size in the client; null: Qt's default
-    QString caption;
-    QString tip;
-    ControlBinding binding;
+    QRect geometry{};        // the designed place and size in the client; null: Qt's default
+    QString caption{};
+    QString tip{};
+    ControlBinding binding{};
     unsigned flags = 0;
 };
 
