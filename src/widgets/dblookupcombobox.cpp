@@ -1,6 +1,7 @@
 #include "dblookupcombobox.h"
 #include "db/databaseerror.h"
 #include "errorreport.h"
+#include "guardedconnect.h"
 #include "fieldlink.h"
 #include "lookuplistmodel.h"
 
@@ -43,14 +44,13 @@ void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, 
     b->keyField = keyField;
     b->listField = listField;
     if (list) {
-        auto reload = [this] { guard([this] { reloadList(); }); };
+        auto reload = [this] { reloadList(); };
         // Closing keeps the rows read last.
         connect(list, &DataSource::aboutToClose, links, [this] { b->model->keepRows(); });
-        connect(list, &DataSource::dataSetChanged, links, reload);
-        connect(list, &DataSource::opened, links, reload);
-        connect(list, &DataSource::rowsReset, links, reload);
-        connect(list, &DataSource::rowChanged, links,
-                [this](int row) { guard([this, row] { listRowChanged(row); }); });
+        connectGuarded(list, &DataSource::dataSetChanged, links, reload);
+        connectGuarded(list, &DataSource::opened, links, reload);
+        connectGuarded(list, &DataSource::rowsReset, links, reload);
+        connectGuarded(list, &DataSource::rowChanged, links, [this](int row) { listRowChanged(row); });
     }
     guard([this] { reloadList(); });
 }
