@@ -60,9 +60,10 @@ public:
     DBNavigator* navigator() const { return m_navigator; }
     const MaintenanceDescriptor& descriptor() const { return m_desc; }
 
-    QPushButton* Btn_EntQry;
-    QPushButton* Btn_ExecQry;
-    QPushButton* Btn_Close;
+    // Filled by buildWindow().
+    QPushButton* Btn_EntQry = nullptr;
+    QPushButton* Btn_ExecQry = nullptr;
+    QPushButton* Btn_Close = nullptr;
 
     // Entering criteria: the criteria controls stand where the data-aware ones were.
     bool enteringCriteria() const;
@@ -128,7 +129,7 @@ private:
     MaintenanceDescriptor m_desc;
     RecordSet* m_set;
     DataSource* m_source;
-    DBNavigator* m_navigator;
+    DBNavigator* m_navigator = nullptr;
 };
 
 } // namespace qm
