@@ -1,6 +1,7 @@
 #include "tqm_about.h"
 #include "tqm_menu.h"
 #include "widgets/errorreport.h"
+#include "widgets/formbuilder.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
 #include <QEvent>
@@ -52,9 +53,10 @@ Tqm_about::Tqm_about(QWidget* parent) : QWidget(parent, Qt::Window)
     // Its close box only hides it, and it never keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(530, 577);
-    M_other = new QPlainTextEdit(this);
-    M_other->setObjectName(QStringLiteral("M_other"));
-    M_other->setPlainText(QString::fromUtf8(kAboutText));
+    // Its one control fills it.
+    const qm::BuiltControls built =
+        qm::buildControls(this, {{"M_other", qm::ControlKind::Memo, QRect(), QString::fromUtf8(kAboutText)}});
+    built.fill(M_other, "M_other");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(M_other);
@@ -95,6 +97,6 @@ void Tqm_about::M_otherClick()
 bool Tqm_about::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == M_other->viewport() && event->type() == QEvent::MouseButtonRelease)
-        M_otherClick();
+        qm::guard([this] { M_otherClick(); });
     return QWidget::eventFilter(watched, event);
 }

@@ -13,7 +13,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/fontsettings.h"
+#include "widgets/formbuilder.h"
 #include "widgets/formwindow.h"
+#include "widgets/guardedconnect.h"
 #include "widgets/placement.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,38 +55,31 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     setCentralWidget(m_mdi);
     QWidget* ground = m_mdi->viewport();
 
-    Image1 = new QLabel(ground);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(20, 56, 307, 129);
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    const qm::BuiltControls built = qm::buildControls(ground, {
+        {"Image1", K::Label, {20, 56, 307, 129}},
+        {"M_Patient", K::Memo, {376, 56, 709, 136}, QString::fromUtf8(kPatientText)},
+        {"Btn_Exit", K::Button, {355, 242, 104, 33}, "E&xit"},
+        // Placed at the first show, next to the Exit button.
+        {"L_font", K::Label, qm::at(0, 0), "Font:", {}, none, qm::FitNow | qm::Disabled},
+        {"E_font_app", K::Edit, {0, 0, 140, 28}, {}, {}, none, qm::Disabled},
+        {"E_font_size", K::Edit, {0, 0, 32, 28}, {}, {}, none, qm::Disabled},
+    });
+    built.fill(Image1, "Image1");
+    built.fill(M_Patient, "M_Patient");
+    built.fill(Btn_Exit, "Btn_Exit");
+    built.fill(L_font, "L_font");
+    built.fill(E_font_app, "E_font_app");
+    built.fill(E_font_size, "E_font_size");
+    M_Patient->setFrameShape(QFrame::NoFrame);
+    M_Patient->setBackgroundRole(QPalette::Window);
+    M_Patient->viewport()->setAutoFillBackground(false);
+    qm::connectGuarded(Btn_Exit, &QPushButton::clicked, this, &TQM_menu::Btn_ExitClick);
     // The letters QM in large black type on a beige ground.
     Image1->setPixmap(QPixmap::fromImage(qm::startupPicture()));
     Image1->setScaledContents(true);
 
-    M_Patient = new QPlainTextEdit(ground);
-    M_Patient->setObjectName(QStringLiteral("M_Patient"));
-    M_Patient->setGeometry(376, 56, 709, 136);
-    M_Patient->setPlainText(QString::fromUtf8(kPatientText));
-    M_Patient->setFrameShape(QFrame::NoFrame);
-    M_Patient->setBackgroundRole(QPalette::Window);
-    M_Patient->viewport()->setAutoFillBackground(false);
-
-    Btn_Exit = new QPushButton(QStringLiteral("E&xit"), ground);
-    Btn_Exit->setObjectName(QStringLiteral("Btn_Exit"));
-    Btn_Exit->setGeometry(355, 242, 104, 33);
-    connect(Btn_Exit, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_ExitClick(); }); });
-
-    L_font = new QLabel(QStringLiteral("Font:"), ground);
-    L_font->setObjectName(QStringLiteral("L_font"));
-    L_font->setEnabled(false);
-    L_font->adjustSize();
-    E_font_app = new QLineEdit(ground);
-    E_font_app->setObjectName(QStringLiteral("E_font_app"));
-    E_font_app->resize(140, 28);
-    E_font_app->setEnabled(false);
-    E_font_size = new QLineEdit(ground);
-    E_font_size->setObjectName(QStringLiteral("E_font_size"));
-    E_font_size->resize(32, 28);
-    E_font_size->setEnabled(false);
     for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(M_Patient),
                        static_cast<QWidget*>(Btn_Exit), static_cast<QWidget*>(L_font),
                        static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
@@ -105,7 +100,7 @@ void TQM_menu::buildMenu()
     auto item = [this](QMenu* menu, const char* name, const char* caption, void (TQM_menu::*handler)()) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromUtf8(name));
-        connect(a, &QAction::triggered, this, [this, handler] { qm::guard([this, handler] { (this->*handler)(); }); });
+        qm::connectGuarded(a, &QAction::triggered, this, handler);
         return a;
     };
     QMenu* file = bar->addMenu(QStringLiteral("&1.File"));
@@ -118,7 +113,7 @@ void TQM_menu::buildMenu()
     auto top = [this, bar](const char* name, const char* caption, void (TQM_menu::*handler)()) {
         QAction* a = bar->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromUtf8(name));
-        connect(a, &QAction::triggered, this, [this, handler] { qm::guard([this, handler] { (this->*handler)(); }); });
+        qm::connectGuarded(a, &QAction::triggered, this, handler);
     };
     top("query_QMW_Index", "&2.Query the QM index", &TQM_menu::query_QMW_IndexClick);
     top("maintain_qmw_idx", "&3.Maintain QM index", &TQM_menu::maintain_qmw_idxClick);

@@ -5,12 +5,13 @@
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "widgets/controlfactory.h"
+#include "widgets/formbuilder.h"
+#include "widgets/guardedconnect.h"
 #include "widgets/datasource.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/dialogs.h"
-#include "widgets/errorreport.h"
 #include "widgets/placement.h"
 #include <QEvent>
 #include <QLabel>
@@ -25,14 +26,6 @@ namespace {
 const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
 const QString kLastIssueSql = QStringLiteral("Select ifnull(max(issue),0) as last_issue from qm_idx;");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
-
-QLineEdit* edit(QWidget* parent, const char* name, QRect geometry)
-{
-    auto* e = qm::named(new QLineEdit(parent), name);
-    e->setGeometry(geometry);
-    e->setText(QLatin1String(name));   // until the first show fills it
-    return e;
-}
 
 } // namespace
 
@@ -65,25 +58,41 @@ void Tqm_import_XLS::createControls()
     Sqlite3DS_xls_qm_index->TableName = QStringLiteral("xls_qm_idx");
     Sqlite3DS_xls_qm_index->AutoIncrementKey = true;
 
-    L_qmw_last_issue = qm::makeLabel(c, "L_qmw_last_issue", "Last registered issue:", 20, 17);
-    E_qm_last_issue = edit(c, "E_qm_last_issue", {165, 12, 80, 28});
-    L_qm_last_volume = qm::makeLabel(c, "L_qm_last_volume", "Vol:", 265, 17);
-    E_qm_last_volume = edit(c, "E_qm_last_volume", {300, 12, 80, 28});
-    L_xls_index_rows = qm::makeLabel(c, "L_xls_index_rows", "Rows in the Excel  file:", kDesignedRowsLabelLeft, 17);
-    E_xls_index_rows = edit(c, "E_xls_index_rows", {kDesignedRowsEditLeft, 12, 80, 28});
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    const std::vector<qm::ControlSpec> specs = {
+        // The shown values' edits hold their own names until the first show fills them.
+        {"L_qmw_last_issue", K::Label, qm::at(20, 17), "Last registered issue:"},
+        {"E_qm_last_issue", K::Edit, {165, 12, 80, 28}, "E_qm_last_issue"},
+        {"L_qm_last_volume", K::Label, qm::at(265, 17), "Vol:"},
+        {"E_qm_last_volume", K::Edit, {300, 12, 80, 28}, "E_qm_last_volume"},
+        {"L_xls_index_rows", K::Label, qm::at(kDesignedRowsLabelLeft, 17), "Rows in the Excel  file:"},
+        {"E_xls_index_rows", K::Edit, {kDesignedRowsEditLeft, 12, 80, 28}, "E_xls_index_rows"},
+        // Hidden sources of the values shown (the filter reads the issue box).
+        {"DBE_qm_last_issue", K::DataEdit, {400, 12, 60, 28}, {}, {}, {DS_qm_last_issue, "last_issue"}, qm::Hidden},
+        {"DBE_qm_last_volume", K::DataEdit, {470, 12, 60, 28}, {}, {}, {DS_qm_last_volume, "last_volume"}, qm::Hidden},
+        {"DBG_qm_idx_import", K::Grid, {20, 50, 883, 435}, {}, {}, {DS_import, {}}},
+        {"DBN_qm_idx_import", K::Navigator, {20, 505, 300, 33}, {}, {}, {DS_import, {}}},
+        {"Btn_analyze", K::Button, {460, 505, 120, 33}, "Start &Import", "Start the import action"},
+        {"Btn_Close", K::Button, {620, 505, 104, 33}, "&Close", "Hide this form"},
+        // Docked along the bottom edge: follows the client's size.
+        {"PB_Import", K::ProgressBar, {0, 585 - 20, 923, 20}},
+    };
+    const qm::BuiltControls built = qm::buildControls(c, specs);
+    built.fill(L_qmw_last_issue, "L_qmw_last_issue");
+    built.fill(E_qm_last_issue, "E_qm_last_issue");
+    built.fill(L_qm_last_volume, "L_qm_last_volume");
+    built.fill(E_qm_last_volume, "E_qm_last_volume");
+    built.fill(L_xls_index_rows, "L_xls_index_rows");
+    built.fill(E_xls_index_rows, "E_xls_index_rows");
+    built.fill(DBE_qm_last_issue, "DBE_qm_last_issue");
+    built.fill(DBE_qm_last_volume, "DBE_qm_last_volume");
+    built.fill(DBG_qm_idx_import, "DBG_qm_idx_import");
+    built.fill(DBN_qm_idx_import, "DBN_qm_idx_import");
+    built.fill(Btn_analyze, "Btn_analyze");
+    built.fill(Btn_Close, "Btn_Close");
+    built.fill(PB_Import, "PB_Import");
 
-    // Hidden sources of the values shown (the filter reads the issue box).
-    DBE_qm_last_issue = qm::named(new qm::DBEdit(c), "DBE_qm_last_issue");
-    DBE_qm_last_issue->setGeometry(400, 12, 60, 28);
-    DBE_qm_last_issue->bind(DS_qm_last_issue, QStringLiteral("last_issue"));
-    DBE_qm_last_issue->hide();
-    DBE_qm_last_volume = qm::named(new qm::DBEdit(c), "DBE_qm_last_volume");
-    DBE_qm_last_volume->setGeometry(470, 12, 60, 28);
-    DBE_qm_last_volume->bind(DS_qm_last_volume, QStringLiteral("last_volume"));
-    DBE_qm_last_volume->hide();
-
-    DBG_qm_idx_import = qm::named(new qm::DBGrid(c), "DBG_qm_idx_import");
-    DBG_qm_idx_import->bind(DS_import);
     const auto centred = Qt::AlignCenter;
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     DBG_qm_idx_import->setColumns({
@@ -97,26 +106,14 @@ void Tqm_import_XLS::createControls()
         {QStringLiteral("AUTHOR"), QStringLiteral("Author"), 200, left, left},
         {QStringLiteral("NOTES"), QStringLiteral("Notes"), 450, left, left},
     });
-    DBG_qm_idx_import->setGeometry(20, 50, 883, 435);
-
-    DBN_qm_idx_import = qm::named(new qm::DBNavigator(c), "DBN_qm_idx_import");
-    DBN_qm_idx_import->bind(DS_import);
-    DBN_qm_idx_import->setGeometry(20, 505, 300, 33);
-
-    Btn_analyze = qm::makeButton(c, "Btn_analyze", "Start &Import", {460, 505, 120, 33}, "Start the import action");
-    Btn_Close = qm::makeButton(c, "Btn_Close", "&Close", {620, 505, 104, 33}, "Hide this form");
-
-    PB_Import = qm::named(new QProgressBar(c), "PB_Import");
     PB_Import->setRange(0, 100);
     PB_Import->setValue(0);
     PB_Import->setTextVisible(true);
     PB_Import->setFormat(QStringLiteral("%p%"));
-    PB_Import->setGeometry(0, 585 - 20, 923, 20);
-    // Docked along the bottom edge: follows the client's size.
     c->installEventFilter(this);
 
-    connect(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
-    connect(Btn_Close, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_CloseClick);
+    qm::connectGuarded(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
+    qm::connectGuarded(Btn_Close, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_CloseClick);
 }
 
 bool Tqm_import_XLS::eventFilter(QObject* watched, QEvent* event)

@@ -3,17 +3,14 @@
 #include "tqm_import_xls.h"
 #include "import/importstatements.h"
 #include "import/sdfdataset.h"
+#include "db/appendlog.h"
 #include "db/databaseerror.h"
 #include "db/recordset.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
-#include "widgets/errorreport.h"
 #include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -30,36 +27,18 @@ const QString kCategoriesPassed =
 // Field positions in the import record.
 enum { woLine = 0, woVolume, woIssue, woPage, woCategory, woTitle, woPart, woAuthor, woNotes };
 
-QString now()
-{
-    const QLocale locale;
-    const QDateTime t = QDateTime::currentDateTime();
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(t.time(), QLocale::LongFormat);
-}
+QString now() { return qm::logTimeStamp(); }
 
-class ImportLog {
+// The import log: two lines per record; flushed when the run ends.
+class ImportLog : public qm::AppendLog {
 public:
-    ImportLog() : m_file(kLogFile)
+    ImportLog()
+        : AppendLog(kLogFile, {QStringLiteral("cannot be opened for writing: %1"), QStringLiteral("cannot be written: %1")},
+                    Flush::OnClose)
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw qm::FileError(kLogFile, QStringLiteral("cannot be opened for writing: %1").arg(m_file.errorString()));
+        open();
     }
-    void line(const QString& text)
-    {
-        const QByteArray bytes = text.toUtf8() + "\r\n";
-        if (m_file.write(bytes) != bytes.size())
-            throw qm::FileError(kLogFile, QStringLiteral("cannot be written: %1").arg(m_file.errorString()));
-    }
-    void close()
-    {
-        if (!m_file.flush())
-            throw qm::FileError(kLogFile, QStringLiteral("cannot be written: %1").arg(m_file.errorString()));
-        m_file.close();
-    }
-
-private:
-    QFile m_file;
+    void line(const QString& text) { writeLine(text); }
 };
 
 // Records share a transaction, committed before the interface handles events;
@@ -136,7 +115,7 @@ void Tqm_import_XLS::Btn_analyzeClick()
 {
     if (m_running)
         return;   // one run at a time; the button is disabled meanwhile anyway
-    qm::guard([this] { runImport(); });
+    runImport();
 }
 
 void Tqm_import_XLS::setRunning(bool running)

@@ -1,30 +1,15 @@
 #include "maintenancewindow.h"
-#include "widgets/controlfactory.h"
 #include "db/databaseerror.h"
 #include "db/dbpath.h"
-#include "widgets/dbcontrols.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
+#include "widgets/guardedconnect.h"
 #include "widgets/placement.h"
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace qm {
-
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, const char* hint, int w, int h)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->resize(w, h);
-    return b;
-}
-
-} // namespace
 
 MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& caption,
                                      MaintenanceDescriptor descriptor, QWidget* parent)
@@ -39,66 +24,21 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
         m_set->setDeclaredFields(m_desc.fields);
     m_source = new DataSource(QStringLiteral("DS_") + m_desc.table, m_set, this);
 
-    m_navigator = new DBNavigator(client());
-    m_navigator->setObjectName(QStringLiteral("DBN_") + m_desc.table);
-    m_navigator->bind(m_source);
-    m_navigator->resize(305, 33);
-
-    Btn_EntQry = makeButton(client(), "Btn_EntQry", "&EntQry",
-                            "Clean all the fields and accept the new criteria for the next query", 91, 33);
-    Btn_ExecQry = makeButton(client(), "Btn_ExecQry", "ExecQr&y",
-                             "Execute the query with previously defined criteria or no criteria at all", 75, 33);
-    Btn_Close = makeButton(client(), "Btn_Close", "&Close", "Hide this form", 104, 33);
-    connect(Btn_EntQry, &QPushButton::clicked, this, [this] { guard([this] { Btn_EntQryClick(); }); });
-    connect(Btn_ExecQry, &QPushButton::clicked, this, [this] { guard([this] { Btn_ExecQryClick(); }); });
-    connect(Btn_Close, &QPushButton::clicked, this, [this] { guard([this] { Btn_CloseClick(); }); });
-
     // The designed size, until the first show sets it again.
     setWindowSize(m_desc.showWidth, m_desc.showHeight);
 }
 
-QLabel* MaintenanceWindow::makeLabel(const QString& name, const QString& caption, int left, int top)
+std::vector<ControlSpec> MaintenanceWindow::sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const
 {
-    return qm::makeLabel(client(), name, caption, left, top);
-}
-
-DBEdit* MaintenanceWindow::makeDBEdit(const QString& name, const QString& field, int left, int top, int width,
-                                      int height)
-{
-    auto* e = new DBEdit(client());
-    e->setObjectName(name);
-    e->setGeometry(left, top, width, height);
-    e->bind(m_source, field);
-    return e;
-}
-
-DBMemo* MaintenanceWindow::makeDBMemo(const QString& name, const QString& field, int left, int top, int width,
-                                      int height)
-{
-    auto* m = new DBMemo(client());
-    m->setObjectName(name);
-    m->setGeometry(left, top, width, height);
-    m->bind(m_source, field);
-    return m;
-}
-
-QLineEdit* MaintenanceWindow::makeEdit(const QString& name, int height)
-{
-    auto* e = new QLineEdit(client());
-    e->setObjectName(name);
-    e->resize(e->width(), height);
-    e->hide();
-    return e;
-}
-
-QPlainTextEdit* MaintenanceWindow::makeMemo(const QString& name, int height)
-{
-    auto* m = new QPlainTextEdit(client());
-    m->setObjectName(name);
-    m->resize(m->width(), height);
-    m->setTabChangesFocus(true);
-    m->hide();
-    return m;
+    using K = ControlKind;
+    return {
+        {QStringLiteral("DBN_") + m_desc.table, K::Navigator, {navigator, QSize(305, 33)}, {}, {}, {m_source, {}}},
+        {QStringLiteral("Btn_EntQry"), K::Button, {entQry, QSize(91, 33)}, QStringLiteral("&EntQry"),
+         QStringLiteral("Clean all the fields and accept the new criteria for the next query")},
+        {QStringLiteral("Btn_ExecQry"), K::Button, {execQry, QSize(75, 33)}, QStringLiteral("ExecQr&y"),
+         QStringLiteral("Execute the query with previously defined criteria or no criteria at all")},
+        {QStringLiteral("Btn_Close"), K::Button, {0, 0, 104, 33}, QStringLiteral("&Close"), QStringLiteral("Hide this form")},
+    };
 }
 
 void MaintenanceWindow::chainTabOrder(const std::vector<QWidget*>& widgets)
@@ -107,8 +47,17 @@ void MaintenanceWindow::chainTabOrder(const std::vector<QWidget*>& widgets)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
-void MaintenanceWindow::finishSetup()
+BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& specs)
 {
+    BuiltControls built = buildControls(client(), specs);
+    built.fill(m_navigator, QStringLiteral("DBN_") + m_desc.table);
+    built.fill(Btn_EntQry, QStringLiteral("Btn_EntQry"));
+    built.fill(Btn_ExecQry, QStringLiteral("Btn_ExecQry"));
+    built.fill(Btn_Close, QStringLiteral("Btn_Close"));
+    connectGuarded(Btn_EntQry, &QPushButton::clicked, this, &MaintenanceWindow::Btn_EntQryClick);
+    connectGuarded(Btn_ExecQry, &QPushButton::clicked, this, &MaintenanceWindow::Btn_ExecQryClick);
+    connectGuarded(Btn_Close, &QPushButton::clicked, this, &MaintenanceWindow::Btn_CloseClick);
+
     m_pairs.clear();
     for (const CriterionPair& p : m_desc.criteria) {
         ResolvedPair r;
@@ -124,6 +73,7 @@ void MaintenanceWindow::finishSetup()
         m_navigator->beforeAction = [this](DBNavigator::Button b) { return navigatorBeforeAction(b); };
         m_navigator->onClick = [this](DBNavigator::Button b) { navigatorClick(b); };
     }
+    return built;
 }
 
 void MaintenanceWindow::pointAtDatabase(RecordSet* set, const QString& table)
@@ -219,21 +169,15 @@ void MaintenanceWindow::swapToData()
     }
 }
 
-QString MaintenanceWindow::whereClause(QStringList& params) const
+WhereClause MaintenanceWindow::whereClause() const
 {
-    // Each value is bound, never spliced into the text: quotes and line breaks are
-    // searched as typed; in a substring criterion % and _ keep their LIKE meaning.
-    QString where = m_desc.clauseStart;
-    params.clear();
-    for (const ResolvedPair& p : m_pairs) {
-        const QString text = textOf(p.criteria);
-        if (text.isEmpty())
-            continue;
-        params << (p.pair->kind == CriterionPair::Kind::Substring ? QLatin1Char('%') + text + QLatin1Char('%')
-                                                                  : text);
-        where += p.pair->fragment + QLatin1Char('?') + QString::number(params.size());
-    }
-    return where;
+    std::vector<Criterion> criteria;
+    criteria.reserve(m_pairs.size());
+    for (const ResolvedPair& p : m_pairs)
+        criteria.push_back({p.pair->fragment, textOf(p.criteria),
+                            p.pair->kind == CriterionPair::Kind::Substring ? Criterion::Match::Contains
+                                                                           : Criterion::Match::Equal});
+    return buildWhereClause(m_desc.clauseStart, criteria);
 }
 
 void MaintenanceWindow::runQuery(const QString& sql, const QStringList& params)
@@ -254,10 +198,11 @@ void MaintenanceWindow::Btn_EntQryClick()
 
 void MaintenanceWindow::Btn_ExecQryClick()
 {
-    QStringList params;
-    const QString where = whereClause(params);
+    beforeQuery();
+    const WhereClause where = whereClause();
     swapToData();
-    runQuery(m_desc.queryPrefix + where + m_desc.querySuffix, params);
+    runQuery(m_desc.queryPrefix + where.bound + m_desc.querySuffix, where.params);
+    afterQuery(where.bound, where.params);
 }
 
 void MaintenanceWindow::Btn_CloseClick() { hideWindow(); }

@@ -1,20 +1,16 @@
 #pragma once
 #include "db/recordset.h"
+#include "db/whereclause.h"
 #include "widgets/datasource.h"
 #include "widgets/dbnavigator.h"
+#include "widgets/formbuilder.h"
 #include "widgets/formwindow.h"
 #include <QStringList>
 #include <vector>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace qm {
-
-class DBEdit;
-class DBMemo;
 
 // One query-by-example criterion: a plain control laid over its data-aware pair
 // while criteria are entered, and the clause fragment its text continues.
@@ -51,8 +47,8 @@ struct MaintenanceDescriptor {
 // plain criteria controls into the data-aware controls' places (EntQry) and turns
 // the filled ones into a WHERE clause whose values are bound parameters (ExecQry).
 //
-// A derived window builds its controls, then calls finishSetup(), which resolves the
-// descriptor's control names (a missing one throws) and wires the handlers.
+// A derived window builds its controls with buildWindow(): its control table starts
+// with sharedControls(), the navigator and the three buttons every one of them has.
 class MaintenanceWindow : public FormWindow {
     Q_OBJECT
 public:
@@ -64,15 +60,16 @@ public:
     DBNavigator* navigator() const { return m_navigator; }
     const MaintenanceDescriptor& descriptor() const { return m_desc; }
 
-    QPushButton* Btn_EntQry;
-    QPushButton* Btn_ExecQry;
-    QPushButton* Btn_Close;
+    // Filled by buildWindow().
+    QPushButton* Btn_EntQry = nullptr;
+    QPushButton* Btn_ExecQry = nullptr;
+    QPushButton* Btn_Close = nullptr;
 
     // Entering criteria: the criteria controls stand where the data-aware ones were.
     bool enteringCriteria() const;
 
     virtual void Btn_EntQryClick();
-    virtual void Btn_ExecQryClick();
+    void Btn_ExecQryClick();
     void Btn_CloseClick();
 
     // Writes the pending changes of a record set that saves on close and closes it;
@@ -91,24 +88,29 @@ protected:
     bool navigatorBeforeAction(DBNavigator::Button button);
     void navigatorClick(DBNavigator::Button button);
 
-    // Building blocks for the derived windows' controls.
-    QLabel* makeLabel(const QString& name, const QString& caption, int left, int top);
-    DBEdit* makeDBEdit(const QString& name, const QString& field, int left, int top, int width, int height);
-    DBMemo* makeDBMemo(const QString& name, const QString& field, int left, int top, int width, int height);
-    QLineEdit* makeEdit(const QString& name, int height);
-    QPlainTextEdit* makeMemo(const QString& name, int height);
+    // The navigator at navigator, EntQry and ExecQry at their places, and Close
+    // (placed at every show): the start of every maintenance window's table.
+    std::vector<ControlSpec> sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const;
+    // Builds the table's controls in the client, resolves the descriptor's control
+    // names (a missing one throws) and wires the handlers.
+    BuiltControls buildWindow(const std::vector<ControlSpec>& specs);
     // Chains the tab order: widgets in the order given.
     static void chainTabOrder(const std::vector<QWidget*>& widgets);
-    void finishSetup();
+
+    // ExecQry's hooks around the shared flow (clause, data controls back, query run).
+    // Before: anything that must happen before the criteria are read.
+    virtual void beforeQuery() {}
+    // After the record set opened on the new query, with its clause and values.
+    virtual void afterQuery(const QString& /*where*/, const QStringList& /*params*/) {}
 
     // The steps the windows combine.
     // Every pair with a data-aware control: hide it, lay the emptied criteria control
     // over its place; and back, the criteria keeping their texts.
     void swapToCriteria();
     void swapToData();
-    // where_clause from the clause start and every non-empty criterion; the values
-    // go to params, in placeholder order.
-    QString whereClause(QStringList& params) const;
+    // The clause from the clause start and every non-empty criterion; the values
+    // to bind, in placeholder order.
+    WhereClause whereClause() const;
     // Closes (writing what saves on close), sets the statement, opens.
     void runQuery(const QString& sql, const QStringList& params);
     void pointAtDatabase(RecordSet* set, const QString& table);
@@ -127,7 +129,7 @@ private:
     MaintenanceDescriptor m_desc;
     RecordSet* m_set;
     DataSource* m_source;
-    DBNavigator* m_navigator;
+    DBNavigator* m_navigator = nullptr;
 };
 
 } // namespace qm

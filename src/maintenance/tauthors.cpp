@@ -1,5 +1,6 @@
 #include "tauthors.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dbmemo.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,25 +41,34 @@ Tauthors::Tauthors(QWidget* parent)
 {
     Sqlite3DS_authors = recordSet();
     DS_authors = dataSource();
+
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    std::vector<qm::ControlSpec> specs = sharedControls({112, 156}, {487, 156}, {607, 156});
+    specs.insert(specs.end(), {
+        {"L_pk_author", K::Label, qm::at(14, 17), "Author code:"},
+        {"DBE_pk_authors", K::DataEdit, {112, 14, 80, 28}, {}, {}, {DS_authors, "pk_authors"}},
+        {"L_author_name", K::Label, qm::at(14, 41), "Author name:"},
+        {"DBM_author_name", K::DataMemo, {112, 41, 690, 25}, {}, {}, {DS_authors, "author_name"}},
+        {"L_notes", K::Label, qm::at(14, 68), "Notes:"},
+        {"DBM_notes", K::DataMemo, {112, 68, 690, 77}, {}, {}, {DS_authors, "notes"}},
+        {"E_pk_authors", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"M_author_name", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+    });
+    const qm::BuiltControls built = buildWindow(specs);
     DBN_authors = navigator();
-    DBN_authors->move(112, 156);
-
-    L_pk_author = makeLabel(QStringLiteral("L_pk_author"), QStringLiteral("Author code:"), 14, 17);
-    DBE_pk_authors = makeDBEdit(QStringLiteral("DBE_pk_authors"), QStringLiteral("pk_authors"), 112, 14, 80, 28);
-    L_author_name = makeLabel(QStringLiteral("L_author_name"), QStringLiteral("Author name:"), 14, 41);
-    DBM_author_name = makeDBMemo(QStringLiteral("DBM_author_name"), QStringLiteral("author_name"), 112, 41, 690, 25);
-    L_notes = makeLabel(QStringLiteral("L_notes"), QStringLiteral("Notes:"), 14, 68);
-    DBM_notes = makeDBMemo(QStringLiteral("DBM_notes"), QStringLiteral("notes"), 112, 68, 690, 77);
-    Btn_EntQry->move(487, 156);
-    Btn_ExecQry->move(607, 156);
-
-    E_pk_authors = makeEdit(QStringLiteral("E_pk_authors"), 28);
-    M_author_name = makeMemo(QStringLiteral("M_author_name"), 26);
-    M_notes = makeMemo(QStringLiteral("M_notes"), 77);
+    built.fill(L_pk_author, "L_pk_author");
+    built.fill(DBE_pk_authors, "DBE_pk_authors");
+    built.fill(L_author_name, "L_author_name");
+    built.fill(DBM_author_name, "DBM_author_name");
+    built.fill(L_notes, "L_notes");
+    built.fill(DBM_notes, "DBM_notes");
+    built.fill(E_pk_authors, "E_pk_authors");
+    built.fill(M_author_name, "M_author_name");
+    built.fill(M_notes, "M_notes");
 
     chainTabOrder({DBM_author_name, DBN_authors, DBM_notes, DBE_pk_authors, Btn_EntQry, Btn_ExecQry, E_pk_authors,
                    M_notes, M_author_name, Btn_Close});
-    finishSetup();
-    DBN_authors->onClick = [this](qm::DBNavigator::Button b) { DBN_authorsClick(b); };
     FormCreate();
 }

@@ -1,6 +1,15 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qm {
+class DBEdit;
+class DBMemo;
+}
+
 // Maintains table authors. Its data source is also the list source of the author
 // list in the index-entry window, which therefore lists what this window last read.
 class Tauthors : public qm::MaintenanceWindow {
@@ -20,8 +29,6 @@ public:
     QLineEdit* E_pk_authors;
     QPlainTextEdit* M_author_name;
     QPlainTextEdit* M_notes;
-
-    void DBN_authorsClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tauthors* authors;

@@ -1,5 +1,6 @@
 #include "tcategory.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dbmemo.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,25 +49,34 @@ Tcategory::Tcategory(QWidget* parent)
 {
     Sqlite3DS_categories = recordSet();
     DS_categories = dataSource();
+
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    std::vector<qm::ControlSpec> specs = sharedControls({114, 169}, {482, 169}, {594, 169});
+    specs.insert(specs.end(), {
+        {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},
+        {"DBE_pk_categories", K::DataEdit, {116, 14, 80, 28}, {}, {}, {DS_categories, "pk_categories"}},
+        {"L_category", K::Label, qm::at(8, 41), "Category:"},
+        {"DBM_category", K::DataMemo, {116, 41, 690, 25}, {}, {}, {DS_categories, "category"}},
+        {"L_notes", K::Label, qm::at(8, 68), "Notes:"},
+        {"DBM_notes", K::DataMemo, {116, 68, 690, 90}, {}, {}, {DS_categories, "notes"}},
+        {"E_pk_categories", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"M_category", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"M_notes", K::Memo, {0, 0, 100, 90}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+    });
+    const qm::BuiltControls built = buildWindow(specs);
     DBN_categories = navigator();
-    DBN_categories->move(114, 169);
-
-    L_pk_categories = makeLabel(QStringLiteral("L_pk_categories"), QStringLiteral("Category code:"), 8, 17);
-    DBE_pk_categories = makeDBEdit(QStringLiteral("DBE_pk_categories"), QStringLiteral("pk_categories"), 116, 14, 80, 28);
-    L_category = makeLabel(QStringLiteral("L_category"), QStringLiteral("Category:"), 8, 41);
-    DBM_category = makeDBMemo(QStringLiteral("DBM_category"), QStringLiteral("category"), 116, 41, 690, 25);
-    L_notes = makeLabel(QStringLiteral("L_notes"), QStringLiteral("Notes:"), 8, 68);
-    DBM_notes = makeDBMemo(QStringLiteral("DBM_notes"), QStringLiteral("notes"), 116, 68, 690, 90);
-    Btn_EntQry->move(482, 169);
-    Btn_ExecQry->move(594, 169);
-
-    E_pk_categories = makeEdit(QStringLiteral("E_pk_categories"), 28);
-    M_category = makeMemo(QStringLiteral("M_category"), 26);
-    M_notes = makeMemo(QStringLiteral("M_notes"), 90);
+    built.fill(L_pk_categories, "L_pk_categories");
+    built.fill(DBE_pk_categories, "DBE_pk_categories");
+    built.fill(L_category, "L_category");
+    built.fill(DBM_category, "DBM_category");
+    built.fill(L_notes, "L_notes");
+    built.fill(DBM_notes, "DBM_notes");
+    built.fill(E_pk_categories, "E_pk_categories");
+    built.fill(M_category, "M_category");
+    built.fill(M_notes, "M_notes");
 
     chainTabOrder({Btn_Close, DBE_pk_categories, E_pk_categories, DBM_category, DBM_notes, M_notes, DBN_categories,
                    Btn_EntQry, Btn_ExecQry, M_category});
-    finishSetup();
-    DBN_categories->onClick = [this](qm::DBNavigator::Button b) { DBN_categoriesClick(b); };
     FormCreate();
 }

@@ -1,6 +1,15 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qm {
+class DBEdit;
+class DBMemo;
+}
+
 // Maintains table categories.
 class Tcategory : public qm::MaintenanceWindow {
     Q_OBJECT
@@ -19,8 +28,6 @@ public:
     QLineEdit* E_pk_categories;
     QPlainTextEdit* M_category;
     QPlainTextEdit* M_notes;
-
-    void DBN_categoriesClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tcategory* category;

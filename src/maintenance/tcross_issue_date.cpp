@@ -1,5 +1,6 @@
 #include "tcross_issue_date.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dbmemo.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,34 +53,53 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
 {
     Sqlite3DS_cross_issue_date = recordSet();
     DS_cross_issue_date = dataSource();
+
+    using K = qm::ControlKind;
+    const qm::ControlBinding none;
+    qm::DataSource* ds = DS_cross_issue_date;
+    std::vector<qm::ControlSpec> specs = sharedControls({112, 274}, {487, 274}, {607, 274});
+    specs.insert(specs.end(), {
+        {"L_volume", K::Label, qm::at(14, 17), "Volume:"},
+        {"DBE_volume", K::DataEdit, {112, 14, 80, 28}, {}, {}, {ds, "volume"}},
+        {"L_issue", K::Label, qm::at(14, 45), "Issue:"},
+        {"DBE_issue", K::DataEdit, {112, 42, 80, 28}, {}, {}, {ds, "issue"}},
+        {"L_year", K::Label, qm::at(14, 73), "Year:"},
+        {"DBE_year", K::DataEdit, {112, 70, 80, 28}, {}, {}, {ds, "year"}},
+        {"L_date", K::Label, qm::at(14, 101), "Date:"},
+        {"DBE_date", K::DataEdit, {112, 98, 80, 28}, {}, {}, {ds, "date"}},
+        {"L_periodicity", K::Label, qm::at(14, 127), "Periodicity:"},
+        {"DBM_periodicity", K::DataMemo, {112, 127, 690, 25}, {}, {}, {ds, "periodicity"}},
+        {"L_notes", K::Label, qm::at(14, 152), "Notes:"},
+        {"DBM_notes", K::DataMemo, {112, 152, 690, 77}, {}, {}, {ds, "notes"}},
+        {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_year", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"E_date", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+        {"M_periodicity", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+    });
+    const qm::BuiltControls built = buildWindow(specs);
     DBN_cross_issue_date = navigator();
-    DBN_cross_issue_date->move(112, 274);
-
-    L_volume = makeLabel(QStringLiteral("L_volume"), QStringLiteral("Volume:"), 14, 17);
-    DBE_volume = makeDBEdit(QStringLiteral("DBE_volume"), QStringLiteral("volume"), 112, 14, 80, 28);
-    L_issue = makeLabel(QStringLiteral("L_issue"), QStringLiteral("Issue:"), 14, 45);
-    DBE_issue = makeDBEdit(QStringLiteral("DBE_issue"), QStringLiteral("issue"), 112, 42, 80, 28);
-    L_year = makeLabel(QStringLiteral("L_year"), QStringLiteral("Year:"), 14, 73);
-    DBE_year = makeDBEdit(QStringLiteral("DBE_year"), QStringLiteral("year"), 112, 70, 80, 28);
-    L_date = makeLabel(QStringLiteral("L_date"), QStringLiteral("Date:"), 14, 101);
-    DBE_date = makeDBEdit(QStringLiteral("DBE_date"), QStringLiteral("date"), 112, 98, 80, 28);
-    L_periodicity = makeLabel(QStringLiteral("L_periodicity"), QStringLiteral("Periodicity:"), 14, 127);
-    DBM_periodicity = makeDBMemo(QStringLiteral("DBM_periodicity"), QStringLiteral("periodicity"), 112, 127, 690, 25);
-    L_notes = makeLabel(QStringLiteral("L_notes"), QStringLiteral("Notes:"), 14, 152);
-    DBM_notes = makeDBMemo(QStringLiteral("DBM_notes"), QStringLiteral("notes"), 112, 152, 690, 77);
-    Btn_EntQry->move(487, 274);
-    Btn_ExecQry->move(607, 274);
-
-    E_volume = makeEdit(QStringLiteral("E_volume"), 28);
-    E_issue = makeEdit(QStringLiteral("E_issue"), 28);
-    E_year = makeEdit(QStringLiteral("E_year"), 28);
-    E_date = makeEdit(QStringLiteral("E_date"), 28);
-    M_periodicity = makeMemo(QStringLiteral("M_periodicity"), 26);
-    M_notes = makeMemo(QStringLiteral("M_notes"), 77);
+    built.fill(L_volume, "L_volume");
+    built.fill(DBE_volume, "DBE_volume");
+    built.fill(L_issue, "L_issue");
+    built.fill(DBE_issue, "DBE_issue");
+    built.fill(L_year, "L_year");
+    built.fill(DBE_year, "DBE_year");
+    built.fill(L_date, "L_date");
+    built.fill(DBE_date, "DBE_date");
+    built.fill(L_periodicity, "L_periodicity");
+    built.fill(DBM_periodicity, "DBM_periodicity");
+    built.fill(L_notes, "L_notes");
+    built.fill(DBM_notes, "DBM_notes");
+    built.fill(E_volume, "E_volume");
+    built.fill(E_issue, "E_issue");
+    built.fill(E_year, "E_year");
+    built.fill(E_date, "E_date");
+    built.fill(M_periodicity, "M_periodicity");
+    built.fill(M_notes, "M_notes");
 
     chainTabOrder({DBM_periodicity, DBN_cross_issue_date, DBM_notes, DBE_volume, Btn_EntQry, Btn_ExecQry, E_volume,
                    M_notes, M_periodicity, Btn_Close, DBE_issue, E_issue, DBE_year, E_year, DBE_date, E_date});
-    finishSetup();
-    DBN_cross_issue_date->onClick = [this](qm::DBNavigator::Button b) { DBN_cross_issue_dateClick(b); };
     FormCreate();
 }

@@ -1,6 +1,15 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qm {
+class DBEdit;
+class DBMemo;
+}
+
 // Maintains table cross_issue_date: the year, date and periodicity of every issue.
 class Tcross_issue_date : public qm::MaintenanceWindow {
     Q_OBJECT
@@ -28,8 +37,6 @@ public:
     QLineEdit* E_date;
     QPlainTextEdit* M_periodicity;
     QPlainTextEdit* M_notes;
-
-    void DBN_cross_issue_dateClick(qm::DBNavigator::Button button) { navigatorClick(button); }
 };
 
 extern Tcross_issue_date* cross_issue_date;

@@ -1,15 +1,13 @@
 #include "tqm_idx.h"
 #include "tauthors.h"
 #include "db/dbpath.h"
-#include "widgets/controlfactory.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
 #include "widgets/dbgrid.h"
-#include "widgets/errorreport.h"
-#include <QApplication>
-#include <QHeaderView>
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
+#include "widgets/guardedconnect.h"
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -62,31 +60,6 @@ qm::MaintenanceDescriptor qmIdxDescriptor()
     return d;
 }
 
-QPixmap calendarPicture()
-{
-    QPixmap pm(15, 13);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.setBrush(Qt::white);
-    p.drawRect(0, 1, 14, 11);
-    p.fillRect(1, 2, 13, 3, QColor(0xB0, 0x20, 0x20));
-    for (int x = 3; x < 14; x += 3)
-        for (int y = 6; y < 12; y += 2)
-            p.drawPoint(x, y);
-    return pm;
-}
-
-QColor menuColour() { return QApplication::palette("QMenu").color(QPalette::Window); }
-
-void paintWith(QWidget* w, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(role, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 } // namespace
 
 Tqm_idx::Tqm_idx(QWidget* parent)
@@ -96,8 +69,6 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     Sqlite3DS_qm_idx = recordSet();
     Sqlite3DS_qm_idx->SQL = QStringLiteral("select * from qm_idx");
     DS_qm_idx = dataSource();
-    DBN_qm_idx = navigator();
-    DBN_qm_idx->move(100, 358);
 
     Sqlite3DS_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_idx_count"), this);
     Sqlite3DS_qm_idx_count->TableName = QStringLiteral("qm_idx");
@@ -119,113 +90,17 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     });
     DS_year_date = new qm::DataSource(QStringLiteral("DS_year_date"), Sqlite3DS_year_date, this);
 
-    L_records_found =
-        qm::makeLabel(client(), QStringLiteral("L_records_found"), QStringLiteral("Your query found:"), {612, 8, 127, 21});
-    DBE_records_found = new qm::DBEdit(client());
-    DBE_records_found->setObjectName(QStringLiteral("DBE_records_found"));
-    DBE_records_found->setGeometry(732, 5, 75, 28);
-    DBE_records_found->setReadOnly(true);
-    L_found = qm::makeLabel(client(), QStringLiteral("L_found"), QStringLiteral("records"), {812, 8, 54, 21});
+    buildFromTable();
 
-    L_volume = makeLabel(QStringLiteral("L_volume"), QStringLiteral("Volume:"), 12, 17);
-    DBE_volume = makeDBEdit(QStringLiteral("DBE_volume"), QStringLiteral("volume"), 100, 14, 80, 28);
-    SBtn_calendar_volume_issue = new QToolButton(client());
-    SBtn_calendar_volume_issue->setObjectName(QStringLiteral("SBtn_calendar_volume_issue"));
-    SBtn_calendar_volume_issue->setGeometry(191, 31, 23, 19);
-    SBtn_calendar_volume_issue->setIcon(calendarPicture());
-    SBtn_calendar_volume_issue->setFocusPolicy(Qt::NoFocus);
-    paintWith(SBtn_calendar_volume_issue, QPalette::Button, QColor(0xC0, 0xDC, 0xC0));   // money green
-    L_issue = makeLabel(QStringLiteral("L_issue"), QStringLiteral("Issue:"), 12, 44);
-    DBE_issue = makeDBEdit(QStringLiteral("DBE_issue"), QStringLiteral("issue"), 100, 41, 80, 28);
-    L_part = makeLabel(QStringLiteral("L_part"), QStringLiteral("Part:"), 12, 71);
-    DBE_part = makeDBEdit(QStringLiteral("DBE_part"), QStringLiteral("part"), 100, 68, 80, 28);
-    L_page = makeLabel(QStringLiteral("L_page"), QStringLiteral("Page:"), 12, 99);
-    DBE_page = makeDBEdit(QStringLiteral("DBE_page"), QStringLiteral("page"), 100, 96, 80, 28);
-
-    L_author_name = makeLabel(QStringLiteral("L_author_name"), QStringLiteral("Author(s):"), 12, 126);
-    DBLCB_author_name = new qm::DBLookupComboBox(client());
-    DBLCB_author_name->setObjectName(QStringLiteral("DBLCB_author_name"));
-    DBLCB_author_name->setGeometry(100, 123, 500, 28);
-    DBLCB_author_name->bind(DS_qm_idx, QStringLiteral("cod_author"));
-    // The authors window is made first; without it the list stays empty.
-    if (authors)
-        DBLCB_author_name->setListSource(authors->DS_authors, QStringLiteral("pk_authors"),
-                                         QStringLiteral("author_name"));
-    L_category = makeLabel(QStringLiteral("L_category"), QStringLiteral("Category:"), 12, 153);
-    DBLCB_categories = new qm::DBLookupComboBox(client());
-    DBLCB_categories->setObjectName(QStringLiteral("DBLCB_categories"));
-    DBLCB_categories->setGeometry(100, 150, 500, 28);
-    DBLCB_categories->bind(DS_qm_idx, QStringLiteral("cod_category"));
-    DBLCB_categories->setListSource(DS_categories, QStringLiteral("pk_categories"), QStringLiteral("category"));
-
-    L_title = makeLabel(QStringLiteral("L_title"), QStringLiteral("Article title:"), 12, 179);
-    DBM_title = makeDBMemo(QStringLiteral("DBM_title"), QStringLiteral("title"), 100, 178, 770, 80);
-    L_author = makeLabel(QStringLiteral("L_author"), QStringLiteral("Notes:"), 12, 261);
-    DBM_notes = makeDBMemo(QStringLiteral("DBM_notes"), QStringLiteral("notes"), 100, 260, 770, 80);
-    Btn_EntQry->move(480, 358);
-    Btn_ExecQry->move(600, 358);
-
-    E_volume = makeEdit(QStringLiteral("E_volume"), 28);
-    E_issue = makeEdit(QStringLiteral("E_issue"), 28);
-    E_part = makeEdit(QStringLiteral("E_part"), 28);
-    E_part->setAlignment(Qt::AlignRight);
-    E_page = makeEdit(QStringLiteral("E_page"), 28);
-    M_title = makeMemo(QStringLiteral("M_title"), 80);
-    M_notes = makeMemo(QStringLiteral("M_notes"), 80);
-    E_cod_author = makeEdit(QStringLiteral("E_cod_author"), 28);
-    E_cod_category = makeEdit(QStringLiteral("E_cod_category"), 28);
-    E_messages = makeEdit(QStringLiteral("E_messages"), 28);
-    E_messages->setAlignment(Qt::AlignCenter);
-    E_messages->setReadOnly(true);
-
-    DBG_year_date = new qm::DBGrid(client());
-    DBG_year_date->setObjectName(QStringLiteral("DBG_year_date"));
-    DBG_year_date->resize(307, 206);
-    DBG_year_date->setToolTip(QStringLiteral(
-        "Click on any field to chose a year/date then click OK to accept or on Exit to discard"));
-    DBG_year_date->bind(DS_year_date);
-    DBG_year_date->setColumns({
-        {QStringLiteral("volume"), QStringLiteral("volume"), 60},
-        {QStringLiteral("issue"), QStringLiteral("issue"), 45},
-        {QStringLiteral("year"), QStringLiteral("year"), 40},
-        {QStringLiteral("date"), QStringLiteral("date"), 125},
-    });
-    DBG_year_date->setReadOnly(true);
-    DBG_year_date->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBG_year_date->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    DBG_year_date->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    paintWith(DBG_year_date, QPalette::Base, menuColour());
-    DBG_year_date->hide();
-
-    Btn_accept_date = new QPushButton(QStringLiteral("&OK"), client());
-    Btn_accept_date->setObjectName(QStringLiteral("Btn_accept_date"));
-    Btn_accept_date->resize(50, 25);
-    Btn_accept_date->setToolTip(QStringLiteral("Click to copy the chosen year and date to the form fields"));
-    paintWith(Btn_accept_date, QPalette::Button, menuColour());
-    Btn_accept_date->hide();
-    Btn_reject_date = new QPushButton(QStringLiteral("&Close"), client());
-    Btn_reject_date->setObjectName(QStringLiteral("Btn_reject_date"));
-    Btn_reject_date->resize(50, 25);
-    Btn_reject_date->setToolTip(QStringLiteral("Click to leave the \"calendar\""));
-    paintWith(Btn_reject_date, QPalette::Button, menuColour());
-    Btn_reject_date->hide();
-
-    connect(SBtn_calendar_volume_issue, &QToolButton::clicked, this, [this] { qm::guard([this] { DBM_dateClick(); }); });
-    connect(Btn_accept_date, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_Accept_dateClick(); }); });
-    connect(Btn_reject_date, &QPushButton::clicked, this, [this] { qm::guard([this] { Btn_reject_dateClick(); }); });
-    connect(Sqlite3DS_qm_idx, &qm::DataSet::AfterPost, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
-    connect(Sqlite3DS_qm_idx, &qm::DataSet::AfterDelete, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
+    qm::connectGuarded(SBtn_calendar_volume_issue, &QToolButton::clicked, this, &Tqm_idx::DBM_dateClick);
+    qm::connectGuarded(Btn_accept_date, &QPushButton::clicked, this, &Tqm_idx::Btn_Accept_dateClick);
+    qm::connectGuarded(Btn_reject_date, &QPushButton::clicked, this, &Tqm_idx::Btn_reject_dateClick);
+    qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterPost, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
+    qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterDelete, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
 
     chainTabOrder({DBN_qm_idx, DBE_volume, DBE_issue, DBE_part, DBE_page, DBLCB_author_name, DBM_title, DBM_notes,
                    M_title, M_notes, E_volume, E_issue, E_part, E_page, DBE_records_found, Btn_EntQry, Btn_ExecQry,
                    E_cod_author, E_cod_category, DBLCB_categories, E_messages, Btn_Close});
-    finishSetup();
-    FormCreate();
-}
-
-void Tqm_idx::FormCreate()
-{
-    // The record sets open at every show, not here.
 }
 
 void Tqm_idx::FormShow()
@@ -267,7 +142,7 @@ void Tqm_idx::Btn_EntQryClick()
     DBLCB_categories->clearSelection(QStringLiteral("Select an subject"));
 }
 
-void Tqm_idx::Btn_ExecQryClick()
+void Tqm_idx::beforeQuery()
 {
     E_messages->hide();
     // The lists are criteria only while criteria are entered; pressed while
@@ -276,18 +151,16 @@ void Tqm_idx::Btn_ExecQryClick()
         E_cod_author->setText(DBLCB_author_name->keyValue());
         E_cod_category->setText(DBLCB_categories->keyValue());
     }
-    QStringList params;
-    const QString where = whereClause(params);
-    DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
     writePendingEntries();
-    Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();
+}
+
+void Tqm_idx::afterQuery(const QString& where, const QStringList& params)
+{
+    // The count of what the query found.
+    DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_qm_idx_count->SQL = QStringLiteral("Select count(*) as linhas from qm_idx ") + where;
     Sqlite3DS_qm_idx_count->Params = params;
-    Sqlite3DS_qm_idx->SQL = descriptor().queryPrefix + where;
-    Sqlite3DS_qm_idx->Params = params;
-    swapToData();
-    Sqlite3DS_qm_idx->open();
     Sqlite3DS_qm_idx_count->open();
     if (DBE_records_found->text() == QLatin1String("0")) {
         E_messages->setGeometry(129, windowHeight() - 35, 400, E_messages->height());
@@ -302,7 +175,7 @@ void Tqm_idx::Sqlite3DS_qm_idxAfterPost()
     // post, query, show or the end of the run tries it again; nothing is dropped.
     if (m_writingAll)
         return;   // the write under way takes this row along
-    qm::guard([this] { Sqlite3DS_qm_idx->ApplyUpdates(); });
+    Sqlite3DS_qm_idx->ApplyUpdates();
 }
 
 void Tqm_idx::DBM_dateClick()

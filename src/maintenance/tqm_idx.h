@@ -1,9 +1,14 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
 
 namespace qm {
+class DBEdit;
+class DBMemo;
 class DBGrid;
 class DBLookupComboBox;
 }
@@ -62,7 +67,6 @@ public:
     QPushButton* Btn_reject_date;
 
     void Btn_EntQryClick() override;
-    void Btn_ExecQryClick() override;
     void DBM_dateClick();
     void Btn_Accept_dateClick();
     void Btn_reject_dateClick();
@@ -74,9 +78,12 @@ public:
 
 protected:
     void FormShow() override;
+    void beforeQuery() override;
+    void afterQuery(const QString& where, const QStringList& params) override;
 
 private:
-    void FormCreate();
+    // Builds the controls of the table and fills the members from them.
+    void buildFromTable();
     // Before the entries are closed: an unposted entry is dropped; changes a refused
     // write left pending are written (throws, keeping them, when refused again).
     void writePendingEntries();

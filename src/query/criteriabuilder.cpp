@@ -91,33 +91,19 @@ const std::array<CriterionDef, CriterionCount>& criterionDefs()
     return defs;
 }
 
-QString sqlLiteral(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-QString sqlPattern(const QString& text)
-{
-    return sqlLiteral(QLatin1Char('%') + text + QLatin1Char('%'));
-}
-
 BuiltQuery buildQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts)
 {
-    BuiltQuery q;
-    q.whereClause = q.boundWhereClause = clauseStart(popupCaption);
+    std::vector<Criterion> criteria;
+    criteria.reserve(CriterionCount);
     const auto& defs = criterionDefs();
-    for (int i = 0; i < CriterionCount; ++i) {
-        const QString& text = texts[i];
-        if (text.isEmpty())
-            continue;
-        const QString head = qryOperator + QLatin1String(defs[i].fragment);
-        const QString value = defs[i].pattern ? QLatin1Char('%') + text + QLatin1Char('%') : text;
-        q.params << value;
-        q.whereClause += head + sqlLiteral(value);
-        q.boundWhereClause += head + QLatin1Char('?') + QString::number(q.params.size());
-    }
+    for (int i = 0; i < CriterionCount; ++i)
+        criteria.push_back({qryOperator + QLatin1String(defs[i].fragment), texts[i],
+                            defs[i].pattern ? Criterion::Match::Contains : Criterion::Match::Equal});
+    const WhereClause where = buildWhereClause(clauseStart(popupCaption), criteria);
+    BuiltQuery q;
+    q.whereClause = where.literal;
+    q.boundWhereClause = where.bound;
+    q.params = where.params;
     q.countStatement = countStatementPrefix() + q.whereClause;
     q.dataStatement = dataStatementPrefix() + q.whereClause;
     q.boundCountStatement = countStatementPrefix() + q.boundWhereClause;

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/whereclause.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -50,18 +51,10 @@ struct CriterionDef {
 const std::array<CriterionDef, CriterionCount>& criterionDefs();
 using CriteriaTexts = std::array<QString, CriterionCount>;
 
-// An SQL string literal: quotes around the text with its single quotes doubled.
-QString sqlLiteral(const QString& text);
-// A "contains" pattern: the literal of % + text + %.
-QString sqlPattern(const QString& text);
-
 inline QString countStatementPrefix() { return QStringLiteral("Select count(*) as linhas from v_qm_idx "); }
 inline QString dataStatementPrefix() { return QStringLiteral("Select * from v_qm_idx "); }
 
-// The statements of one execution, in two renderings of the same text: with the
-// values as literals (what the log and the debug messages show), and with ?1, ?2,
-// ... in their place plus the values to bind (what the engine runs, so that no
-// criterion can ever become SQL).
+// The statements of one execution, in the two renderings of WhereClause.
 struct BuiltQuery {
     QString whereClause;
     QString countStatement;

@@ -1,32 +1,23 @@
 #pragma once
-#include <QDateTime>
-#include <QFile>
-#include <QString>
+#include "db/appendlog.h"
 
 namespace qm {
 
-// The query log: three CR LF lines appended per execution, in the working
-// directory. Opened and closed within one execution; every failure throws
-// FileError naming the file, so the execution stops there.
-class QueryLog {
+// The query log: three lines appended per execution, in the working directory.
+// Opened and closed within one execution; every line is flushed at once, so a
+// failure stops the execution there.
+class QueryLog : public AppendLog {
 public:
     static QString fileName() { return QStringLiteral("SQL_Queries_QM.log"); }
-    // Local short date, a space, long time, two blanks and 64 "-*" pairs.
+    // The time stamp, two blanks and 64 "-*" pairs.
     static QString dateLine(const QDateTime& when);
 
-    QueryLog();
-    ~QueryLog();
-    QueryLog(const QueryLog&) = delete;
-    QueryLog& operator=(const QueryLog&) = delete;
-
-    void open();                        // append, or create
-    void writeLine(const QString& line); // adds CR LF
-    void close();
-    bool isOpen() const { return m_file.isOpen(); }
-
-private:
-    [[noreturn]] void fail();
-    QFile m_file;
+    QueryLog()
+        : AppendLog(fileName(),
+                    {QStringLiteral("cannot write the query log (%1)"), QStringLiteral("cannot write the query log (%1)")},
+                    Flush::EachLine)
+    {
+    }
 };
 
 } // namespace qm

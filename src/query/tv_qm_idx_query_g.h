@@ -2,6 +2,7 @@
 #include "query/criteriabuilder.h"
 #include "widgets/formwindow.h"
 #include <array>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -12,6 +13,8 @@ class QPushButton;
 class QToolButton;
 
 namespace qm {
+class BuiltControls;
+struct ControlSpec;
 class DataSource;
 class DBEdit;
 class DBGrid;
@@ -94,6 +97,11 @@ protected:
 
 private:
     void createControls();
+    // Builds the controls of the table and fills the members from them.
+    void buildFromTable();
+    // The window's controls, in creation order.
+    std::vector<qm::ControlSpec> controlTable() const;
+    void fillMembers(const qm::BuiltControls& built);
     void setTabOrder();
     qm::QueryOperator operatorState() const;
     void setOperatorState(const qm::QueryOperator& op);

@@ -10,22 +10,20 @@ DataSetModel::DataSetModel(QObject* parent)
 
 void DataSetModel::setDataSet(DataSet* set)
 {
-    for (const auto& c : std::as_const(m_links))
-        disconnect(c);
-    m_links.clear();
     m_set = set;
-    if (set) {
+    if (!set) {
+        m_links.drop();
+    } else {
         // Opening and closing reset the rows too: one reset each (a grid measures
         // its header again at every reset).
-        m_links = {
-            connect(set, &DataSet::rowsReset, this, &DataSetModel::reset),
-            connect(set, &DataSet::rowChanged, this, &DataSetModel::rowDataChanged),
-            // The current row shows the edit buffer while editing and the stored
-            // row again after post or cancel.
-            connect(set, &DataSet::editBufferChanged, this, [this] { rowDataChanged(currentRow()); }),
-            connect(set, &DataSet::stateChanged, this, &DataSetModel::stateChanged),
-            connect(set, &QObject::destroyed, this, &DataSetModel::reset),
-        };
+        QObject* links = m_links.renew(this);
+        connect(set, &DataSet::rowsReset, links, [this] { reset(); });
+        connect(set, &DataSet::rowChanged, links, [this](int row) { rowDataChanged(row); });
+        // The current row shows the edit buffer while editing and the stored
+        // row again after post or cancel.
+        connect(set, &DataSet::editBufferChanged, links, [this] { rowDataChanged(currentRow()); });
+        connect(set, &DataSet::stateChanged, links, [this] { stateChanged(); });
+        connect(set, &QObject::destroyed, links, [this] { reset(); });
     }
     reset();
 }
@@ -78,11 +76,6 @@ int DataSetModel::setRowOf(int viewRow) const
     if (m_insertRow < 0 || viewRow < m_insertRow)
         return viewRow;
     return viewRow == m_insertRow ? -1 : viewRow - 1;
-}
-
-int DataSetModel::viewRowOf(int setRow) const
-{
-    return m_insertRow >= 0 && setRow >= m_insertRow ? setRow + 1 : setRow;
 }
 
 int DataSetModel::currentRow() const

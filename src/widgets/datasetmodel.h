@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <vector>
+#include "connectionscope.h"
 #include "db/dataset.h"
 
 namespace qm {
@@ -32,7 +33,6 @@ public:
     // shows it as a row of its own before the set's current row.
     int insertRow() const { return m_insertRow; }      // -1 when not inserting
     int setRowOf(int viewRow) const;                   // -1 for the inserted row
-    int viewRowOf(int setRow) const;
     int currentRow() const;                            // the cursor's row, -1 when none
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -52,7 +52,7 @@ private:
     int m_rows = 0;
     int m_cols = 0;
     int m_insertRow = -1;
-    QList<QMetaObject::Connection> m_links;
+    ConnectionScope m_links;
     void remap();
     void reset();
     void rowDataChanged(int row);

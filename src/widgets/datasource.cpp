@@ -11,25 +11,23 @@ DataSource::DataSource(const QString& name, DataSet* set, QObject* parent)
 
 void DataSource::setDataSet(DataSet* set)
 {
-    if (set == m_set && (set || m_links.isEmpty()))
+    if (set == m_set && (set || !m_links.holdsAny()))
         return;
-    for (const auto& c : std::as_const(m_links))
-        disconnect(c);
-    m_links.clear();
     m_set = set;
-    if (set) {
-        m_links = {
-            connect(set, &DataSet::opened, this, &DataSource::opened),
-            connect(set, &DataSet::aboutToClose, this, &DataSource::aboutToClose),
-            connect(set, &DataSet::closed, this, &DataSource::closed),
-            connect(set, &DataSet::stateChanged, this, &DataSource::stateChanged),
-            connect(set, &DataSet::currentChanged, this, &DataSource::currentChanged),
-            connect(set, &DataSet::rowChanged, this, &DataSource::rowChanged),
-            connect(set, &DataSet::rowsReset, this, &DataSource::rowsReset),
-            connect(set, &DataSet::editBufferChanged, this, &DataSource::editBufferChanged),
-            // A set destroyed under its controls leaves them blank, not dangling.
-            connect(set, &QObject::destroyed, this, [this] { setDataSet(nullptr); }),
-        };
+    if (!set) {
+        m_links.drop();
+    } else {
+        QObject* links = m_links.renew(this);
+        connect(set, &DataSet::opened, links, [this] { emit opened(); });
+        connect(set, &DataSet::aboutToClose, links, [this] { emit aboutToClose(); });
+        connect(set, &DataSet::closed, links, [this] { emit closed(); });
+        connect(set, &DataSet::stateChanged, links, [this](DataSet::State s) { emit stateChanged(s); });
+        connect(set, &DataSet::currentChanged, links, [this](int row) { emit currentChanged(row); });
+        connect(set, &DataSet::rowChanged, links, [this](int row) { emit rowChanged(row); });
+        connect(set, &DataSet::rowsReset, links, [this] { emit rowsReset(); });
+        connect(set, &DataSet::editBufferChanged, links, [this](int col) { emit editBufferChanged(col); });
+        // A set destroyed under its controls leaves them blank, not dangling.
+        connect(set, &QObject::destroyed, links, [this] { setDataSet(nullptr); });
     }
     emit dataSetChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include "connectionscope.h"
 #include "db/dataset.h"
 
 namespace qm {
@@ -33,7 +34,7 @@ signals:
 
 private:
     QPointer<DataSet> m_set;
-    QList<QMetaObject::Connection> m_links;
+    ConnectionScope m_links;
 };
 
 } // namespace qm

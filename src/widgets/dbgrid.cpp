@@ -50,14 +50,13 @@ void DBGrid::showEvent(QShowEvent* event)
 
 void DBGrid::bind(DataSource* source)
 {
-    delete m_links;
-    m_links = new QObject(this);
+    QObject* links = m_links.renew(this);
     m_source = source;
     if (source) {
-        connect(source, &DataSource::dataSetChanged, m_links,
+        connect(source, &DataSource::dataSetChanged, links,
                 [this] { m_model->setDataSet(m_source ? m_source->dataSet() : nullptr); });
-        connect(source, &DataSource::currentChanged, m_links, [this] { followCursor(); });
-        connect(source, &QObject::destroyed, m_links, [this] { m_model->setDataSet(nullptr); });
+        connect(source, &DataSource::currentChanged, links, [this] { followCursor(); });
+        connect(source, &QObject::destroyed, links, [this] { m_model->setDataSet(nullptr); });
     }
     m_model->setDataSet(source ? source->dataSet() : nullptr);
 }

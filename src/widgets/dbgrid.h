@@ -3,6 +3,7 @@
 #include <QTableView>
 #include "datasetmodel.h"
 #include "datasource.h"
+#include "connectionscope.h"
 
 namespace qm {
 
@@ -28,7 +29,7 @@ protected:
 private:
     DataSetModel* m_model;
     QPointer<DataSource> m_source;   // QPointer: a source may go before its grid
-    QObject* m_links = nullptr;      // context of the source's connections
+    ConnectionScope m_links;
     bool m_following = false;        // moving the view to the cursor, not the cursor to the view
     bool m_geometriesPending = false;
     void followCursor();

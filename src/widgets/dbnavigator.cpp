@@ -53,18 +53,17 @@ DBNavigator::DBNavigator(QWidget* parent)
 
 void DBNavigator::bind(DataSource* source)
 {
-    delete m_links;
-    m_links = new QObject(this);
+    QObject* links = m_links.renew(this);
     m_source = source;
     if (source) {
         auto update = [this] { updateButtons(); };
-        connect(source, &DataSource::dataSetChanged, m_links, update);
-        connect(source, &DataSource::opened, m_links, update);
-        connect(source, &DataSource::closed, m_links, update);
-        connect(source, &DataSource::stateChanged, m_links, update);
-        connect(source, &DataSource::currentChanged, m_links, update);
-        connect(source, &DataSource::rowsReset, m_links, update);
-        connect(source, &QObject::destroyed, m_links, update);
+        connect(source, &DataSource::dataSetChanged, links, update);
+        connect(source, &DataSource::opened, links, update);
+        connect(source, &DataSource::closed, links, update);
+        connect(source, &DataSource::stateChanged, links, update);
+        connect(source, &DataSource::currentChanged, links, update);
+        connect(source, &DataSource::rowsReset, links, update);
+        connect(source, &QObject::destroyed, links, update);
     }
     updateButtons();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include "datasource.h"
+#include "connectionscope.h"
 
 class QToolButton;
 
@@ -36,7 +37,7 @@ private:
     void updateButtons();
     void doAction(Button b);   // returns normally when the action was cancelled
     QPointer<DataSource> m_source;   // a source may go before its navigator
-    QObject* m_links = nullptr;      // context of the source's connections
+    ConnectionScope m_links;
     QToolButton* m_buttons[kButtonCount];
 };
 

@@ -21,8 +21,6 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
     hide();
 }
 
-bool FormWindow::shownOnScreen() const { return isVisible(); }
-
 void FormWindow::showWindow()
 {
     if (isVisible()) {

@@ -17,7 +17,6 @@ public:
     void showWindow();
     // Hides it; everything in it stays as it is.
     void hideWindow();
-    bool shownOnScreen() const;
 
     // Applies the saved font (throws ConversionError on a bad size).
     virtual void LoadDefaultValues();

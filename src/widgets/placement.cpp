@@ -8,7 +8,6 @@ QPointer<QWidget> g_main;
 }
 
 void setMainWindow(QWidget* w) { g_main = w; }
-QWidget* mainWindow() { return g_main; }
 
 MainBounds mainBounds()
 {

@@ -11,7 +11,6 @@ struct MainBounds {
     int left = 0, top = 0, width = 0, height = 0;
 };
 void setMainWindow(QWidget* w);     // the frame registers itself at creation
-QWidget* mainWindow();
 MainBounds mainBounds();            // a 1280 x 320 frame at 50, 50 when none is registered
 
 // Centres a button horizontally in a client of the given width, at the given top.

@@ -12,6 +12,7 @@
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
+#include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/fontsettings.h"
@@ -180,7 +181,7 @@ private slots:
         QFETCH(int, closeTop);
         qm::FormWindow* w = childByName(window);
         QVERIFY(w);
-        QM_menu->findChild<QAction*>(action)->trigger();
+        QM_TRIGGER(QM_menu, action);
         QVERIFY(w->isVisible());
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         const qm::MainBounds mb = qm::mainBounds();
@@ -198,7 +199,7 @@ private slots:
     void importWindowPlaced()
     {
         m_dialogs->files.push_back(QString());   // the user cancels the file dialog
-        QM_menu->findChild<QAction*>(QStringLiteral("Import"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("Import"));
         const qm::MainBounds mb = qm::mainBounds();
         QCOMPARE(qm_import_XLS->windowTop(), mb.top + 30);
         QCOMPARE(qm_import_XLS->windowLeft(), mb.left + 20);
@@ -214,34 +215,34 @@ private slots:
         QM_menu->resize(QM_menu->width() - 40, QM_menu->height() + 30);
         QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 50);
         QCOMPARE(QM_menu->Btn_Exit->x(), QM_menu->width() / 2 - QM_menu->Btn_Exit->width() / 2);
-        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
         QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 140);
-        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
         QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);
     }
 
     void showingAVisibleWindowMovesNothing()
     {
-        QAction* a = QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"));
-        a->trigger();
+        const QString a = QStringLiteral("maintain_Authors");
+        QM_TRIGGER(QM_menu, a);
         authors->move(authors->x() + 33, authors->y() + 7);   // the user dragged it
         const QRect where = authors->geometry();
         writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Arial"), QStringLiteral("17"));
         writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("17"));
-        a->trigger();
+        QM_TRIGGER(QM_menu, a);
         QCOMPARE(authors->geometry(), where);
         QVERIFY(authors->font().pointSize() != 17);   // no new font either
         // Hidden by its Close button and shown again: placed anew, with the saved font.
-        closeButton(authors)->click();
+        QM_CLICK(authors, "Btn_Close");
         QVERIFY(!authors->isVisible());
-        a->trigger();
+        QM_TRIGGER(QM_menu, a);
         QVERIFY(authors->geometry() != where);
         QCOMPARE(authors->font().pointSize(), 17);
     }
 
     void childCloseBoxDoesNothing()
     {
-        QM_menu->findChild<QAction*>(QStringLiteral("maintain_categories"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_categories"));
         QVERIFY(!category->close());
         QVERIFY(category->isVisible());
     }
@@ -258,9 +259,9 @@ private slots:
         QCOMPARE(QM_menu->E_font_size->text(), QStringLiteral("12"));
         for (const char* action : {"maintain_Authors", "maintain_categories", "MenuItem1", "maintain_qmw_idx",
                                    "query_QMW_Index"}) {
-            QM_menu->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+            QM_TRIGGER(QM_menu, QString::fromLatin1(action));
         }
-        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
         for (QWidget* w : std::initializer_list<QWidget*>{authors, category, cross_issue_date, qm_idx,
                                                           v_qm_idx_query_g, qm_about}) {
             QCOMPARE(w->font().family(), QStringLiteral("Arial"));
@@ -292,7 +293,7 @@ private slots:
             writeIni(qm::settingsFilePath(), QStringLiteral("Courier"), size);
         const QFont before = authors->font();
         m_dialogs->errors.clear();
-        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
         QVERIFY(authors->isVisible());
         QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
         if (!testFile)
@@ -313,11 +314,11 @@ private slots:
         const QString sizeTextBefore = QM_menu->E_font_size->text();
 
         m_dialogs->fonts.push_back(std::nullopt);   // cancelled: nothing written
-        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("chosefont"));
         QVERIFY(!QFile::exists(qm::settingsFilePath()));
 
         m_dialogs->fonts.push_back(chosen);
-        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("chosefont"));
         QSettings ini(qm::settingsFilePath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Settings/Font")).toString(), QStringLiteral("Courier"));
         QCOMPARE(ini.value(QStringLiteral("Settings/FontSize")).toString(), QStringLiteral("14"));
@@ -330,7 +331,7 @@ private slots:
         QCOMPARE(QM_menu->E_font_size->text(), sizeTextBefore);
         // The next child shown takes it.
         QFile::copy(qm::settingsFilePath(), QStringLiteral("QM_Indexes.ini"));
-        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
         QCOMPARE(authors->font().family(), QStringLiteral("Courier"));
         QCOMPARE(authors->font().pointSize(), 14);
     }
@@ -340,7 +341,7 @@ private slots:
         // A folder in the settings file's place: the write fails and is told.
         QVERIFY(QDir().mkpath(qm::settingsFilePath()));
         m_dialogs->fonts.push_back(QFont(QStringLiteral("Courier"), 11));
-        QM_menu->findChild<QAction*>(QStringLiteral("chosefont"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("chosefont"));
         QDir().rmdir(qm::settingsFilePath());
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY(m_dialogs->errors.first().contains(qm::settingsFilePath()));
@@ -359,8 +360,7 @@ private slots:
         const QString dir = m_dir.path() + QLatin1Char('/') + folder;
         QVERIFY(QDir().mkpath(dir));
         QDir::setCurrent(dir);
-        QAction* helpAction = QM_menu->findChild<QAction*>(QStringLiteral("help"));
-        helpAction->trigger();
+        QM_TRIGGER(QM_menu, "help");
         QCOMPARE(m_dialogs->messages,
                  QStringList{QStringLiteral("The Help file doesn't exist in the ") + dir + QStringLiteral(" directory.")});
         QVERIFY(m_dialogs->urls.isEmpty());
@@ -368,7 +368,7 @@ private slots:
         QFile file(dir + QStringLiteral("/QM_Indexes_help.htm"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        helpAction->trigger();
+        QM_TRIGGER(QM_menu, "help");
         QDir::setCurrent(m_dir.path());
         QCOMPARE(m_dialogs->urls.size(), 1);
         const QUrl url = m_dialogs->urls.first();
@@ -379,7 +379,7 @@ private slots:
 
     void aboutShowsAndHidesOnClick()
     {
-        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
         QVERIFY(qm_about->isVisible());
         const qm::MainBounds mb = qm::mainBounds();
         QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 530 / 2 + 50, mb.height / 2 - 577 / 2 + 250));
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(!qm_about->isVisible());
         QVERIFY(QM_menu->isVisible());
         // Shown again afresh, placed with its current size.
-        QM_menu->findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
         QVERIFY(qm_about->isVisible());
         QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 510 / 2 + 50, mb.height / 2 - 575 / 2 + 250));
     }
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY(m_dialogs->errors.first().contains(QStringLiteral("database is locked")));
         m_dialogs->answers.push_back(QMessageBox::Yes);
-        QM_menu->findChild<QPushButton*>(QStringLiteral("Btn_Exit"))->click();
+        QM_CLICK(QM_menu, "Btn_Exit");
         QVERIFY(!QM_menu->isVisible());
         QCOMPARE(refusing->attempts, 2);
     }

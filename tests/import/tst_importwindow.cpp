@@ -1,6 +1,7 @@
 // The import window: its show steps and failure paths, and the import run on a
 // small fixture database.
 #include "support/fixturedb.h"
+#include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "db/recordset.h"
 #include "import/sdfdataset.h"
@@ -215,7 +216,7 @@ private slots:
     {
         show(QString());
         m_dialogs->errors.clear();
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY(m_dialogs->errors[0].startsWith(QStringLiteral("No records are loaded")));
         QVERIFY(!QFile::exists(kLog));
@@ -225,7 +226,7 @@ private slots:
     {
         show(workbook("titles-only.xls"));
         QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("1"));
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
         QCOMPARE(count("select count(*) from authors"), 3);
@@ -260,7 +261,7 @@ private slots:
         set->setFieldText(QStringLiteral("Notes"), QStringLiteral("\"\"\"\"edited\" in the grid"));
         set->post();
 
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(textFile(), text);
         QCOMPARE(m_w->PB_Import->value(), 100);
@@ -312,7 +313,7 @@ private slots:
         QVERIFY(log[19].endsWith(QStringLiteral("  End of file import")));
 
         // A second run appends to the log and stages afresh.
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(logLines().size(), 2 * 20);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
         QCOMPARE(count("select count(*) from qm_idx"), 13);
@@ -328,7 +329,7 @@ private slots:
             fixture::exec(m_db, "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
                                 "begin select raise(abort, 'refused by the test'); end");
         });
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("refused by the test")), qPrintable(m_dialogs->errors[0]));
         QCOMPARE(scalar("select group_concat(line, ',') from xls_qm_idx"), QStringLiteral("4,5,6,7"));
@@ -348,7 +349,7 @@ private slots:
     {
         fixture::exec(m_db, "create trigger refuse before insert on qm_idx begin select raise(abort, 'no new articles'); end");
         show(workbook("import-articles.xls"));
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("no new articles")), qPrintable(m_dialogs->errors[0]));
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
@@ -374,7 +375,7 @@ private slots:
         show(workbook("import-articles.xls"));
         fixture::exec(m_db, "insert into xls_qm_idx (line) values (99)");
         m_w->E_xls_index_rows->setText(rows);
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("\"Rows in the Excel  file:\" must hold")),
                  qPrintable(m_dialogs->errors[0]));
@@ -398,7 +399,7 @@ private slots:
             QCOMPARE(m_dialogs->fileDialogs, 1);
             checked = true;
         });
-        m_w->Btn_analyze->click();
+        QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY(checked);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(logLines().size(), 20);

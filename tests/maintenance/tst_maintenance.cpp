@@ -9,6 +9,7 @@
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
 #include "support/fixturedb.h"
+#include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/dbcontrols.h"
 #include "widgets/dbgrid.h"
@@ -143,29 +144,7 @@ class TestMaintenance : public QObject {
         return w->control<T>(name);
     }
 
-    static void press(MaintenanceWindow* w, const char* button)
-    {
-        part<QPushButton>(w, QString::fromLatin1(button))->click();
-    }
-
     static void nav(MaintenanceWindow* w, DBNavigator::Button b) { w->navigator()->button(b)->click(); }
-
-    // Types into a plain criteria control or a data-aware one, as the user does.
-    static void type(MaintenanceWindow* w, const QString& name, const QString& text)
-    {
-        QWidget* c = part(w, name);
-        if (auto* e = qobject_cast<QLineEdit*>(c)) {
-            e->selectAll();
-            if (text.isEmpty())
-                QTest::keyClick(e, Qt::Key_Delete);
-            else
-                QTest::keyClicks(e, text);
-        } else if (auto* m = qobject_cast<QPlainTextEdit*>(c)) {
-            m->setPlainText(text);
-        } else {
-            QFAIL(qPrintable(name + QStringLiteral(" takes no text")));
-        }
-    }
 
     static QStringList keysShown(MaintenanceWindow* w)
     {
@@ -255,14 +234,14 @@ private slots:
         QFETCH(QStringList, keys);
         MaintenanceWindow* w = shown(name);
         // Right after the first show, with no EntQry before.
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), keys);
         QCOMPARE(w->recordSet()->recNo(), 0);
         // Criteria entered, then emptied again by a second EntQry.
-        press(w, "Btn_EntQry");
-        type(w, w->descriptor().criteria.front().criteriaControl, QStringLiteral("1"));
-        press(w, "Btn_EntQry");
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, w->descriptor().criteria.front().criteriaControl, QStringLiteral("1"));
+        QM_CLICK(w, "Btn_EntQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), keys);
         QVERIFY(m_dialogs->errors.isEmpty());
     }
@@ -311,12 +290,12 @@ private slots:
         QFETCH(QStringList, criteria);
         QFETCH(QStringList, keys);
         MaintenanceWindow* w = shown(name);
-        press(w, "Btn_EntQry");
+        QM_CLICK(w, "Btn_EntQry");
         QVERIFY(w->enteringCriteria());
         QVERIFY(!w->recordSet()->active());
         for (int i = 0; i + 1 < criteria.size(); i += 2)
-            type(w, criteria[i], criteria[i + 1]);
-        press(w, "Btn_ExecQry");
+            QM_TYPE(w, criteria[i], criteria[i + 1]);
+        QM_CLICK(w, "Btn_ExecQry");
         QVERIFY(!w->enteringCriteria());
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(keysShown(w), keys);
@@ -325,7 +304,7 @@ private slots:
             QVERIFY(part(w, criteria[i])->isHidden());
         QVERIFY(!part(w, w->descriptor().criteria[0].dataControl)->isHidden());
         nav(w, DBNavigator::Last);
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), keys);
     }
 
@@ -369,16 +348,16 @@ private slots:
         // The index entries are written at once; the others when the set next closes.
         const bool writesAtOnce = name == QLatin1String("qm_idx");
         QCOMPARE(dbValue(count), QString::fromLatin1(deleted && writesAtOnce ? "0" : "1"));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
     }
 
     void deleteWithNothingCurrentDoesNothing()
     {
         MaintenanceWindow* w = shown(QStringLiteral("authors"));
-        press(w, "Btn_EntQry");
-        type(w, QStringLiteral("E_pk_authors"), QStringLiteral("99"));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("E_pk_authors"), QStringLiteral("99"));
+        QM_CLICK(w, "Btn_ExecQry");
         QVERIFY(keysShown(w).isEmpty());
         nav(w, DBNavigator::Delete);   // no question is scripted: one asked fails the test
         QVERIFY(m_dialogs->questions.isEmpty());
@@ -409,7 +388,7 @@ private slots:
         nav(w, DBNavigator::Delete);
         nav(w, DBNavigator::Next);
         const QString edited = keysShown(w).at(w->recordSet()->recNo());
-        type(w, QStringLiteral("DBM_notes"), QStringLiteral("It's edited"));
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("It's edited"));
         nav(w, DBNavigator::Post);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, edited)),
@@ -427,7 +406,7 @@ private slots:
 
         // A new row is in the database as soon as it is posted.
         nav(w, DBNavigator::Insert);
-        type(w, QStringLiteral("DBM_notes"), QStringLiteral("A new row"));
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("A new row"));
         nav(w, DBNavigator::Post);
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where notes = 'A new row'").arg(t.table)),
@@ -439,7 +418,7 @@ private slots:
         MaintenanceWindow* w = shown(QStringLiteral("authors"));
         nav(w, DBNavigator::Insert);
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_pk_authors"))->text(), QStringLiteral("4"));
-        type(w, QStringLiteral("DBM_author_name"), QStringLiteral("Esme Entwistle"));
+        QM_TYPE(w, QStringLiteral("DBM_author_name"), QStringLiteral("Esme Entwistle"));
         nav(w, DBNavigator::Post);
         QCOMPARE(dbValue(QStringLiteral("select author_name from authors where pk_authors = 4")),
                  QStringLiteral("Esme Entwistle"));
@@ -447,9 +426,9 @@ private slots:
         auto* list = part<QComboBox>(window(QStringLiteral("qm_idx")), QStringLiteral("DBLCB_author_name"));
         QVERIFY(list->findText(QStringLiteral("Esme Entwistle")) >= 0);
         // A query here restricts that list to the authors found.
-        press(w, "Btn_EntQry");
-        type(w, QStringLiteral("M_author_name"), QStringLiteral("an"));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("M_author_name"), QStringLiteral("an"));
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), (QStringList{"2", "3"}));
         QCOMPARE(list->count(), 2);
     }
@@ -471,15 +450,15 @@ private slots:
         QFETCH(QString, text);
         MaintenanceWindow* w = shown(name);
         nav(w, DBNavigator::Next);
-        press(w, "Btn_Close");
+        QM_CLICK(w, "Btn_Close");
         QVERIFY(w->isHidden());
         w->showWindow();
         QCOMPARE(w->recordSet()->recNo(), 1);
         QVERIFY(!w->enteringCriteria());
 
-        press(w, "Btn_EntQry");
-        type(w, criterion, text);
-        press(w, "Btn_Close");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, criterion, text);
+        QM_CLICK(w, "Btn_Close");
         w->showWindow();
         QVERIFY(w->enteringCriteria());
         QVERIFY(!w->recordSet()->active());
@@ -490,11 +469,11 @@ private slots:
         QCOMPARE(kept, text);
 
         // Browsing a query's second row, hidden and shown: the same query and row.
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         const QStringList found = keysShown(w);
         QVERIFY(found.size() >= 2);
         nav(w, DBNavigator::Next);
-        press(w, "Btn_Close");
+        QM_CLICK(w, "Btn_Close");
         w->showWindow();
         QCOMPARE(keysShown(w), found);
         QCOMPARE(w->recordSet()->recNo(), 1);
@@ -519,7 +498,7 @@ private slots:
         QFETCH(QStringList, keys);
         MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("6"));
-        press(w, "Btn_EntQry");
+        QM_CLICK(w, "Btn_EntQry");
         auto* authorList = part<QComboBox>(w, QStringLiteral("DBLCB_author_name"));
         auto* categoryList = part<QComboBox>(w, QStringLiteral("DBLCB_categories"));
         QCOMPARE(authorList->currentIndex(), -1);
@@ -534,7 +513,7 @@ private slots:
             list->setCurrentIndex(i);
             emit list->activated(i);
         }
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(keysShown(w), keys);
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QString::number(keys.size()));
@@ -542,16 +521,16 @@ private slots:
         QVERIFY(part(w, QStringLiteral("E_cod_author"))->isHidden());
         // Pressed again while browsing another entry: the same criteria, not that entry's author.
         nav(w, DBNavigator::Last);
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), keys);
     }
 
     void entryNothingFound()
     {
         MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
-        press(w, "Btn_EntQry");
-        type(w, QStringLiteral("E_volume"), QStringLiteral("99"));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("E_volume"), QStringLiteral("99"));
+        QM_CLICK(w, "Btn_ExecQry");
         QVERIFY(m_dialogs->errors.isEmpty());
         QVERIFY(keysShown(w).isEmpty());
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("0"));
@@ -561,27 +540,27 @@ private slots:
         QCOMPARE(message->text(), QStringLiteral("No record was found obeying Your conditions."));
         QCOMPARE(message->geometry().topLeft(), QPoint(129, 480 - 35));
         QCOMPARE(message->width(), 400);
-        press(w, "Btn_EntQry");
+        QM_CLICK(w, "Btn_EntQry");
         QVERIFY(message->isHidden());
     }
 
     void entryCountAtLaterShow()
     {
         MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
-        press(w, "Btn_EntQry");
-        type(w, QStringLiteral("E_volume"), QStringLiteral("2"));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("E_volume"), QStringLiteral("2"));
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("3"));
         // A new entry is stored at once; the count waits for the next query or show.
         nav(w, DBNavigator::Insert);
-        type(w, QStringLiteral("DBE_volume"), QStringLiteral("2"));
-        type(w, QStringLiteral("DBM_title"), QStringLiteral("Quills of the north"));
+        QM_TYPE(w, QStringLiteral("DBE_volume"), QStringLiteral("2"));
+        QM_TYPE(w, QStringLiteral("DBM_title"), QStringLiteral("Quills of the north"));
         nav(w, DBNavigator::Post);
         QCOMPARE(dbValue(QStringLiteral("select volume from qm_idx where title = 'Quills of the north'")),
                  QStringLiteral("2"));
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("3"));
         // Shown again: the last query runs again and the count matches what it shows.
-        press(w, "Btn_Close");
+        QM_CLICK(w, "Btn_Close");
         w->showWindow();
         QCOMPARE(keysShown(w).size(), 4);
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("DBE_records_found"))->text(), QStringLiteral("4"));
@@ -597,7 +576,7 @@ private slots:
         auto* volume = part<QLineEdit>(w, QStringLiteral("DBE_volume"));
         auto* issue = part<QLineEdit>(w, QStringLiteral("DBE_issue"));
         nav(w, DBNavigator::Insert);
-        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        QM_CLICK(w, "SBtn_calendar_volume_issue");
         QVERIFY(!grid->isHidden() && !ok->isHidden() && !close->isHidden());
         QCOMPARE(grid->geometry(), QRect(320, 90, 307, 206));
         QCOMPARE(ok->pos(), QPoint(637, 100));
@@ -605,21 +584,21 @@ private slots:
         // Newest issue first: volume 2 issue 4, then volume 2 issue 3.
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("4"));
         grid->setCurrentIndex(grid->model()->index(1, 0));
-        ok->click();
+        QM_CLICK(w, "Btn_accept_date");
         QCOMPARE(volume->text(), QStringLiteral("2"));
         QCOMPARE(issue->text(), QStringLiteral("3"));
         QCOMPARE(w->client()->focusWidget(), part(w, QStringLiteral("DBE_part")));
         QVERIFY(grid->isHidden() && ok->isHidden() && close->isHidden());
 
         // Close copies nothing.
-        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        QM_CLICK(w, "SBtn_calendar_volume_issue");
         grid->setCurrentIndex(grid->model()->index(3, 0));
-        close->click();
+        QM_CLICK(w, "Btn_reject_date");
         QVERIFY(grid->isHidden());
         QCOMPARE(volume->text(), QStringLiteral("2"));
         QCOMPARE(issue->text(), QStringLiteral("3"));
 
-        type(w, QStringLiteral("DBM_title"), QStringLiteral("Picked from the calendar"));
+        QM_TYPE(w, QStringLiteral("DBM_title"), QStringLiteral("Picked from the calendar"));
         nav(w, DBNavigator::Post);
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(dbValue(QStringLiteral(
@@ -627,14 +606,14 @@ private slots:
                  QStringLiteral("2/3"));
 
         // While criteria are entered the picked issue fills the criteria in the same places.
-        press(w, "Btn_EntQry");
-        part<QToolButton>(w, QStringLiteral("SBtn_calendar_volume_issue"))->click();
+        QM_CLICK(w, "Btn_EntQry");
+        QM_CLICK(w, "SBtn_calendar_volume_issue");
         grid->setCurrentIndex(grid->model()->index(0, 0));
-        ok->click();
+        QM_CLICK(w, "Btn_accept_date");
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("E_volume"))->text(), QStringLiteral("2"));
         QCOMPARE(part<QLineEdit>(w, QStringLiteral("E_issue"))->text(), QStringLiteral("4"));
         QCOMPARE(w->client()->focusWidget(), part(w, QStringLiteral("E_part")));
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), (QStringList{"5", "6"}));
         QVERIFY(m_dialogs->errors.isEmpty());
     }
@@ -658,7 +637,7 @@ private slots:
         const QString key = keysShown(w).first();
         const QString sql = QStringLiteral("select %1 from %2 where %3 = %4").arg(column, t.table, t.key, key);
         const QString before = dbValue(sql);
-        type(w, control, QStringLiteral("12a"));
+        QM_TYPE(w, control, QStringLiteral("12a"));
         nav(w, DBNavigator::Post);
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("12a")), qPrintable(m_dialogs->errors.first()));
@@ -687,7 +666,7 @@ private slots:
         w->recordSet()->setBusyTimeout(300);
         {
             WriteLock lock(m_db);
-            type(w, QStringLiteral("DBM_notes"), QStringLiteral("Kept while locked"));
+            QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("Kept while locked"));
             nav(w, DBNavigator::Post);
             QCOMPARE(m_dialogs->errors.size(), 1);
             QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("locked")), qPrintable(m_dialogs->errors.first()));
@@ -697,7 +676,7 @@ private slots:
                      QStringLiteral("Kept while locked"));
         }
         // Once the other program lets go, the next query writes what was kept.
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(m_dialogs->errors.size(), 1);
         QCOMPARE(dbValue(sql), QStringLiteral("Kept while locked"));
     }
@@ -717,7 +696,7 @@ private slots:
         const QString sql = QStringLiteral("select notes from %1 where %2 = %3")
                                 .arg(t.table, t.key, keysShown(w).first());
         w->recordSet()->setBusyTimeout(300);
-        type(w, QStringLiteral("DBM_notes"), QStringLiteral("Typed, never posted"));
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("Typed, never posted"));
         {
             // Refused: the caller is told and the window keeps everything.
             WriteLock lock(m_db);
@@ -743,9 +722,9 @@ private slots:
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(alone.DBE_records_found->text(), QStringLiteral("6"));
         QCOMPARE(alone.DBLCB_author_name->count(), 0);
-        alone.Btn_EntQry->click();
+        QM_CLICK(&alone, "Btn_EntQry");
         alone.E_volume->setText(QStringLiteral("1"));
-        alone.Btn_ExecQry->click();
+        QM_CLICK(&alone, "Btn_ExecQry");
         QCOMPARE(alone.DBE_records_found->text(), QStringLiteral("3"));
         QVERIFY(m_dialogs->errors.isEmpty());
         m_area->removeSubWindow(&alone);
@@ -764,7 +743,7 @@ private slots:
         QVERIFY(!w->navigator()->button(DBNavigator::Insert)->isEnabled());
         // The database back in place: a query opens the record set.
         m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
-        press(w, "Btn_ExecQry");
+        QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), (QStringList{"1", "2", "3"}));
     }
 };

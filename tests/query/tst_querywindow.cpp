@@ -3,6 +3,7 @@
 #include "db/recordset.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
+#include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/fontsettings.h"
@@ -304,10 +305,13 @@ void TestQueryWindow::executes()
     QFETCH(QString, count);
     QFETCH(QString, firstTitle);
 
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     QVERIFY(!btn("Btn_Browse")->isEnabled());
     for (int i = 0; i < toggles; ++i)
-        byPopup ? w->Qry_Operator->trigger() : c<QToolButton>("SB_or_and")->click();
+        if (byPopup)
+            QM_TRIGGER(w, "Qry_Operator");
+        else
+            QM_CLICK(w, "SB_or_and");
     // The three displays agree with the operator in force.
     const bool orInForce = toggles % 2 == 1;
     QCOMPARE(c<QToolButton>("SB_or_and")->text(), orInForce ? "OR" : "AND");
@@ -317,7 +321,7 @@ void TestQueryWindow::executes()
 
     for (const auto& [name, text] : criteria)
         setCriterion(name, text);
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 3);
@@ -354,7 +358,7 @@ void TestQueryWindow::executes()
 
 void TestQueryWindow::executesWithoutEntering()
 {
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
     QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
     const QStringList lines = logLines();
@@ -363,8 +367,8 @@ void TestQueryWindow::executesWithoutEntering()
     QCOMPARE(lines[2], "Select * from v_qm_idx where 1 = 1 ");
 
     // The same criteria again, under the operator now in force.
-    c<QToolButton>("SB_or_and")->click();
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "SB_or_and");
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
     QCOMPARE(c<QLineEdit>("E_messages")->text(), kNoMatch);
     expectOneRowLayout();
@@ -372,11 +376,11 @@ void TestQueryWindow::executesWithoutEntering()
 
 void TestQueryWindow::entryEmptiesAndHidesMessage()
 {
-    c<QToolButton>("SB_or_and")->click();
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "SB_or_and");
+    QM_CLICK(w, "Btn_ExecQry");
     QVERIFY(!c<QWidget>("E_messages")->isHidden());
 
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     QVERIFY(c<QWidget>("E_messages")->isHidden());
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QVERIFY(!w->Sqlite3DS_v_qm_idx_count->active());
@@ -396,7 +400,7 @@ void TestQueryWindow::entryEmptiesAndHidesMessage()
     // Entering again empties the criteria again.
     setCriterion("E_volume", "2");
     setCriterion("M_title", "nib");
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "");
     QCOMPARE(c<QPlainTextEdit>("M_title")->toPlainText(), "");
     QVERIFY(!btn("Btn_Browse")->isEnabled());
@@ -404,14 +408,14 @@ void TestQueryWindow::entryEmptiesAndHidesMessage()
 
 void TestQueryWindow::browseAndBack()
 {
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "2");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
 
     auto* grid = c<qm::DBGrid>("DBG_manyrows");
     auto* nav = c<qm::DBNavigator>("DBN_qm_idx_query");
-    btn("Btn_Browse")->click();
+    QM_CLICK(w, "Btn_Browse");
     expectGridLayout();
     QVERIFY(grid->hasFocus());
     QCOMPARE(grid->model()->rowCount(), 3);
@@ -428,30 +432,30 @@ void TestQueryWindow::browseAndBack()
     // The navigator moves the one current article under both presentations.
     nav->click(qm::DBNavigator::Next);
     QCOMPARE(grid->currentIndex().row(), 1);
-    btn("Btn_Browse")->click();
+    QM_CLICK(w, "Btn_Browse");
     expectOneRowLayout();
     QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "Steam-bent quills");
 
     // The popup menu does the same and keeps the button in step.
-    w->MI_Close->trigger();
+    QM_TRIGGER(w, "MI_Close");
     expectGridLayout();
-    w->MI_Close->trigger();
+    QM_TRIGGER(w, "MI_Close");
     expectOneRowLayout();
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
 }
 
 void TestQueryWindow::popupDuringEntry()
 {
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_category", "pens");
-    w->MI_Close->trigger();
+    QM_TRIGGER(w, "MI_Close");
     QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
     QCOMPARE(c<QWidget>("DBG_manyrows")->geometry(), QRect(5, 75, 1190, 600));
     QVERIFY(!c<QWidget>("E_category")->isHidden());   // criteria untouched by the grid layout
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QVERIFY(!btn("Btn_Browse")->isEnabled());
 
-    w->MI_Close->trigger();
+    QM_TRIGGER(w, "MI_Close");
     expectOneRowLayout();
     // Entry goes on: the criteria lie over the data controls.
     for (const auto& row : w->fieldRows()) {
@@ -461,15 +465,15 @@ void TestQueryWindow::popupDuringEntry()
                 || row.criteria->isAncestorOf(w->client()->childAt(row.criteria->geometry().center())));
     }
     QCOMPARE(c<QLineEdit>("E_category")->text(), "pens");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "2");
 }
 
 void TestQueryWindow::hideAndShowDuringEntry()
 {
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "1");
-    btn("Btn_Close")->click();
+    QM_CLICK(w, "Btn_Close");
     QVERIFY(w->isHidden());
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());   // hiding leaves the record sets as they are
 
@@ -483,7 +487,7 @@ void TestQueryWindow::hideAndShowDuringEntry()
     QVERIFY(!btn("Btn_Browse")->isEnabled());
     QVERIFY(!c<QWidget>("DBE_volume")->isHidden());   // under the criteria control
 
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QVERIFY(c<QWidget>("E_volume")->isHidden());
 }
@@ -495,13 +499,13 @@ void TestQueryWindow::logAfterTwoExecutions()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("earlier line\r\n");
     }
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "12");
-    btn("Btn_ExecQry")->click();
-    c<QToolButton>("SB_or_and")->click();
+    QM_CLICK(w, "Btn_ExecQry");
+    QM_CLICK(w, "SB_or_and");
     setCriterion("E_issue", "7OR8");   // hidden, but kept and used again
     setCriterion("M_title", "it's  two");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 7);
@@ -519,10 +523,10 @@ void TestQueryWindow::logAfterTwoExecutions()
 
 void TestQueryWindow::unwritableLog()
 {
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "2");
     QVERIFY(QDir().mkdir("SQL_Queries_QM.log"));   // a folder cannot be opened as the log
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
 
     QCOMPARE(m_dialogs->errors.size(), 1);
     QVERIFY2(m_dialogs->errors[0].contains("SQL_Queries_QM.log"), qPrintable(m_dialogs->errors[0]));
@@ -535,7 +539,7 @@ void TestQueryWindow::unwritableLog()
     QVERIFY(!btn("Btn_Browse")->isEnabled());
 
     QVERIFY(QDir().rmdir("SQL_Queries_QM.log"));
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QCOMPARE(logLines().size(), 3);
 }
@@ -563,13 +567,13 @@ void TestQueryWindow::databaseFailure()
         f.write(bytes);
     };
 
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "2");
     if (unreadable)
         rewrite(QByteArray(8192, 'x'));
     else
         fixture::exec(m_db, "drop view v_qm_idx");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
 
     QCOMPARE(m_dialogs->errors.size(), 1);
     QVERIFY2(m_dialogs->errors[0].contains("Sqlite3DS_v_qm_idx"), qPrintable(m_dialogs->errors[0]));
@@ -585,7 +589,7 @@ void TestQueryWindow::databaseFailure()
     QVERIFY(!btn("Btn_Browse")->isEnabled());
 
     // Showing the window again reports it too.
-    btn("Btn_Close")->click();
+    QM_CLICK(w, "Btn_Close");
     w->showWindow();
     QCOMPARE(m_dialogs->errors.size(), 1);
     m_dialogs->errors.clear();
@@ -599,7 +603,7 @@ void TestQueryWindow::databaseFailure()
                             " left join authors a on a.pk_authors = q.cod_author"
                             " left join categories c on c.pk_categories = q.cod_category"
                             " left join cross_issue_date d on d.volume = q.volume and d.issue = q.issue");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QVERIFY(btn("Btn_Browse")->isEnabled());
@@ -607,8 +611,8 @@ void TestQueryWindow::databaseFailure()
 
 void TestQueryWindow::savedFontBeforeLayout()
 {
-    btn("Btn_Browse")->click();
-    btn("Btn_Close")->click();
+    QM_CLICK(w, "Btn_Browse");
+    QM_CLICK(w, "Btn_Close");
 
     const QString iniPath = qm::settingsFilePath();
     QVERIFY(!QFile::exists(iniPath));
@@ -630,7 +634,7 @@ void TestQueryWindow::savedFontBeforeLayout()
     QCOMPARE(w->windowWidth(), 1200);
     QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
 
-    btn("Btn_Close")->click();
+    QM_CLICK(w, "Btn_Close");
     writeSettings("14");
     w->showWindow();
     QVERIFY(m_dialogs->errors.isEmpty());
@@ -641,11 +645,11 @@ void TestQueryWindow::savedFontBeforeLayout()
 void TestQueryWindow::debugMessages()
 {
     show_mess = true;
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_issue", "12A");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     setCriterion("E_issue", "Not Null");
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     show_mess = false;
     QCOMPARE(m_dialogs->messages,
              (QStringList{"Unacceptable character in the Issue condition: a", "Parsed: ", "Parsed:    "}));
@@ -654,13 +658,13 @@ void TestQueryWindow::debugMessages()
 
 void TestQueryWindow::clicksIgnoredWhileBusy()
 {
-    btn("Btn_EntQry")->click();
+    QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "1");
     // Clicks waiting in the event queue arrive while the execution lets events run.
     QMetaObject::invokeMethod(btn("Btn_EntQry"), "click", Qt::QueuedConnection);
     QMetaObject::invokeMethod(c<QToolButton>("SB_or_and"), "click", Qt::QueuedConnection);
     QMetaObject::invokeMethod(btn("Btn_Close"), "click", Qt::QueuedConnection);
-    btn("Btn_ExecQry")->click();
+    QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QVERIFY(c<QWidget>("E_volume")->isHidden());
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");

@@ -1,0 +1,131 @@
+#include "dblookupcombobox.h"
+#include "db/databaseerror.h"
+#include "errorreport.h"
+#include "guardedconnect.h"
+#include "fieldlink.h"
+#include "lookuplistmodel.h"
+
+namespace qm {
+
+struct DBLookupComboBox::Binding {
+    FieldLink data;
+    QPointer<DataSource> list;
+    QString keyField;
+    QString listField;
+    ConnectionScope listLinks;
+    LookupListModel* model = nullptr;
+};
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), b(new Binding)
+{
+    setEditable(false);
+    setMaxVisibleItems(12);
+    // The geometry is fixed: measuring every entry of a long list would be wasted.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    b->model = new LookupListModel(this);
+    setModel(b->model);
+    // activated comes from the user only (mouse, keys, wheel), never from the program.
+    connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
+}
+
+DBLookupComboBox::~DBLookupComboBox() { delete b; }
+
+void DBLookupComboBox::bind(DataSource* source, const QString& dataField)
+{
+    b->data.bind(this, source, dataField, [this] { followRecord(); });
+    followRecord();
+}
+
+void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, const QString& listField)
+{
+    QObject* links = b->listLinks.renew(this);
+    b->list = list;
+    b->keyField = keyField;
+    b->listField = listField;
+    if (list) {
+        auto reload = [this] { reloadList(); };
+        // Closing keeps the rows read last.
+        connect(list, &DataSource::aboutToClose, links, [this] { b->model->keepRows(); });
+        connectGuarded(list, &DataSource::dataSetChanged, links, reload);
+        connectGuarded(list, &DataSource::opened, links, reload);
+        connectGuarded(list, &DataSource::rowsReset, links, reload);
+        connectGuarded(list, &DataSource::rowChanged, links, [this](int row) { listRowChanged(row); });
+    }
+    guard([this] { reloadList(); });
+}
+
+QString DBLookupComboBox::keyValue() const { return b->model->keyAt(currentIndex()); }
+
+void DBLookupComboBox::setKeyValue(const QString& key)
+{
+    setCurrentIndex(key.isEmpty() ? -1 : b->model->rowOfKey(key));
+}
+
+void DBLookupComboBox::clearSelection(const QString& promptText)
+{
+    setCurrentIndex(-1);
+    setPlaceholderText(promptText);
+}
+
+void DBLookupComboBox::followRecord()
+{
+    if (b->data.pushing())
+        return;
+    guard([this] {
+        if (!b->data.bound()) {
+            // The bound set closed: blank, like every bound control.
+            if (!b->data.openSet() && b->data.source())
+                setCurrentIndex(-1);
+            return;
+        }
+        setPlaceholderText(QString());
+        setKeyValue(b->data.text());
+    });
+}
+
+void DBLookupComboBox::reloadList()
+{
+    DataSet* set = b->list ? b->list->dataSet() : nullptr;
+    if (!set || !set->active())
+        return;
+    const int keyCol = set->fieldIndex(b->keyField);
+    const int textCol = set->fieldIndex(b->listField);
+    if (keyCol < 0 || textCol < 0)
+        throw Error(QStringLiteral("The record set %1 has no field named %2.")
+                        .arg(set->name(), keyCol < 0 ? b->keyField : b->listField));
+    const QString chosenKey = keyValue();
+    b->model->follow(set, keyCol, textCol);
+    if (b->data.bound())
+        followRecord();
+    else
+        setKeyValue(chosenKey);   // criteria entry: keep the user's choice
+}
+
+void DBLookupComboBox::listRowChanged(int row)
+{
+    DataSet* set = b->list ? b->list->dataSet() : nullptr;
+    if (!set || !set->active())
+        return;
+    if (row < 0 || row >= count() || count() != set->rowCount()) {
+        reloadList();
+        return;
+    }
+    const bool wasCurrent = row == currentIndex();
+    b->model->rowChanged(row);
+    if (wasCurrent)
+        setCurrentIndex(row);   // repaint the shown text
+}
+
+void DBLookupComboBox::chosen(int index)
+{
+    if (index < 0 || !b->data.source() || !b->data.openSet())
+        return;   // no open record: the choice is only kept
+    const QString key = b->model->keyAt(index);
+    if (b->data.bound() && b->data.text() == key)
+        return;
+    guard([&] { b->data.write(key); });
+    followRecord();
+}
+
+} // namespace qm

@@ -1,0 +1,134 @@
+#include "formbuilder.h"
+#include "controlfactory.h"
+#include "db/databaseerror.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dblookupcombobox.h"
+#include "dbmemo.h"
+#include "dbnavigator.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace qm {
+
+QRect designedGeometry(const QRect& design) { return design; }
+
+void BuiltControls::failMissing(const QString& name)
+{
+    throw Error(QStringLiteral("Internal error: no control named %1").arg(name));
+}
+
+namespace {
+
+QWidget* makeControl(QWidget* parent, const ControlSpec& s)
+{
+    const QRect geometry = designedGeometry(s.geometry);
+    switch (s.kind) {
+    case ControlKind::Label:
+        if (s.flags & FitNow) {
+            auto* l = named(new QLabel(s.caption, parent), s.name);
+            l->move(geometry.topLeft());
+            l->adjustSize();
+            return l;
+        }
+        if (geometry.isEmpty())
+            return makeLabel(parent, s.name, s.caption, geometry.left(), geometry.top());
+        return makeLabel(parent, s.name, s.caption, geometry);
+    case ControlKind::Button:
+        return makeButton(parent, s.name, s.caption, geometry, s.tip);
+    case ControlKind::Edit: {
+        auto* e = named(new QLineEdit(parent), s.name);
+        if (!s.caption.isEmpty())
+            e->setText(s.caption);
+        return e;
+    }
+    case ControlKind::Memo: {
+        auto* m = named(new QPlainTextEdit(parent), s.name);
+        if (!s.caption.isEmpty())
+            m->setPlainText(s.caption);
+        return m;
+    }
+    case ControlKind::DataEdit: {
+        auto* e = named(new DBEdit(parent), s.name);
+        if (s.binding.source)
+            e->bind(s.binding.source, s.binding.field);
+        return e;
+    }
+    case ControlKind::DataMemo: {
+        auto* m = named(new DBMemo(parent), s.name);
+        if (s.binding.source)
+            m->bind(s.binding.source, s.binding.field);
+        return m;
+    }
+    case ControlKind::Lookup: {
+        auto* l = named(new DBLookupComboBox(parent), s.name);
+        if (s.binding.source)
+            l->bind(s.binding.source, s.binding.field);
+        return l;
+    }
+    case ControlKind::ToolButton: {
+        auto* b = named(new QToolButton(parent), s.name);
+        b->setText(s.caption);
+        return b;
+    }
+    case ControlKind::Navigator: {
+        auto* n = named(new DBNavigator(parent), s.name);
+        if (s.binding.source)
+            n->bind(s.binding.source);
+        return n;
+    }
+    case ControlKind::Grid: {
+        auto* g = named(new DBGrid(parent), s.name);
+        if (s.binding.source)
+            g->bind(s.binding.source);
+        return g;
+    }
+    case ControlKind::ProgressBar:
+        return named(new QProgressBar(parent), s.name);
+    }
+    throw Error(QStringLiteral("Internal error: %1 is of no known kind").arg(s.name));
+}
+
+void applyFlags(QWidget* w, unsigned flags)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (flags & Centred)
+            e->setAlignment(Qt::AlignCenter);
+        if (flags & RightAligned)
+            e->setAlignment(Qt::AlignRight);
+        if (flags & ReadOnly)
+            e->setReadOnly(true);
+    }
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        if (flags & TabMovesFocus)
+            m->setTabChangesFocus(true);
+        if (flags & ReadOnly)
+            m->setReadOnly(true);
+    }
+    if (flags & Disabled)
+        w->setEnabled(false);
+    if (flags & Hidden)
+        w->hide();
+}
+
+} // namespace
+
+BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& specs)
+{
+    BuiltControls built;
+    for (const ControlSpec& s : specs) {
+        QWidget* w = makeControl(parent, s);
+        // Labels and buttons are placed by their factories.
+        if (s.kind != ControlKind::Label && s.kind != ControlKind::Button && !s.geometry.isNull())
+            w->setGeometry(designedGeometry(s.geometry));
+        if (s.kind != ControlKind::Button && !s.tip.isEmpty())
+            w->setToolTip(s.tip);
+        applyFlags(w, s.flags);
+        built.add(w);
+    }
+    return built;
+}
+
+} // namespace qm
