@@ -58,6 +58,7 @@ private slots:
     void folding_data();
     void folding();
     void sqlFunction();
+    void sqlFunctionAgreesInContext();
     void criteria_data();
     void criteria();
 
@@ -121,6 +122,20 @@ void TestFoldedContains::sqlFunction()
     QCOMPARE(db.scalar("select count(*) from v_qm_idx where qm_fold(notes) like '%zoe%' "
                        "or qm_fold(periodicity) like '%x%' or qm_fold(date) like '%x%'"),
              "1");
+}
+
+// The SQL function folds most text character by character from a table; the
+// whole text's folding must come out the same, marks after letters included.
+void TestFoldedContains::sqlFunctionAgreesInContext()
+{
+    Db db(m_db);
+    QString all;
+    for (char16_t c = 0x80; c < 0x800; ++c)
+        all += QChar(c) + QStringLiteral("Ea") + QChar(char16_t(0x300 + c % 0x70));
+    const QStringList texts{all, QStringLiteral("E\u0301LAN \u0399\u0308\u0301 \u01C4 \u1E9E \u0130"),
+                            all + QChar(0x1E9E), QString::fromUtf8("\xc3") + "A"};
+    for (const QString& text : texts)
+        QCOMPARE(db.scalar("select qm_fold(?1)", {text}), foldText(text));
 }
 
 void TestFoldedContains::criteria_data()
