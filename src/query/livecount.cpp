@@ -178,7 +178,8 @@ private:
     std::thread m_thread;               // last: starts once the rest is ready
 };
 
-LiveCount::LiveCount(QObject* parent) : QObject(parent), m_worker(std::make_unique<LiveCountWorker>(this))
+LiveCount::LiveCount(QObject* parent)
+    : QObject(parent), m_pause(this), m_worker(std::make_unique<LiveCountWorker>(this))
 {
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
