@@ -213,6 +213,14 @@ void LiveCount::cancel()
     m_worker->supersede(++m_generation);
 }
 
+QString LiveCount::matchesText(qint64 matches)
+{
+    QString digits = QString::number(matches);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return matches == 1 ? QStringLiteral("1 article matches") : digits + QStringLiteral(" articles match");
+}
+
 void LiveCount::startCount()
 {
     m_worker->post({m_generation, m_path, m_statement, m_params});

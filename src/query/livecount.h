@@ -35,6 +35,9 @@ public:
     // Nothing to count any more (criteria left, or criteria that cannot run).
     void cancel();
 
+    // The message line's text for a count: "1,234 articles match".
+    static QString matchesText(qint64 matches);
+
 signals:
     void counted(qint64 matches);
     void failed();

@@ -201,6 +201,13 @@ private:
 
 } // namespace
 
+bool RangeCondition::appliesTo(const QString& column)
+{
+    static const QStringList numberColumns{QStringLiteral("volume"), QStringLiteral("issue"), QStringLiteral("year"),
+                                           QStringLiteral("part"), QStringLiteral("page")};
+    return numberColumns.contains(column);
+}
+
 QString RangeCondition::boxName(const QString& column)
 {
     if (column.isEmpty())

@@ -38,6 +38,8 @@ public:
     // column: the view's column ("issue", "volume", "year", "part", "page").
     static RangeCondition read(const QString& text, const QString& column);
 
+    // The boxes read this way: volume, issue, year, part and page.
+    static bool appliesTo(const QString& column);
     // "Issue" for "issue": the box's name in messages.
     static QString boxName(const QString& column);
 

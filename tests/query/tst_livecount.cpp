@@ -30,6 +30,8 @@ private slots:
     void failsQuietly_data();
     void failsQuietly();
     void lockedDatabase();
+    void matchesText_data();
+    void matchesText();
 
 private:
     QTemporaryDir m_dir;
@@ -176,6 +178,25 @@ void TestLiveCount::lockedDatabase()
     live.request(kTitleCount, {"%ink%"});
     QVERIFY(counted.wait(5000));
     QCOMPARE(counted.at(0).at(0).toLongLong(), 3);
+}
+
+void TestLiveCount::matchesText_data()
+{
+    QTest::addColumn<qint64>("matches");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "0 articles match";
+    QTest::newRow("one") << qint64(1) << "1 article matches";
+    QTest::newRow("hundreds") << qint64(999) << "999 articles match";
+    QTest::newRow("thousands") << qint64(1234) << "1,234 articles match";
+    QTest::newRow("millions") << qint64(1234567) << "1,234,567 articles match";
+    QTest::newRow("round") << qint64(180000) << "180,000 articles match";
+}
+
+void TestLiveCount::matchesText()
+{
+    QFETCH(qint64, matches);
+    QFETCH(QString, text);
+    QCOMPARE(LiveCount::matchesText(matches), text);
 }
 
 QTEST_GUILESS_MAIN(TestLiveCount)

@@ -196,6 +196,10 @@ void TestRangeCondition::renderings()
     QCOMPARE(r.numberedSql(3), "(issue between ?3 and ?4 or issue = ?5)");
     QCOMPARE(r.sqlWithLiterals(), "(issue between '100' and '120' or issue = '7')");
     QCOMPARE(RangeCondition::boxName("page"), "Page");
+    for (const char* column : {"volume", "issue", "year", "part", "page"})
+        QVERIFY(RangeCondition::appliesTo(column));
+    for (const char* column : {"title", "date", "periodicity", "Issue", ""})
+        QVERIFY(!RangeCondition::appliesTo(column));
 }
 
 void TestRangeCondition::counts_data()
