@@ -132,22 +132,30 @@ private:
     bool comparison()
     {
         if (peek(Tok::Number))
-            return add(m_col + QStringLiteral(" = ")), value();
+            return compareWith(QStringLiteral(" = "));
         if (accept(Tok::Less))
-            return add(m_col + QStringLiteral(" < ")), value();
+            return compareWith(QStringLiteral(" < "));
         if (accept(Tok::Greater))
-            return add(m_col + QStringLiteral(" > ")), value();
+            return compareWith(QStringLiteral(" > "));
         if (accept(Tok::NotEqual))
-            return add(m_col + QStringLiteral(" <> ")), value();
-        if (accept(Tok::Null))
-            return add(m_col + QStringLiteral(" is null")), true;
-        if (accept(Tok::Between))
-            return add(m_col + QStringLiteral(" between ")), betweenBounds();
+            return compareWith(QStringLiteral(" <> "));
+        if (accept(Tok::Null)) {
+            add(m_col + QStringLiteral(" is null"));
+            return true;
+        }
+        if (accept(Tok::Between)) {
+            add(m_col + QStringLiteral(" between "));
+            return betweenBounds();
+        }
         if (accept(Tok::Not)) {
-            if (accept(Tok::Null))
-                return add(m_col + QStringLiteral(" is not null")), true;
-            if (accept(Tok::Between))
-                return add(m_col + QStringLiteral(" not between ")), betweenBounds();
+            if (accept(Tok::Null)) {
+                add(m_col + QStringLiteral(" is not null"));
+                return true;
+            }
+            if (accept(Tok::Between)) {
+                add(m_col + QStringLiteral(" not between "));
+                return betweenBounds();
+            }
             return false;
         }
         if (accept(Tok::In)) {
@@ -162,6 +170,12 @@ private:
             return true;
         }
         return false;
+    }
+
+    bool compareWith(const QString& sign)
+    {
+        add(m_col + sign);
+        return value();
     }
 
     // The "and" of "between N and M" belongs to the between, not to the and-list.
