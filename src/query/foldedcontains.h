@@ -9,6 +9,7 @@
 namespace qm {
 
 // " qm_fold(title) like " for "title": the fragment written after the operator.
+// column is one of the criteria's own column names (criterionDefs), never input.
 QString foldedContainsFragment(const QString& column);
 // The value bound (or, in the log, written as a literal) after the fragment.
 QString foldedContainsValue(const QString& criterionText);

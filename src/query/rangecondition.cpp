@@ -233,8 +233,8 @@ RangeCondition RangeCondition::read(const QString& text, const QString& column)
 {
     RangeCondition r;
     const QStringView core = trimmedBlanks(text);
-    if (core.isEmpty() || isWholeNumber(core))
-        return r;   // no criterion, blanks only, or a plain number: as always
+    if (!appliesTo(column) || core.isEmpty() || isWholeNumber(core))
+        return r;   // not a number box, no criterion, blanks only, or a plain number: as always
 
     // The Issue normalisation decides what is made of condition words only, and
     // spaces the words out; it changes nothing more in a text it already left.

@@ -35,7 +35,8 @@ public:
     const QString& message() const { return m_message; }
 
     // text: the box's text (for the Issue box, as its normalisation left it);
-    // column: the view's column ("issue", "volume", "year", "part", "page").
+    // column: the view's column ("issue", "volume", "year", "part", "page");
+    // any other column reads as Plain, so no other name is ever written into SQL.
     static RangeCondition read(const QString& text, const QString& column);
 
     // The boxes read this way: volume, issue, year, part and page.

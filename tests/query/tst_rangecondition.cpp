@@ -101,6 +101,8 @@ void TestRangeCondition::reading_data()
     QTest::newRow("decimal point") << "year" << "1.5" << P << "" << QStringList();
     QTest::newRow("minus sign") << "page" << "-3" << P << "" << QStringList();
     QTest::newRow("equals sign") << "page" << "= 3" << P << "" << QStringList();
+    QTest::newRow("not a number box") << "title" << "between 1 and 2" << P << "" << QStringList();
+    QTest::newRow("no such column") << "issue) or (1" << "< 3" << P << "" << QStringList();
     QTest::newRow("between") << "issue" << "between 100 and 120" << C << "(issue between ? and ?)"
                               << QStringList{"100", "120"};
     QTest::newRow("between capitals") << "year" << "Between 3 And 9" << C << "(year between ? and ?)"
