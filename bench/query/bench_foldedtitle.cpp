@@ -54,9 +54,9 @@ Measured measure(const Db& db, const QString& criterion)
 {
     const QString start = qm::clauseStart(qm::popupSwitchToOr()) + QStringLiteral(" AND ");
     const QString plain = qm::countStatementPrefix() + start + QStringLiteral(" title like ?1");
-    const QString folded = qm::countStatementPrefix() + start + qm::foldedContainsFragment("title") + "?1";
+    const QString folded = qm::countStatementPrefix() + start + qm::foldedContainsCriterion("title", "?1");
     const QString plainValue = QLatin1Char('%') + criterion + QLatin1Char('%');
-    const QString foldedValue = qm::foldedContainsValue(criterion);
+    const QString& foldedValue = plainValue;
     Measured m{1e300, 1e300, 0, 0};
     for (int i = 0; i < 7; ++i) {
         m.plainSeconds = std::min(m.plainSeconds, qmbench::bestSeconds(1, [&] { m.plainCount = db.count(plain, plainValue); }));

@@ -89,25 +89,110 @@ bool foldShortUtf8(const unsigned char* t, int bytes, std::string& out)
 
 // Titles and names are nearly all ASCII and Latin letters: those need no
 // Unicode tables at run time.
+void foldUtf8(const unsigned char* text, int bytes, std::string& out)
+{
+    if (foldShortUtf8(text, bytes, out))
+        return;
+    const QByteArray folded = foldText(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes)).toUtf8();
+    out.assign(folded.constData(), std::size_t(folded.size()));
+}
+
+const unsigned char* nextChar(const unsigned char* s, const unsigned char* end)
+{
+    ++s;
+    while (s < end && (*s & 0xC0) == 0x80)
+        ++s;
+    return s;
+}
+
+// LIKE without an escape character on two folded texts, where case no longer
+// matters: "%" any run of characters, "_" one character, anything else itself.
+// On a mismatch the last "%" takes one more character (linear for the usual
+// "%word%").
+bool likeMatch(const unsigned char* p, const unsigned char* pEnd, const unsigned char* s, const unsigned char* sEnd)
+{
+    const unsigned char* starP = nullptr;
+    const unsigned char* starS = nullptr;
+    while (s < sEnd) {
+        if (p < pEnd && *p == '%') {
+            while (p < pEnd && *p == '%')
+                ++p;
+            if (p == pEnd)
+                return true;
+            starP = p;
+            starS = s;
+        } else if (p < pEnd && *p == '_') {
+            ++p;
+            s = nextChar(s, sEnd);
+        } else if (p < pEnd && *p == *s) {
+            ++p;
+            ++s;
+        } else if (starP) {
+            p = starP;
+            s = starS = nextChar(starS, sEnd);
+        } else {
+            return false;
+        }
+    }
+    while (p < pEnd && *p == '%')
+        ++p;
+    return p == pEnd;
+}
+
+const unsigned char* textOf(sqlite3_value* v, int& bytes)
+{
+    const unsigned char* t = sqlite3_value_text(v);
+    bytes = sqlite3_value_bytes(v);
+    return t;
+}
+
 void qmFold(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const auto* text = sqlite3_value_text(argv[0]);
-    const int bytes = sqlite3_value_bytes(argv[0]);
+    int bytes = 0;
+    const unsigned char* text = textOf(argv[0], bytes);
     if (!text) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
     thread_local std::string buffer;
-    if (foldShortUtf8(text, bytes, buffer)) {
-        sqlite3_result_text(ctx, buffer.data(), int(buffer.size()), SQLITE_TRANSIENT);
+    foldUtf8(text, bytes, buffer);
+    sqlite3_result_text(ctx, buffer.data(), int(buffer.size()), SQLITE_TRANSIENT);
+}
+
+// qm_fold_like(text, pattern) is qm_fold(text) like qm_fold(pattern), in one
+// call that makes no value per row: the folded pattern is kept for the
+// statement, the folded text lives in a buffer of the thread.
+void qmFoldLike(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray folded = foldText(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes)).toUtf8();
-    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+    int textBytes = 0, patternBytes = 0;
+    const unsigned char* text = textOf(argv[0], textBytes);
+    const unsigned char* pattern = textOf(argv[1], patternBytes);
+    if (!text || !pattern) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    thread_local std::string patternBuffer;
+    const auto* foldedPattern = static_cast<const std::string*>(sqlite3_get_auxdata(ctx, 1));
+    if (!foldedPattern) {
+        foldUtf8(pattern, patternBytes, patternBuffer);
+        foldedPattern = &patternBuffer;
+        // The engine may drop its copy at once: this call uses the buffer.
+        sqlite3_set_auxdata(ctx, 1, new std::string(patternBuffer),
+                            [](void* p) { delete static_cast<std::string*>(p); });
+    }
+    thread_local std::string foldedText;
+    foldUtf8(text, textBytes, foldedText);
+    const auto* p = reinterpret_cast<const unsigned char*>(foldedPattern->data());
+    const auto* s = reinterpret_cast<const unsigned char*>(foldedText.data());
+    sqlite3_result_int(ctx, likeMatch(p, p + foldedPattern->size(), s, s + foldedText.size()) ? 1 : 0);
 }
 
 } // namespace
@@ -129,8 +214,11 @@ QString foldText(const QString& text)
 
 int registerFoldFunction(sqlite3* db)
 {
-    return sqlite3_create_function_v2(db, "qm_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, qmFold, nullptr, nullptr, nullptr);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    const int rc = sqlite3_create_function_v2(db, "qm_fold", 1, flags, nullptr, qmFold, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function_v2(db, "qm_fold_like", 2, flags, nullptr, qmFoldLike, nullptr, nullptr, nullptr);
 }
 
 } // namespace qm

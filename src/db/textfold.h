@@ -10,8 +10,10 @@ namespace qm {
 
 QString foldText(const QString& text);
 
-// Registers qm_fold(text) on a connection: NULL stays NULL, anything else is
-// read as text and folded as foldText does. Returns the engine's result code.
+// Registers on a connection qm_fold(text), NULL for NULL and otherwise the text
+// folded as foldText folds it, and qm_fold_like(text, pattern), the same as
+// qm_fold(text) like qm_fold(pattern) but without a folded value made per row.
+// Returns the engine's result code.
 int registerFoldFunction(sqlite3* db);
 
 } // namespace qm

@@ -32,16 +32,16 @@ CriteriaQuery buildCriteriaQuery(const QString& qryOperator, const QString& popu
                 continue;
             }
         }
-        QString head = qryOperator + QLatin1String(defs[i].fragment);
-        QString value = text;
         if (defs[i].pattern && ignoreAccents) {
-            head = qryOperator + foldedContainsFragment(column);
-            value = foldedContainsValue(text);
-        } else if (defs[i].pattern) {
-            value = QLatin1Char('%') + text + QLatin1Char('%');
+            q.params << QLatin1Char('%') + text + QLatin1Char('%');
+            q.whereClause += qryOperator + foldedContainsCriterion(column, sqlLiteral(q.params.last()));
+            q.boundWhereClause +=
+                qryOperator + foldedContainsCriterion(column, QLatin1Char('?') + QString::number(q.params.size()));
+            continue;
         }
-        q.params << value;
-        q.whereClause += head + sqlLiteral(value);
+        const QString head = qryOperator + QLatin1String(defs[i].fragment);
+        q.params << (defs[i].pattern ? QLatin1Char('%') + text + QLatin1Char('%') : text);
+        q.whereClause += head + sqlLiteral(q.params.last());
         q.boundWhereClause += head + QLatin1Char('?') + QString::number(q.params.size());
     }
     q.countStatement = countStatementPrefix() + q.whereClause;

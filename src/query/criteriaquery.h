@@ -17,8 +17,9 @@ struct CriteriaQuery {
 
 // texts[CIssue] must already be normalised (Parse_num_field), as for buildQuery.
 // A range term follows the operator after one blank (" AND  (issue between ?2
-// and ?3)"); a folded criterion reads " qm_fold(title) like " + ?N, its value
-// folded. The statements with folded criteria need qm_fold on the connection.
+// and ?3)"); a folded criterion reads " qm_fold_like(title, ?N)" with today's
+// pattern as its value. Statements with folded criteria need the fold
+// functions on the connection (registerFoldFunction).
 CriteriaQuery buildCriteriaQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts,
                                  bool ignoreAccents);
 

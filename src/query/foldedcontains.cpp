@@ -1,16 +1,10 @@
 #include "foldedcontains.h"
-#include "db/textfold.h"
 
 namespace qm {
 
-QString foldedContainsFragment(const QString& column)
+QString foldedContainsCriterion(const QString& column, const QString& valueSql)
 {
-    return QStringLiteral(" qm_fold(%1) like ").arg(column);
-}
-
-QString foldedContainsValue(const QString& criterionText)
-{
-    return QLatin1Char('%') + foldText(criterionText) + QLatin1Char('%');
+    return QStringLiteral(" qm_fold_like(%1, %2)").arg(column, valueSql);
 }
 
 } // namespace qm

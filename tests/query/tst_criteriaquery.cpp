@@ -127,18 +127,18 @@ void TestCriteriaQuery::rangesAndFolding_data()
         << " where 1 = 1  AND  (issue between ?1 and ?2)" << QStringList{"1", "2"} << qint64(3);
     QTest::newRow("plain, range and folded, numbered across")
         << 0 << criteria({{CVolume, "1"}, {CIssue, "1OR2"}, {CTitle, "inkwéll"}}) << true
-        << " where 1 = 1  AND  volume = '1' AND  (issue = '1' or issue = '2') AND  qm_fold(title) like '%inkwell%'"
-        << " where 1 = 1  AND  volume = ?1 AND  (issue = ?2 or issue = ?3) AND  qm_fold(title) like ?4"
-        << QStringList{"1", "1", "2", "%inkwell%"} << qint64(2);
+        << " where 1 = 1  AND  volume = '1' AND  (issue = '1' or issue = '2') AND  qm_fold_like(title, '%inkwéll%')"
+        << " where 1 = 1  AND  volume = ?1 AND  (issue = ?2 or issue = ?3) AND  qm_fold_like(title, ?4)"
+        << QStringList{"1", "1", "2", "%inkwéll%"} << qint64(2);
     QTest::newRow("OR with a range")
         << 1 << criteria({{CVolume, "2"}, {CPage, "< 4"}}) << false
         << " where 1 <> 1  or  volume = '2' or  (page < '4')" << " where 1 <> 1  or  volume = ?1 or  (page < ?2)"
         << QStringList{"2", "4"} << qint64(5);
     QTest::newRow("folded author and title")
         << 0 << criteria({{CAuthorName, "MULLER"}, {CTitle, "zoe"}}) << true
-        << " where 1 = 1  AND  qm_fold(author_name) like '%muller%' AND  qm_fold(title) like '%zoe%'"
-        << " where 1 = 1  AND  qm_fold(author_name) like ?1 AND  qm_fold(title) like ?2"
-        << QStringList{"%muller%", "%zoe%"} << qint64(1);
+        << " where 1 = 1  AND  qm_fold_like(author_name, '%MULLER%') AND  qm_fold_like(title, '%zoe%')"
+        << " where 1 = 1  AND  qm_fold_like(author_name, ?1) AND  qm_fold_like(title, ?2)"
+        << QStringList{"%MULLER%", "%zoe%"} << qint64(1);
     QTest::newRow("accents off: as today")
         << 0 << criteria({{CTitle, "zoe"}}) << false << " where 1 = 1  AND  title like '%zoe%'"
         << " where 1 = 1  AND  title like ?1" << QStringList{"%zoe%"} << qint64(0);

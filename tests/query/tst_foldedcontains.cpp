@@ -61,6 +61,9 @@ private slots:
     void sqlFunctionAgreesInContext();
     void criteria_data();
     void criteria();
+    void foldLikeIsLikeOnFoldedText_data();
+    void foldLikeIsLikeOnFoldedText();
+    void foldLikeNulls();
 
 private:
     QTemporaryDir m_dir;
@@ -172,13 +175,46 @@ void TestFoldedContains::criteria()
     QCOMPARE(db.scalar(plain.boundCountStatement, plain.params), QString::number(today));
 
     const QString column = QString::fromLatin1(criterionDefs()[criterion].column);
-    const QString fragment = foldedContainsFragment(column);
-    QCOMPARE(fragment, " qm_fold(" + column + ") like ");
-    const QString value = foldedContainsValue(text);
-    const QString where = clauseStart(op.popupCaption) + op.QryOperator + fragment;
-    QCOMPARE(db.scalar(countStatementPrefix() + where + "?1", {value}), QString::number(folded));
+    const QString pattern = '%' + text + '%';
+    const QString where = clauseStart(op.popupCaption) + op.QryOperator;
+    QCOMPARE(foldedContainsCriterion(column, "?1"), " qm_fold_like(" + column + ", ?1)");
+    QCOMPARE(db.scalar(countStatementPrefix() + where + foldedContainsCriterion(column, "?1"), {pattern}),
+             QString::number(folded));
     // As the log writes it, with the value as a literal, it finds the same.
-    QCOMPARE(db.scalar(countStatementPrefix() + where + sqlLiteral(value)), QString::number(folded));
+    QCOMPARE(db.scalar(countStatementPrefix() + where + foldedContainsCriterion(column, sqlLiteral(pattern))),
+             QString::number(folded));
+}
+
+// qm_fold_like matches as LIKE does on the folded texts, wildcards included.
+void TestFoldedContains::foldLikeIsLikeOnFoldedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+
+    const QStringList texts{"Müller's pens", "MULLER", "", "Zoë", "ab", "aXbXc", "ßx", "100% safe_ish", "Ёлка"};
+    const QStringList patterns{"%muller%", "%", "", "_", "__", "%_%", "m_ller%", "%Ü%", "a%b%c", "a%c", "%b",
+                               "b%", "%%x", "s_x", "%x", "_sx", "100%", "%\\_%", "%_ish", "ЁЛ%", "%ll%ll%",
+                               "zoe", "z_e", "z__e", "ab%", "a", "%c%c"};
+    for (const QString& t : texts)
+        for (const QString& p : patterns)
+            QTest::addRow("%s | %s", qPrintable(t), qPrintable(p)) << t << p;
+}
+
+void TestFoldedContains::foldLikeIsLikeOnFoldedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    Db db(m_db);
+    QCOMPARE(db.scalar("select qm_fold_like(?1, ?2)", {text, pattern}),
+             db.scalar("select qm_fold(?1) like qm_fold(?2)", {text, pattern}));
+}
+
+void TestFoldedContains::foldLikeNulls()
+{
+    Db db(m_db);
+    QCOMPARE(db.scalar("select qm_fold_like(null, '%')"), "<null>");
+    QCOMPARE(db.scalar("select qm_fold_like('a', null)"), "<null>");
+    QCOMPARE(db.scalar("select qm_fold_like(12, '1_')"), "1");
 }
 
 QTEST_GUILESS_MAIN(TestFoldedContains)

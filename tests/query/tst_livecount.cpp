@@ -69,8 +69,8 @@ void TestLiveCount::foldedCriteriaCount()
     live.setDatabasePath(m_db);
     live.setPause(0);
     QSignalSpy counted(&live, &LiveCount::counted);
-    live.request("Select count(*) as linhas from v_qm_idx  where 1 = 1  AND  qm_fold(author_name) like ?1",
-                 {"%o'brannagh%"});
+    live.request("Select count(*) as linhas from v_qm_idx  where 1 = 1  AND  qm_fold_like(author_name, ?1)",
+                 {"%O'BRÁNNAGH%"});
     QVERIFY(counted.wait(5000));
     QCOMPARE(counted.at(0).at(0).toLongLong(), 2);
 }
