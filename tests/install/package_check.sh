@@ -28,5 +28,5 @@ grep -Eq '^\./usr/lib/.*quillmakers-index/QM_Indexes$' <<<"$contents"
 grep -Eq '^\./usr/lib/.*quillmakers-index/qm_xlsreader$' <<<"$contents"
 
 # lintian prints every finding; only errors fail the package.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "lintian: no errors"
