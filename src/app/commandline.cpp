@@ -34,7 +34,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         else if (std::strcmp(arg, "--quit-after-first-frame") == 0)
             cl.quitAfterFirstFrame = true;
         else if (std::strcmp(arg, "--data") == 0)
-            value(cl.dataFolder);
+            value(cl.dataFolder.emplace());
         else if (std::strcmp(arg, "--seed-from") == 0)
             value(cl.seedFolder);
         // Anything else is left to Qt (-platform, -style ...).
@@ -137,14 +137,14 @@ int runFromCommandLine(int& argc, char** argv)
         g_quitAfterFirstFrame = true;
         qAddPreRoutine(installFirstFrameQuit);
     }
-    if (!cl.dataFolder.isEmpty()) {
-        const QString failure = prepareDataFolder(cl.dataFolder, cl.seedFolder);
+    if (cl.dataFolder) {
+        const QString failure = prepareDataFolder(*cl.dataFolder, cl.seedFolder);
         if (!failure.isEmpty())
             return reportStartFailure(argc, argv, failure);
         // Every file of the program is found through the folder it works in.
-        if (!QDir::setCurrent(cl.dataFolder))
+        if (!QDir::setCurrent(*cl.dataFolder))
             return reportStartFailure(argc, argv,
-                                      QStringLiteral("Could not change to the data folder %1.").arg(cl.dataFolder));
+                                      QStringLiteral("Could not change to the data folder %1.").arg(*cl.dataFolder));
     }
     return runApplication(argc, argv);
 }

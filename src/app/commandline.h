@@ -10,7 +10,7 @@ struct CommandLine {
     bool version = false;              // --version: print the version and stop
     bool help = false;                 // --help: print the options and stop
     bool quitAfterFirstFrame = false;  // --quit-after-first-frame: end once the main window is painted
-    QString dataFolder;                // --data DIR: work in DIR (made and seeded when needed)
+    std::optional<QString> dataFolder; // --data DIR: work in DIR (made and seeded when needed)
     QString seedFolder;                // --seed-from DIR: where the demo database and help page come from
     QString error;                     // an option without its value
 };
