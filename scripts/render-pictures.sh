@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Renders the pictures of the windows the README shows (docs/*.png): installs what
+# is missing, builds the program and the picture tool, and runs it offscreen on a
+# copy of the demo database (the run folder build/run/ is left as it is).
+# Run it again after changing a window, and look at the pictures before committing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh pictures
