@@ -191,13 +191,16 @@ bool PictureSession::type(QWidget* window, const QString& name, const QString& t
         return fail(QStringLiteral("%1 takes no text").arg(name));
     c->setFocus();
     QTest::keyClicks(c, text);
-    settle();
+    settle(600);   // past the typing pause, for what the window does then
     return true;
 }
 
 bool PictureSession::waitUntil(const QString& what, const std::function<bool()>& reached, int timeoutMs)
 {
-    return QTest::qWaitFor(reached, timeoutMs) || fail(QStringLiteral("timed out waiting for %1").arg(what));
+    // An error shown on the way ends the wait: the state will not come.
+    if (QTest::qWaitFor([&] { return reached() || !m_dialogs.unexpected.isEmpty(); }, timeoutMs) && reached())
+        return true;
+    return fail(QStringLiteral("did not see %1").arg(what));
 }
 
 QImage PictureSession::grabChild(QMdiSubWindow* window, int options)

@@ -144,7 +144,7 @@ void takePictures(PictureSession& s)
                                   [grid] { return PictureSession::rows(grid) > 1; }, 60000))
             return {};
         PictureSession::settle();
-        return s.grabChild(w);
+        return s.grabChild(w, PictureSession::AtRest);
     });
 
     s.picture(QStringLiteral("about.png"), [&]() -> QImage {
@@ -201,20 +201,19 @@ int main(int argc, char** argv)
     PictureDialogs dialogs(scratch.filePath(QLatin1String(kWorkbook)));
     qm::setDialogs(&dialogs);
     qm::createWindows();
-    PictureSession session(outFolder, dialogs);
-    if (!dialogs.unexpected.isEmpty()) {
-        for (const QString& shown : std::as_const(dialogs.unexpected))
-            std::fprintf(stderr, "render_pictures: at start-up the program showed %s\n", qPrintable(shown));
-        dialogs.unexpected.clear();
-    }
     qm::showMainWindow();
     PictureSession::settle(500);
+    // Windows that started in an error would be pictured in it.
+    const bool startedClean = dialogs.unexpected.isEmpty();
+    for (const QString& shown : std::as_const(dialogs.unexpected))
+        std::fprintf(stderr, "render_pictures: at start-up the program showed %s\n", qPrintable(shown));
 
+    PictureSession session(outFolder, dialogs);
     takePictures(session);
 
     qm::destroyWindows();
     qm::setDialogs(nullptr);
     QDir::setCurrent(oldFolder);
     std::printf("%lld pictures written to %s\n", static_cast<long long>(session.written().size()), qPrintable(outFolder));
-    return session.failures().isEmpty() ? 0 : 1;
+    return startedClean && session.failures().isEmpty() ? 0 : 1;
 }
