@@ -1,10 +1,10 @@
 // Starts the program offscreen on a copy of the demo database and writes a
 // picture of every window, each in a state that shows what it is for.
 //
-//   render_pictures --run build/run --out docs
+//   render_pictures --from build/run --out docs
 //
-// The run folder gives the demo database and the sample workbook; both are
-// copied to a scratch folder the program runs in, so the run folder never changes.
+// The --from folder gives the demo database and the sample workbook; both are
+// copied to a scratch folder the program runs in, so that folder never changes.
 // Exits non-zero, naming the picture, when a window could not be brought into its
 // state (a control renamed, an error shown...).
 #include "picturedialogs.h"
@@ -32,7 +32,7 @@ const char* const kWorkbook = "sample_new_articles.xls";
 
 int usage(const char* why)
 {
-    std::fprintf(stderr, "render_pictures: %s\nusage: render_pictures --run RUN_FOLDER --out PICTURE_FOLDER\n", why);
+    std::fprintf(stderr, "render_pictures: %s\nusage: render_pictures --from DATA_FOLDER --out PICTURE_FOLDER\n", why);
     return 2;
 }
 
@@ -158,17 +158,17 @@ void takePictures(PictureSession& s)
 
 int main(int argc, char** argv)
 {
-    QString runFolder, outFolder;
+    QString dataFolder, outFolder;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--run") == 0 && i + 1 < argc)
-            runFolder = QString::fromLocal8Bit(argv[++i]);
+        if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc)
+            dataFolder = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             outFolder = QString::fromLocal8Bit(argv[++i]);
         else
             return usage("unknown argument");
     }
-    if (runFolder.isEmpty() || outFolder.isEmpty())
-        return usage("--run and --out are needed");
+    if (dataFolder.isEmpty() || outFolder.isEmpty())
+        return usage("--from and --out are needed");
     outFolder = QDir(outFolder).absolutePath();
     if (!QDir().mkpath(outFolder))
         return usage("the picture folder cannot be made");
@@ -179,9 +179,9 @@ int main(int argc, char** argv)
     if (!scratch.isValid())
         return usage("no scratch folder");
     for (const char* name : {kDatabase, kWorkbook}) {
-        const QString from = QDir(runFolder).filePath(QLatin1String(name));
+        const QString from = QDir(dataFolder).filePath(QLatin1String(name));
         if (!QFile::copy(from, scratch.filePath(QLatin1String(name)))) {
-            std::fprintf(stderr, "render_pictures: cannot copy %s (build the run folder first)\n", qPrintable(from));
+            std::fprintf(stderr, "render_pictures: cannot copy %s\n", qPrintable(from));
             return 2;
         }
     }
