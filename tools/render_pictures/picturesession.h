@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <functional>
 
-class QAbstractItemView;
 class QMdiSubWindow;
 class QWidget;
 class PictureDialogs;
