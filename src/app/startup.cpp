@@ -10,16 +10,10 @@
 #include "widgets/appglobals.h"
 #include "widgets/errorreport.h"
 #include "widgets/iconcachestyle.h"
-#include "db/dbpath.h"
-#include "db/prefetch.h"
-#include "db/recordset.h"
 #include <QApplication>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
-#include <fontconfig/fontconfig.h>
-#include <future>
-#include <memory>
 
 namespace qm {
 namespace {
@@ -41,38 +35,7 @@ void destroy(T*& global)
     global = nullptr;
 }
 
-// The main window's picture as the start-up worker decodes it.
-std::shared_future<QImage> g_picture;
-
 } // namespace
-
-QImage startupPicture()
-{
-    try {
-        if (g_picture.valid())
-            return g_picture.get();
-    } catch (const std::exception&) {
-        // The worker could not decode it: decode it here.
-    }
-    return TQM_menu::loadPicture();
-}
-
-void beginStartup()
-{
-    // The first text drawn waits for the font configuration (two fifths of
-    // making the main window), the main window shows a picture, and the authors,
-    // categories and issue-dates windows open their whole tables when they are made.
-    auto picture = std::make_shared<std::promise<QImage>>();
-    g_picture = picture->get_future().share();
-    prefetch::start(databasePath(),
-                    {RecordSet::tableStatement(QStringLiteral("authors")),
-                     RecordSet::tableStatement(QStringLiteral("categories")),
-                     RecordSet::tableStatement(QStringLiteral("cross_issue_date"))},
-                    [picture] {
-                        FcInit();
-                        picture->set_value(TQM_menu::loadPicture());
-                    });
-}
 
 void createWindows()
 {
@@ -85,7 +48,6 @@ void createWindows()
     createChild(qm_import_XLS);
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
-    prefetch::finish();
 }
 
 void destroyWindows()
@@ -118,7 +80,6 @@ void showMainWindow()
 int runApplication(int& argc, char** argv)
 {
     show_mess = false;
-    beginStartup();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));

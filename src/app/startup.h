@@ -1,16 +1,9 @@
 #pragma once
 
-class QImage;
 class QWidget;
 
 namespace qm {
 
-// Starts, before the application object exists, what start-up can do beside it:
-// a worker thread loads the font configuration, decodes the main window's
-// picture and reads the tables the first windows open.
-void beginStartup();
-// The main window's picture: decoded by that worker when start-up began there.
-QImage startupPicture();
 // Creates the eight windows, hidden, in their fixed order into their globals.
 // An error while a window is created is reported and start-up goes on.
 void createWindows();

@@ -1,7 +1,6 @@
 #include "tqm_menu.h"
 #include "helpcommand.h"
 #include "tqm_about.h"
-#include "startup.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -57,7 +56,7 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(20, 56, 307, 129);
     // The letters QM in large black type on a beige ground.
-    Image1->setPixmap(QPixmap::fromImage(qm::startupPicture()));
+    Image1->setPixmap(QPixmap::fromImage(loadPicture()));
     Image1->setScaledContents(true);
 
     M_Patient = new QPlainTextEdit(ground);

@@ -1,6 +1,5 @@
 #include "recordset.h"
 #include "databaseerror.h"
-#include "prefetch.h"
 #include "sqlite.h"
 #include <QRegularExpression>
 #include <cstdio>
@@ -16,11 +15,10 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-} // namespace
-
-// Handling from the declared type: "INT" anywhere makes an integer; otherwise text
-// of the width in "(n)", 255 when none is given.
-FieldDef RecordSet::fieldOf(const ResultColumn& col)
+// The field a result column makes when no fields are declared: "INT" anywhere
+// in the declared type makes an integer; otherwise text of the width in "(n)",
+// 255 when none is given.
+FieldDef fieldOf(const ResultColumn& col)
 {
     FieldDef f;
     f.name = col.name;
@@ -45,6 +43,8 @@ FieldDef RecordSet::fieldOf(const ResultColumn& col)
     }
     return f;
 }
+
+} // namespace
 
 RecordSet::RecordSet(const QString& name, QObject* parent)
     : DataSet(name, parent), m_busyTimeoutMs(Connection::kBusyTimeoutMs)
@@ -96,23 +96,9 @@ QString RecordSet::lastErrorMessage() const
     return m_lastErrorMessage;
 }
 
-QString RecordSet::tableStatement(const QString& table)
-{
-    return QStringLiteral("Select * from ") + table;
-}
-
 void RecordSet::doOpen(Loader& loader)
 {
-    const QString sql = SQL.trimmed().isEmpty() ? tableStatement(TableName) : SQL;
-    if (!m_conn && Params.isEmpty()) {
-        if (std::unique_ptr<PrefetchedResult> ready = prefetch::take(m_fileName, sql)) {
-            m_conn = std::move(ready->connection);
-            m_conn->setBusyTimeout(m_busyTimeoutMs);
-            if (openPrefetched(loader, *ready))
-                return;
-            // Declared fields that pick, order or size the columns otherwise: read anew.
-        }
-    }
+    const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
     sqlite3* db = connection().handle();
     Statement st(db, sql, name());
     if (st.isEmptyStatement())
@@ -127,18 +113,6 @@ void RecordSet::doOpen(Loader& loader)
     readRows(st, rc, layout.source,
              [&loader](const char* const* cells, const int* lengths) { loader.addRow(cells, lengths); });
     computeNextKey(layout.keyCol);
-}
-
-bool RecordSet::openPrefetched(Loader& loader, PrefetchedResult& ready)
-{
-    const Layout layout = setFields(loader, ready.columns);
-    for (int i = 0; i < int(layout.source.size()); ++i)
-        if (layout.source[i] != i)
-            return false;
-    if (layout.source.size() != ready.columns.size() || !loader.adopt(std::move(ready.rows)))
-        return false;
-    computeNextKey(layout.keyCol);
-    return true;
 }
 
 // Each field reads one result column: the declared fields by name, otherwise

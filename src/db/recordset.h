@@ -7,7 +7,6 @@ namespace qm {
 
 class Connection;   // sqlite.h: RAII over sqlite3*
 struct ResultColumn;
-struct PrefetchedResult;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
 // with its own connection (kept while FileName is unchanged). Pending changes
@@ -50,11 +49,6 @@ public:
     // How long a statement waits for another program's lock before it is refused.
     void setBusyTimeout(int ms);
 
-    // What a set with a TableName and no SQL opens.
-    static QString tableStatement(const QString& table);
-    // The field a result column makes when no fields are declared.
-    static FieldDef fieldOf(const ResultColumn& column);
-
 protected:
     void doOpen(Loader& loader) override;
     bool doApplyUpdates() override;
@@ -67,7 +61,6 @@ private:
         int keyCol = -1;           // the auto-increment key field
     };
     Layout setFields(Loader& loader, const std::vector<ResultColumn>& columns);
-    bool openPrefetched(Loader& loader, PrefetchedResult& ready);   // false: the rows do not fit
     Connection& connection();
     QString m_fileName;
     std::unique_ptr<Connection> m_conn;

@@ -119,25 +119,13 @@ void RowTable::endRow()
     }
 }
 
-void RowTable::appendRow(WidthUnit unit, const std::vector<FieldDef>& fields, rowstore::Arena& arena,
-                         rowstore::OffsetTable& offsets, const char* const* cells, const int* lengths)
-{
-    const int n = int(fields.size());
-    const std::size_t rowBase = offsets.size();
-    offsets.push_back(arena.end());
-    for (int col = 0; col < n; ++col)
-        appendCell(unit, fields[col], arena, offsets, rowBase, cells[col], lengths[col]);
-}
-
 void RowTable::addRow(const char* const* cells, const int* lengths)
 {
-    appendRow(m_widthUnit, m_fields, m_arena, m_offsets, cells, lengths);
-}
-
-void RowTable::adopt(rowstore::Arena&& arena, rowstore::OffsetTable&& offsets)
-{
-    m_arena = std::move(arena);
-    m_offsets = std::move(offsets);
+    const int n = int(m_fields.size());
+    const std::size_t rowBase = m_offsets.size();
+    m_offsets.push_back(m_arena.end());
+    for (int col = 0; col < n; ++col)
+        appendCell(m_widthUnit, m_fields[col], m_arena, m_offsets, rowBase, cells[col], lengths[col]);
 }
 
 // ---- stored rows ---------------------------------------------------------------

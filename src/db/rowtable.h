@@ -37,10 +37,6 @@ public:
     void endRow();                             // a short row is completed with empty values
     void addRow(const char* const* cells, const int* lengths);
     void finishLoading() { m_storedRows = slotCount(); }
-    void adopt(rowstore::Arena&& arena, rowstore::OffsetTable&& offsets);
-    // A whole row appended to storage apart from any table.
-    static void appendRow(WidthUnit unit, const std::vector<FieldDef>& fields, rowstore::Arena& arena,
-                          rowstore::OffsetTable& offsets, const char* const* cells, const int* lengths);
 
     // Stored rows.
     int storedRowCount() const { return int(m_storedRows); }

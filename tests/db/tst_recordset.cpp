@@ -1,5 +1,4 @@
 #include "db/databaseerror.h"
-#include "db/prefetch.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"
@@ -94,10 +93,6 @@ private slots:
     void directStatements();
 
     void missingDatabaseFileIsNotCreated();
-    void readAheadRowsAreTaken_data();
-    void readAheadRowsAreTaken();
-    void readAheadRowsStaleAfterAWrite();
-    void readAheadOfAMissingFile();
     void missingTable();
     void fileThatIsNotADatabase();
     void lockedDatabase();
@@ -663,100 +658,6 @@ void TestRecordSet::missingDatabaseFileIsNotCreated()
         QVERIFY(!rs->active());
         QVERIFY(!QFile::exists(p));
     }
-}
-
-namespace {
-
-// Every field's name, type and width and every stored value, for comparing sets.
-QStringList contents(const RecordSet& rs)
-{
-    QStringList out;
-    for (int c = 0; c < rs.fieldCount(); ++c)
-        out << QStringLiteral("%1:%2:%3:%4").arg(rs.field(c).name).arg(int(rs.field(c).type))
-                   .arg(rs.field(c).size).arg(rs.field(c).autoIncrement);
-    for (int r = 0; r < rs.rowCount(); ++r)
-        for (int c = 0; c < rs.fieldCount(); ++c)
-            out << rs.storedValue(r, c);
-    return out;
-}
-
-} // namespace
-
-void TestRecordSet::readAheadRowsAreTaken_data()
-{
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("categoryWidth");   // declared fields: 0 none
-    QTest::newRow("declared types") << QStringLiteral("qm_idx") << QString() << 0;
-    QTest::newRow("nulls and quotes, key") << QStringLiteral("authors") << QStringLiteral("pk_authors") << 0;
-    QTest::newRow("declared fields, as declared") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 60;
-    QTest::newRow("declared fields, one narrower") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 5;
-    QTest::newRow("declared fields, picked and cut") << QStringLiteral("qm_idx") << QStringLiteral("pk_qm_idx") << 10;
-}
-
-// A set opening a statement read ahead takes the rows and the connection: it
-// opens even when the file has since moved, and holds what an ordinary opening
-// reads (declared fields that pick, order or size the columns otherwise read
-// the rows anew on that connection).
-void TestRecordSet::readAheadRowsAreTaken()
-{
-    QFETCH(QString, table);
-    QFETCH(QString, key);
-    QFETCH(int, categoryWidth);
-    auto configure = [&](const QString& path) {
-        auto rs = tableSet(path, table, key);
-        if (categoryWidth && table == QLatin1String("categories"))
-            rs->setDeclaredFields({{QStringLiteral("pk_categories"), FieldDef::Type::Integer, 0, true},
-                                   {QStringLiteral("category"), FieldDef::Type::Text, categoryWidth},
-                                   {QStringLiteral("notes"), FieldDef::Type::Text, 100}});
-        else if (categoryWidth)
-            rs->setDeclaredFields({{QStringLiteral("Title"), FieldDef::Type::Text, categoryWidth},
-                                   {QStringLiteral("pk_qm_idx"), FieldDef::Type::Integer, 0, true}});
-        return rs;
-    };
-    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("cross_issue_date")), RecordSet::tableStatement(table)});
-    qm::prefetch::wait();
-    const QString moved = m_dir->path() + QStringLiteral("/moved.db");
-    QVERIFY(QFile::rename(m_db, moved));
-    auto ordinary = configure(moved);
-    ordinary->open();
-    QVERIFY(ordinary->rowCount() > 0);
-
-    auto ahead = configure(m_db);
-    ahead->open();
-    QCOMPARE(contents(*ahead), contents(*ordinary));
-    QCOMPARE(ahead->nextKey(), ordinary->nextKey());
-    // Handed out once: a second opening reads the file (gone from its old name).
-    QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, configure(m_db)->open());
-    qm::prefetch::finish();
-}
-
-void TestRecordSet::readAheadRowsStaleAfterAWrite()
-{
-    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("authors"))});
-    qm::prefetch::wait();
-    fixture::exec(m_db, "insert into authors (author_name) values ('Written after the reading')");
-    auto rs = tableSet(m_db, QStringLiteral("authors"));
-    rs->open();
-    rs->last();
-    QCOMPARE(rs->fieldText(QStringLiteral("author_name")), QStringLiteral("Written after the reading"));
-    qm::prefetch::finish();
-}
-
-void TestRecordSet::readAheadOfAMissingFile()
-{
-    const QString path = m_dir->path() + QStringLiteral("/nothing.db");
-    qm::prefetch::start(path, {RecordSet::tableStatement(QStringLiteral("authors"))});
-    auto rs = tableSet(path, QStringLiteral("authors"));
-    try {
-        rs->open();
-        QFAIL("opened a missing database");
-    } catch (const qm::DatabaseError& e) {
-        QCOMPARE(e.recordSet(), QStringLiteral("Sqlite3DS_authors"));
-        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-    }
-    QVERIFY(!QFile::exists(path));
-    qm::prefetch::finish();
 }
 
 void TestRecordSet::missingTable()
