@@ -567,6 +567,14 @@ QString DataSet::originalValue(int storedRow, int col) const
     return d->rows.originalValue(storedRow, col);
 }
 
+void DataSet::setWrittenValue(int storedRow, int col, const QString& value)
+{
+    d->rows.overwrite(storedRow, col, value);
+    const int row = d->rows.visibleRowOf(storedRow);
+    if (row >= 0)
+        emit rowChanged(row);
+}
+
 void DataSet::forgetPendingChanges()
 {
     d->rows.forgetPendingChanges();

@@ -151,6 +151,9 @@ protected:
     std::vector<bool> changedFields(int storedRow) const;
     QString originalValue(int storedRow, int col) const;
     std::vector<FieldDef>& mutableFields();
+    // A value the write settled (a new row's key): shown as the row's value,
+    // not a change of its own.
+    void setWrittenValue(int storedRow, int col, const QString& value);
 
 private:
     friend struct Loader;

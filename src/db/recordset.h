@@ -43,7 +43,9 @@ public:
     int lastResultCode() const { return m_lastResultCode; }
     QString lastErrorMessage() const;
 
-    // Highest key of TableName at the last opening plus one, counting up per new row.
+    // The key a new row is offered: the highest key of TableName (at the last
+    // opening, when a row is started and when rows are written) plus one,
+    // counting up per new row. A row's final key is settled when it is written.
     qint64 nextKey() const { return m_nextKey; }
 
     // How long a statement waits for another program's lock before it is refused.
@@ -68,6 +70,7 @@ private:
     QString m_lastErrorMessage;
     int m_busyTimeoutMs;   // set in the constructor: Connection::kBusyTimeoutMs
     void computeNextKey(int keyCol);
+    qint64 highestKey(const QString& keyName);   // of TableName; 0 when it is empty
     qint64 m_nextKey = 1;
 };
 

@@ -262,6 +262,13 @@ void RowTable::removeRow(int stored, int visibleRow)
     }
 }
 
+void RowTable::overwrite(int stored, int col, const QString& value)
+{
+    std::vector<QString> values = rowValues(stored);
+    values[col] = value;
+    writeRow(values, slotOf(stored), false);
+}
+
 std::vector<int> RowTable::storedRowsWithStatus(RowStatus status) const
 {
     std::vector<int> rows;
@@ -312,6 +319,14 @@ void RowTable::showWhere(const std::function<bool(int stored)>& keep)
     for (int s = 0; s < int(m_storedRows); ++s)
         if (keep(s))
             m_visible.push_back(s);
+}
+
+int RowTable::visibleRowOf(int stored) const
+{
+    if (!m_filtering)
+        return stored;
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), stored);
+    return it != m_visible.end() && *it == stored ? int(it - m_visible.begin()) : -1;
 }
 
 std::size_t RowTable::memoryBytes() const

@@ -87,6 +87,9 @@ private slots:
     void withoutKeyChangesAreNotWritten();
     void refusedWriteKeepsPendingChanges();
     void boundParams();
+    void criterionWithNulRefused();
+    void keysSettledWhenWritten_data();
+    void keysSettledWhenWritten();
     void filterHidesRows();
     void signalsForControls();
     void connectionKeptWhileFileNameUnchanged();
@@ -469,8 +472,9 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
     rs->insert();
     rs->setFieldText(1, QStringLiteral("Newcomer"));
     rs->post();
-    // Another writer takes the key the new row was given.
-    fixture::exec(m_db, "insert into authors values (4, 'Imported', NULL)");
+    // Another program makes the database refuse new authors.
+    fixture::exec(m_db, "create trigger refuse before insert on authors "
+                        "begin select raise(abort, 'no new authors for now'); end");
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -482,7 +486,7 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
         } catch (const qm::DatabaseError& e) {
             QCOMPARE(e.code(), SQLITE_CONSTRAINT);
             QCOMPARE(e.recordSet(), QStringLiteral("Sqlite3DS_authors"));
-            QVERIFY2(e.message().contains(QStringLiteral("UNIQUE")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("no new authors for now")), qPrintable(e.message()));
         }
         QVERIFY(rs->active());
         QVERIFY(rs->hasPendingChanges());
@@ -490,8 +494,8 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
                  QStringLiteral("Agnes Ashdown"));     // the update went back with the insert
     }
 
-    // Once the conflict is gone, what the user typed reaches the database.
-    fixture::exec(m_db, "delete from authors where pk_authors = 4");
+    // Once the refusal is gone, what the user typed reaches the database.
+    fixture::exec(m_db, "drop trigger refuse");
     rs->close();
     QCOMPARE(fixture::scalar(m_db, "select group_concat(author_name, '|') from authors where pk_authors in (1, 4)"),
              QStringLiteral("Agnes Ashdown-Smith|Newcomer"));
@@ -518,6 +522,78 @@ void TestRecordSet::boundParams()
     rs.Params = QStringList{QStringLiteral("%"), QStringLiteral("1"), QStringLiteral("one too many")};
     QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, rs.open());
     QVERIFY(!rs.active());
+}
+
+// The engine's LIKE stops reading a pattern at a NUL: "%\0x%" would match every row.
+void TestRecordSet::criterionWithNulRefused()
+{
+    RecordSet rs(QStringLiteral("Sqlite3DS_v_qm_idx"));
+    rs.setFileName(m_db);
+    rs.SQL = QStringLiteral("select * from v_qm_idx where 1 = 1 and title like ?1");
+    rs.Params = QStringList{QStringLiteral("%") + QChar(0) + QStringLiteral("no such title%")};
+    try {
+        rs.open();
+        QFAIL(qPrintable(QStringLiteral("opened with %1 rows").arg(rs.rowCount())));
+    } catch (const qm::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("NUL")) && e.message().contains(QStringLiteral("Sqlite3DS_v_qm_idx")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!rs.active());
+}
+
+// Another writer adds rows after the set opened: the rows posted here are
+// written with keys above them, settled inside the write, and show those keys.
+// A key counted up here is never given back, even when the highest row is
+// deleted in the same write.
+void TestRecordSet::keysSettledWhenWritten_data()
+{
+    QTest::addColumn<QString>("otherWriter");
+    QTest::addColumn<bool>("deleteHighest");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("another writer added three") << "insert into authors (author_name) values ('X'), ('Y'), ('Z')"
+                                                << false << QStringList{"7", "8"};
+    QTest::newRow("nobody else wrote") << "" << false << QStringList{"4", "5"};
+    QTest::newRow("highest deleted in the same write") << "" << true << QStringList{"4", "5"};
+}
+
+void TestRecordSet::keysSettledWhenWritten()
+{
+    QFETCH(QString, otherWriter);
+    QFETCH(bool, deleteHighest);
+    QFETCH(QStringList, keys);
+    auto rs = tableSet(m_db, QStringLiteral("authors"), QStringLiteral("pk_authors"));
+    rs->open();
+    if (deleteHighest) {
+        rs->last();
+        rs->deleteRecord();
+    }
+    QStringList offered;
+    for (const char* name : {"First", "Second"}) {
+        rs->last();
+        rs->insert();
+        offered << rs->fieldText(0);
+        rs->setFieldText(1, QString::fromLatin1(name));
+        rs->post();
+    }
+    QCOMPARE(offered, (QStringList{"4", "5"}));
+    if (!otherWriter.isEmpty())
+        fixture::exec(m_db, otherWriter);
+    QSignalSpy changed(rs.get(), &DataSet::rowChanged);
+    QVERIFY(rs->ApplyUpdates());
+    QCOMPARE(fixture::scalar(m_db, "select group_concat(pk_authors, ',') from authors "
+                                   "where author_name in ('First', 'Second') order by pk_authors"),
+             keys.join(QLatin1Char(',')));
+    QStringList shown;
+    for (int r = 0; r < rs->rowCount(); ++r)
+        if (rs->value(r, 1) == QLatin1String("First") || rs->value(r, 1) == QLatin1String("Second"))
+            shown << rs->value(r, 0);
+    QCOMPARE(shown, keys);
+    QCOMPARE(changed.count(), keys == offered ? 0 : 2);
+    QVERIFY(!rs->hasPendingChanges());
+    // The next row is offered the key after them.
+    rs->insert();
+    QCOMPARE(rs->fieldText(0).toInt(), keys.last().toInt() + 1);
 }
 
 void TestRecordSet::filterHidesRows()
