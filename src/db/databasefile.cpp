@@ -126,7 +126,7 @@ QString QuickCheck::run()
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             if (line != QLatin1String("ok"))
-                found << line;
+                found << line.simplified();
         }
     }
     const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
