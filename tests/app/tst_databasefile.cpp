@@ -1,8 +1,9 @@
 // The database file as start-up meets it: a file that is no index database gets
 // one message naming it (and nothing is created or changed), a damaged one is
 // found by the quick check after the first frame, a read-only file or folder is
-// told at once and still read; and new rows typed in the authors and categories
-// windows never take a key another writer has used meanwhile.
+// told at once and still read; new rows typed in the authors and categories
+// windows never take a key another writer has used meanwhile; and a criterion
+// holding a NUL does not widen a query.
 #include "app/startup.h"
 #include "app/tqm_menu.h"
 #include "db/recordset.h"
@@ -302,6 +303,30 @@ private slots:
         button("Cancel")->click();
         qm::destroyWindows();
         QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // A NUL pasted into a criterion would end the engine's pattern early and
+    // match every author: the query is refused with a message instead.
+    void criterionWithNulFindsNothingMore()
+    {
+        QVERIFY(QFile::copy(m_template, m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir::setCurrent(m_dir->path());
+        ScriptedDialogs dialogs;
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        auto* w = QM_menu->findChild<qm::MaintenanceWindow*>(QStringLiteral("authors"));
+        QVERIFY(w);
+        w->findChild<QAbstractButton*>(QStringLiteral("Btn_EntQry"))->click();
+        auto* criterion = w->findChild<QPlainTextEdit*>(QStringLiteral("M_author_name"));
+        QVERIFY(criterion);
+        criterion->setPlainText(QStringLiteral("Nobody") + QChar(0) + QStringLiteral("at all"));
+        w->findChild<QAbstractButton*>(QStringLiteral("Btn_ExecQry"))->click();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("NUL")), qPrintable(dialogs.errors.first()));
+        QVERIFY(!w->recordSet()->active() || w->recordSet()->rowCount() == 0);
+        qm::destroyWindows();
     }
 };
 
