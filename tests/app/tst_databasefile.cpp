@@ -16,6 +16,7 @@
 #include "widgets/appglobals.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLineEdit>
