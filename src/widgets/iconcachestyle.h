@@ -7,8 +7,8 @@ namespace qm {
 
 // The application's style, keeping each standard icon once it is made: every
 // child window builds the same title-bar icons, and the style decodes their
-// images anew each time. Without it the first frame comes 10-25 ms later
-// (app.startup_seconds in bench/app, best of several runs), which takes
+// images anew each time. Without it the first frame comes 8-14 ms later
+// (app.startup_seconds in bench/app, interleaved runs), which takes
 // app.startup_ratio past its bound.
 class IconCacheStyle : public QProxyStyle {
     Q_OBJECT
