@@ -8,18 +8,18 @@
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "widgets/appglobals.h"
+#include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/iconcachestyle.h"
+#include "db/databasefile.h"
 #include "db/dbpath.h"
-#include "db/prefetch.h"
-#include "db/recordset.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
-#include <fontconfig/fontconfig.h>
-#include <future>
 #include <memory>
+#include <thread>
 
 namespace qm {
 namespace {
@@ -41,43 +41,118 @@ void destroy(T*& global)
     global = nullptr;
 }
 
-// The main window's picture as the start-up worker decodes it.
-std::shared_future<QImage> g_picture;
+// While the windows are made on a file that is no index database, what their
+// record sets report only says again what the one message about the file said.
+class HoldBackRecordSetErrors final : public Dialogs {
+public:
+    HoldBackRecordSetErrors() : m_inner(dialogs()) { setDialogs(this); }
+    ~HoldBackRecordSetErrors() override { setDialogs(&m_inner); }
+    void error(QWidget* parent, const QString& text) override
+    {
+        if (!text.startsWith(QLatin1String("Sqlite3DS_")))
+            m_inner.error(parent, text);
+    }
+    void message(QWidget* parent, const QString& text) override { m_inner.message(parent, text); }
+    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override
+    {
+        return m_inner.question(parent, text, buttons);
+    }
+    QString openFile(QWidget* parent) override { return m_inner.openFile(parent); }
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override
+    {
+        return m_inner.chooseFont(parent, initial);
+    }
+    bool openUrl(const QUrl& url) override { return m_inner.openUrl(url); }
+
+private:
+    Dialogs& m_inner;
+};
+
+// The file the windows were made on, when start-up found it usable.
+QString g_checkedFile;
+
+// The engine's quick check of that file, on a worker thread.
+struct QuickCheckRun {
+    std::unique_ptr<QuickCheck> check;
+    std::thread worker;
+    void stop()
+    {
+        if (check)
+            check->interrupt();
+        if (worker.joinable())
+            worker.join();
+        check.reset();
+    }
+    ~QuickCheckRun() { stop(); }
+};
+QuickCheckRun g_quickCheck;
+
+// Starts the quick check once the main window's first frame has been painted
+// (the window itself may be all covered by its children: any of them will do).
+class AfterFirstFrame : public QObject {
+public:
+    explicit AfterFirstFrame(QWidget* window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { startQuickCheck(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 
 } // namespace
 
-QImage startupPicture()
+void startQuickCheck()
 {
-    try {
-        if (g_picture.valid())
-            return g_picture.get();
-    } catch (const std::exception&) {
-        // The worker could not decode it: decode it here.
-    }
-    return TQM_menu::loadPicture();
+    g_quickCheck.stop();
+    if (g_checkedFile.isEmpty())
+        return;
+    g_quickCheck.check = std::make_unique<QuickCheck>(g_checkedFile);
+    g_quickCheck.worker = std::thread([check = g_quickCheck.check.get()] {
+        const QString found = check->run();
+        if (!found.isEmpty())
+            QMetaObject::invokeMethod(qApp, [found] { reportError(found); }, Qt::QueuedConnection);
+    });
 }
 
-void beginStartup()
+bool waitForQuickCheck()
 {
-    // The first text drawn waits for the font configuration (two fifths of
-    // making the main window), the main window shows a picture, and the authors,
-    // categories and issue-dates windows open their whole tables when they are made.
-    auto picture = std::make_shared<std::promise<QImage>>();
-    g_picture = picture->get_future().share();
-    prefetch::start(databasePath(),
-                    {RecordSet::tableStatement(QStringLiteral("authors")),
-                     RecordSet::tableStatement(QStringLiteral("categories")),
-                     RecordSet::tableStatement(QStringLiteral("cross_issue_date"))},
-                    [picture] {
-                        FcInit();
-                        picture->set_value(TQM_menu::loadPicture());
-                    });
+    if (!g_quickCheck.worker.joinable())
+        return false;
+    g_quickCheck.worker.join();
+    return true;
+}
+
+void checkDatabaseAfterFirstFrame()
+{
+    if (QM_menu)
+        qApp->installEventFilter(new AfterFirstFrame(QM_menu));
 }
 
 void createWindows()
 {
     IconCacheStyle::install();
     QM_menu = new TQM_menu;
+    // One sentence on a file that is no index database, instead of one error
+    // per window that opens it; the windows are still made, their sets closed.
+    const QString path = databasePath();
+    const DatabaseFileCheck file = inspectDatabaseFile(path);
+    g_checkedFile = file.unusable.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    if (!file.unusable.isEmpty())
+        reportError(file.unusable);
+    else if (!file.readOnly.isEmpty())
+        reportError(file.readOnly);
+    std::optional<HoldBackRecordSetErrors> holdBack;
+    if (!file.unusable.isEmpty())
+        holdBack.emplace();
     createChild(authors);
     createChild(category);
     createChild(qm_idx);
@@ -85,11 +160,11 @@ void createWindows()
     createChild(qm_import_XLS);
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
-    prefetch::finish();
 }
 
 void destroyWindows()
 {
+    g_quickCheck.stop();
     destroy(cross_issue_date);
     destroy(v_qm_idx_query_g);
     destroy(qm_import_XLS);
@@ -118,12 +193,12 @@ void showMainWindow()
 int runApplication(int& argc, char** argv)
 {
     show_mess = false;
-    beginStartup();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     createWindows();
     showMainWindow();
+    checkDatabaseAfterFirstFrame();
     const int rc = app.exec();
     destroyWindows();
     return rc;

@@ -1,19 +1,23 @@
 #pragma once
 
-class QImage;
 class QWidget;
 
 namespace qm {
 
-// Starts, before the application object exists, what start-up can do beside it:
-// a worker thread loads the font configuration, decodes the main window's
-// picture and reads the tables the first windows open.
-void beginStartup();
-// The main window's picture: decoded by that worker when start-up began there.
-QImage startupPicture();
 // Creates the eight windows, hidden, in their fixed order into their globals.
-// An error while a window is created is reported and start-up goes on.
+// An error while a window is created is reported and start-up goes on. The
+// database file is looked at first: a file that is no index database gets one
+// message (and the record sets' own errors are held back), a read-only one is told.
 void createWindows();
+// Once the main window has painted its first frame, the engine's quick check of
+// the database runs on a worker thread; damage is reported, a healthy file says
+// nothing. Nothing is checked when start-up found the file missing or unusable.
+void checkDatabaseAfterFirstFrame();
+// The same check at once (stopping one under way).
+void startQuickCheck();
+// Waits for the check under way, if any, to end: true when one had been started.
+// What it found reaches the error report through the event loop.
+bool waitForQuickCheck();
 // Shows the main window full screen and runs its show steps.
 void showMainWindow();
 // Shows a top-level window full screen; where no window manager carries the

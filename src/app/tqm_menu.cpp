@@ -1,7 +1,6 @@
 #include "tqm_menu.h"
 #include "helpcommand.h"
 #include "tqm_about.h"
-#include "startup.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -77,7 +76,7 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     M_Patient->viewport()->setAutoFillBackground(false);
     qm::connectGuarded(Btn_Exit, &QPushButton::clicked, this, &TQM_menu::Btn_ExitClick);
     // The letters QM in large black type on a beige ground.
-    Image1->setPixmap(QPixmap::fromImage(qm::startupPicture()));
+    Image1->setPixmap(QPixmap::fromImage(loadPicture()));
     Image1->setScaledContents(true);
 
     for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(M_Patient),

@@ -18,7 +18,7 @@ class TQM_menu : public QMainWindow {
 public:
     explicit TQM_menu(QWidget* parent = nullptr);
     QMdiArea* mdiArea() const { return m_mdi; }
-    // The picture Image1 shows, decoded; any thread may call it.
+    // The picture Image1 shows, decoded.
     static QImage loadPicture();
 
     QLabel* Image1;

@@ -70,26 +70,6 @@ void DataSet::Loader::addRow(const char* const* cells, const int* lengths)
     set.d->rows.addRow(cells, lengths);
 }
 
-void StoredRows::addRow(const char* const* cells, const int* lengths)
-{
-    RowTable::appendRow(RowTable::WidthUnit::Characters, fields, arena, offsets, cells, lengths);
-}
-
-bool DataSet::Loader::adopt(StoredRows&& rows)
-{
-    RowTable& table = set.d->rows;
-    const std::vector<FieldDef>& fields = table.fields();
-    // A text cut to another width would differ; an integer field's width cuts nothing.
-    const bool same = table.widthUnit() == WidthUnit::Characters && rows.fields.size() == fields.size()
-        && std::equal(rows.fields.begin(), rows.fields.end(), fields.begin(), [](const FieldDef& a, const FieldDef& b) {
-               return a.type == b.type && (a.type == FieldDef::Type::Integer || a.size == b.size);
-           });
-    if (!same)
-        return false;
-    table.adopt(std::move(rows.arena), std::move(rows.offsets));
-    return true;
-}
-
 void DataSet::Loader::endRow()
 {
     set.d->rows.endRow();
@@ -585,6 +565,14 @@ std::vector<bool> DataSet::changedFields(int storedRow) const
 QString DataSet::originalValue(int storedRow, int col) const
 {
     return d->rows.originalValue(storedRow, col);
+}
+
+void DataSet::setWrittenValue(int storedRow, int col, const QString& value)
+{
+    d->rows.overwrite(storedRow, col, value);
+    const int row = d->rows.visibleRowOf(storedRow);
+    if (row >= 0)
+        emit rowChanged(row);
 }
 
 void DataSet::forgetPendingChanges()

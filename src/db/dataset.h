@@ -11,17 +11,6 @@
 
 namespace qm {
 
-// Rows stored as a data set stores them, built apart from any set (start-up
-// reads tables ahead on a worker thread) and handed to the set that opens them.
-struct StoredRows {
-    std::vector<FieldDef> fields;
-    rowstore::Arena arena;
-    rowstore::OffsetTable offsets;
-    // A whole row, one value per field (a null pointer is no value), each text
-    // cut to its field's width in characters.
-    void addRow(const char* const* cells, const int* lengths);
-};
-
 // In-memory data set: fields, rows of text values (a RowTable), a cursor, a
 // state, an edit buffer and the filter.
 //
@@ -132,9 +121,6 @@ public:
         void endRow();
         // A whole row at once, one value per field: a null pointer is no value.
         void addRow(const char* const* cells, const int* lengths);
-        // Takes rows built for fields of the same types and widths (in characters)
-        // as those set; false, taking nothing, when they are not.
-        bool adopt(StoredRows&& rows);
     };
     // How a text field's width counts: characters, or bytes (a delimited-text file).
     using WidthUnit = RowTable::WidthUnit;
@@ -165,6 +151,9 @@ protected:
     std::vector<bool> changedFields(int storedRow) const;
     QString originalValue(int storedRow, int col) const;
     std::vector<FieldDef>& mutableFields();
+    // A value the write settled (a new row's key): shown as the row's value,
+    // not a change of its own.
+    void setWrittenValue(int storedRow, int col, const QString& value);
 
 private:
     friend struct Loader;

@@ -1,8 +1,8 @@
 #include "recordset.h"
 #include "databaseerror.h"
-#include "prefetch.h"
 #include "sqlite.h"
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace qm {
@@ -16,11 +16,10 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-} // namespace
-
-// Handling from the declared type: "INT" anywhere makes an integer; otherwise text
-// of the width in "(n)", 255 when none is given.
-FieldDef RecordSet::fieldOf(const ResultColumn& col)
+// The field a result column makes when no fields are declared: "INT" anywhere
+// in the declared type makes an integer; otherwise text of the width in "(n)",
+// 255 when none is given.
+FieldDef fieldOf(const ResultColumn& col)
 {
     FieldDef f;
     f.name = col.name;
@@ -45,6 +44,8 @@ FieldDef RecordSet::fieldOf(const ResultColumn& col)
     }
     return f;
 }
+
+} // namespace
 
 RecordSet::RecordSet(const QString& name, QObject* parent)
     : DataSet(name, parent), m_busyTimeoutMs(Connection::kBusyTimeoutMs)
@@ -96,29 +97,21 @@ QString RecordSet::lastErrorMessage() const
     return m_lastErrorMessage;
 }
 
-QString RecordSet::tableStatement(const QString& table)
-{
-    return QStringLiteral("Select * from ") + table;
-}
-
 void RecordSet::doOpen(Loader& loader)
 {
-    const QString sql = SQL.trimmed().isEmpty() ? tableStatement(TableName) : SQL;
-    if (!m_conn && Params.isEmpty()) {
-        if (std::unique_ptr<PrefetchedResult> ready = prefetch::take(m_fileName, sql)) {
-            m_conn = std::move(ready->connection);
-            m_conn->setBusyTimeout(m_busyTimeoutMs);
-            if (openPrefetched(loader, *ready))
-                return;
-            // Declared fields that pick, order or size the columns otherwise: read anew.
-        }
-    }
+    const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
     sqlite3* db = connection().handle();
     Statement st(db, sql, name());
     if (st.isEmptyStatement())
         throw Error(QStringLiteral("%1: there is no statement to open").arg(name()));
-    for (int i = 0; i < Params.size(); ++i)
+    for (int i = 0; i < Params.size(); ++i) {
+        // The engine's LIKE reads a pattern up to a NUL only: "%\0x%" would match everything.
+        if (Params[i].contains(QChar(0)))
+            throw Error(QStringLiteral("%1: a criterion holds a NUL character, which cannot be searched for. "
+                                       "Remove it and run the query again.")
+                            .arg(name()));
         st.bindExactText(i + 1, Params[i]);
+    }
 
     int rc = st.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -127,18 +120,6 @@ void RecordSet::doOpen(Loader& loader)
     readRows(st, rc, layout.source,
              [&loader](const char* const* cells, const int* lengths) { loader.addRow(cells, lengths); });
     computeNextKey(layout.keyCol);
-}
-
-bool RecordSet::openPrefetched(Loader& loader, PrefetchedResult& ready)
-{
-    const Layout layout = setFields(loader, ready.columns);
-    for (int i = 0; i < int(layout.source.size()); ++i)
-        if (layout.source[i] != i)
-            return false;
-    if (layout.source.size() != ready.columns.size() || !loader.adopt(std::move(ready.rows)))
-        return false;
-    computeNextKey(layout.keyCol);
-    return true;
 }
 
 // Each field reads one result column: the declared fields by name, otherwise
@@ -192,18 +173,34 @@ void RecordSet::computeNextKey(int keyCol)
         m_nextKey = highest + 1;
         return;
     }
+    m_nextKey = highestKey(keyName) + 1;
+}
+
+qint64 RecordSet::highestKey(const QString& keyName)
+{
     Statement st(connection().handle(),
                  QStringLiteral("select max(%1) from %2").arg(quoteIdentifier(keyName), quoteIdentifier(TableName.trimmed())),
                  name());
     const int rc = st.step();
     if (rc == SQLITE_ROW)
-        m_nextKey = sqlite3_column_int64(st.get(), 0) + 1;
-    else if (rc != SQLITE_DONE)
+        return sqlite3_column_int64(st.get(), 0);
+    if (rc != SQLITE_DONE)
         st.fail(rc);
+    return 0;
 }
 
 QString RecordSet::newKeyValue()
 {
+    // Another writer (the import, another copy of the program) may have added
+    // rows since the opening: the key offered follows them. The key written is
+    // settled when the row is written, so a failed look here changes nothing.
+    const int keyCol = PrimaryKey.isEmpty() ? -1 : fieldIndex(PrimaryKey);
+    if (keyCol >= 0 && field(keyCol).autoIncrement && !TableName.trimmed().isEmpty() && m_conn) {
+        try {
+            m_nextKey = std::max(m_nextKey, highestKey(field(keyCol).name) + 1);
+        } catch (const DatabaseError&) {
+        }
+    }
     return QString::number(m_nextKey);
 }
 
@@ -244,6 +241,7 @@ bool RecordSet::doApplyUpdates()
     sqlite3* db = connection().handle();
     const QString table = quoteIdentifier(TableName.trimmed());
     const QString key = keyCol >= 0 ? quoteIdentifier(field(keyCol).name) : QString();
+    std::vector<qint64> keys;   // per inserted row, the key it is written with
     try {
         Statement(db, QStringLiteral("begin immediate"), name()).run();
         if (!pendingDeletes().empty()) {
@@ -275,6 +273,27 @@ bool RecordSet::doApplyUpdates()
             bindValue(upd, int(cols.size()) + 1, field(keyCol), originalValue(r, keyCol));
             upd.run();
         }
+        // An inserted row's key is settled here, inside the write: above every key
+        // in the table now and every key written before it, and never below the
+        // key it was offered (a key once counted is not used again).
+        const bool assignKeys = keyCol >= 0 && field(keyCol).autoIncrement;
+        if (assignKeys && !inserted.empty()) {
+            // In the order of the keys offered, so rows that need no new key keep theirs.
+            std::vector<std::pair<qint64, std::size_t>> offered;
+            for (std::size_t i = 0; i < inserted.size(); ++i) {
+                bool ok = false;
+                const qint64 k = storedValue(inserted[i], keyCol).toLongLong(&ok);
+                offered.emplace_back(ok ? k : 0, i);
+            }
+            std::stable_sort(offered.begin(), offered.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            keys.resize(inserted.size());
+            qint64 next = highestKey(field(keyCol).name) + 1;
+            for (const auto& [k, i] : offered) {
+                keys[i] = std::max(next, k);
+                next = keys[i] + 1;
+            }
+        }
         if (!inserted.empty()) {
             QStringList names, marks;
             for (int c = 0; c < fieldCount(); ++c) {
@@ -284,10 +303,14 @@ bool RecordSet::doApplyUpdates()
             Statement ins(db, QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                           name());
-            for (int r : inserted) {
+            for (std::size_t i = 0; i < inserted.size(); ++i) {
                 sqlite3_reset(ins.get());
-                for (int c = 0; c < fieldCount(); ++c)
-                    bindValue(ins, c + 1, field(c), storedValue(r, c));
+                for (int c = 0; c < fieldCount(); ++c) {
+                    if (assignKeys && c == keyCol)
+                        bindValue(ins, c + 1, field(c), QString::number(keys[i]));
+                    else
+                        bindValue(ins, c + 1, field(c), storedValue(inserted[i], c));
+                }
                 ins.run();
             }
         }
@@ -302,6 +325,12 @@ bool RecordSet::doApplyUpdates()
     }
     m_lastResultCode = SQLITE_OK;
     m_lastErrorMessage.clear();
+    // The rows show the keys they were written with.
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (storedValue(inserted[i], keyCol) != QString::number(keys[i]))
+            setWrittenValue(inserted[i], keyCol, QString::number(keys[i]));
+    if (!keys.empty())
+        m_nextKey = std::max(m_nextKey, *std::max_element(keys.begin(), keys.end()) + 1);
     return true;
 }
 

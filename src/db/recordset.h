@@ -7,7 +7,6 @@ namespace qm {
 
 class Connection;   // sqlite.h: RAII over sqlite3*
 struct ResultColumn;
-struct PrefetchedResult;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
 // with its own connection (kept while FileName is unchanged). Pending changes
@@ -44,16 +43,13 @@ public:
     int lastResultCode() const { return m_lastResultCode; }
     QString lastErrorMessage() const;
 
-    // Highest key of TableName at the last opening plus one, counting up per new row.
+    // The key a new row is offered: the highest key of TableName (at the last
+    // opening, when a row is started and when rows are written) plus one,
+    // counting up per new row. A row's final key is settled when it is written.
     qint64 nextKey() const { return m_nextKey; }
 
     // How long a statement waits for another program's lock before it is refused.
     void setBusyTimeout(int ms);
-
-    // What a set with a TableName and no SQL opens.
-    static QString tableStatement(const QString& table);
-    // The field a result column makes when no fields are declared.
-    static FieldDef fieldOf(const ResultColumn& column);
 
 protected:
     void doOpen(Loader& loader) override;
@@ -67,7 +63,6 @@ private:
         int keyCol = -1;           // the auto-increment key field
     };
     Layout setFields(Loader& loader, const std::vector<ResultColumn>& columns);
-    bool openPrefetched(Loader& loader, PrefetchedResult& ready);   // false: the rows do not fit
     Connection& connection();
     QString m_fileName;
     std::unique_ptr<Connection> m_conn;
@@ -75,6 +70,7 @@ private:
     QString m_lastErrorMessage;
     int m_busyTimeoutMs;   // set in the constructor: Connection::kBusyTimeoutMs
     void computeNextKey(int keyCol);
+    qint64 highestKey(const QString& keyName);   // of TableName; 0 when it is empty
     qint64 m_nextKey = 1;
 };
 

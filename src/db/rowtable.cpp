@@ -119,25 +119,13 @@ void RowTable::endRow()
     }
 }
 
-void RowTable::appendRow(WidthUnit unit, const std::vector<FieldDef>& fields, rowstore::Arena& arena,
-                         rowstore::OffsetTable& offsets, const char* const* cells, const int* lengths)
-{
-    const int n = int(fields.size());
-    const std::size_t rowBase = offsets.size();
-    offsets.push_back(arena.end());
-    for (int col = 0; col < n; ++col)
-        appendCell(unit, fields[col], arena, offsets, rowBase, cells[col], lengths[col]);
-}
-
 void RowTable::addRow(const char* const* cells, const int* lengths)
 {
-    appendRow(m_widthUnit, m_fields, m_arena, m_offsets, cells, lengths);
-}
-
-void RowTable::adopt(rowstore::Arena&& arena, rowstore::OffsetTable&& offsets)
-{
-    m_arena = std::move(arena);
-    m_offsets = std::move(offsets);
+    const int n = int(m_fields.size());
+    const std::size_t rowBase = m_offsets.size();
+    m_offsets.push_back(m_arena.end());
+    for (int col = 0; col < n; ++col)
+        appendCell(m_widthUnit, m_fields[col], m_arena, m_offsets, rowBase, cells[col], lengths[col]);
 }
 
 // ---- stored rows ---------------------------------------------------------------
@@ -274,6 +262,13 @@ void RowTable::removeRow(int stored, int visibleRow)
     }
 }
 
+void RowTable::overwrite(int stored, int col, const QString& value)
+{
+    std::vector<QString> values = rowValues(stored);
+    values[col] = value;
+    writeRow(values, slotOf(stored), false);
+}
+
 std::vector<int> RowTable::storedRowsWithStatus(RowStatus status) const
 {
     std::vector<int> rows;
@@ -324,6 +319,14 @@ void RowTable::showWhere(const std::function<bool(int stored)>& keep)
     for (int s = 0; s < int(m_storedRows); ++s)
         if (keep(s))
             m_visible.push_back(s);
+}
+
+int RowTable::visibleRowOf(int stored) const
+{
+    if (!m_filtering)
+        return stored;
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), stored);
+    return it != m_visible.end() && *it == stored ? int(it - m_visible.begin()) : -1;
 }
 
 std::size_t RowTable::memoryBytes() const

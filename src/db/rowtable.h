@@ -37,10 +37,6 @@ public:
     void endRow();                             // a short row is completed with empty values
     void addRow(const char* const* cells, const int* lengths);
     void finishLoading() { m_storedRows = slotCount(); }
-    void adopt(rowstore::Arena&& arena, rowstore::OffsetTable&& offsets);
-    // A whole row appended to storage apart from any table.
-    static void appendRow(WidthUnit unit, const std::vector<FieldDef>& fields, rowstore::Arena& arena,
-                          rowstore::OffsetTable& offsets, const char* const* cells, const int* lengths);
 
     // Stored rows.
     int storedRowCount() const { return int(m_storedRows); }
@@ -55,6 +51,8 @@ public:
     void writeChanged(int stored, const std::vector<QString>& values, const std::vector<bool>& changedCols);
     void insertRow(const std::vector<QString>& values, int stored, int visibleRow);
     void removeRow(int stored, int visibleRow);
+    // Replaces one value of a stored row without making it a change.
+    void overwrite(int stored, int col, const QString& value);
     bool hasPendingChanges() const { return m_pendingRows > 0 || !m_deletes.empty(); }
     const std::vector<PendingDelete>& pendingDeletes() const { return m_deletes; }
     std::vector<int> storedRowsWithStatus(RowStatus status) const;
@@ -67,6 +65,7 @@ public:
     void showWhere(const std::function<bool(int stored)>& keep);
     int visibleCount() const { return m_filtering ? int(m_visible.size()) : int(m_storedRows); }
     int storedRowOf(int visibleRow) const { return m_filtering ? m_visible[visibleRow] : visibleRow; }
+    int visibleRowOf(int stored) const;   // -1 when the filter hides it
 
     // Bytes held for rows (for the memory benchmark).
     std::size_t memoryBytes() const;

@@ -7,7 +7,9 @@ namespace qm {
 
 // The application's style, keeping each standard icon once it is made: every
 // child window builds the same title-bar icons, and the style decodes their
-// images anew each time (a sixth of the windows' making at start-up).
+// images anew each time. Without it the first frame comes 8-14 ms later
+// (app.startup_seconds in bench/app, interleaved runs), which takes
+// app.startup_ratio past its bound.
 class IconCacheStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -1,5 +1,4 @@
 #include "db/databaseerror.h"
-#include "db/prefetch.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"
@@ -88,16 +87,15 @@ private slots:
     void withoutKeyChangesAreNotWritten();
     void refusedWriteKeepsPendingChanges();
     void boundParams();
+    void criterionWithNulRefused();
+    void keysSettledWhenWritten_data();
+    void keysSettledWhenWritten();
     void filterHidesRows();
     void signalsForControls();
     void connectionKeptWhileFileNameUnchanged();
     void directStatements();
 
     void missingDatabaseFileIsNotCreated();
-    void readAheadRowsAreTaken_data();
-    void readAheadRowsAreTaken();
-    void readAheadRowsStaleAfterAWrite();
-    void readAheadOfAMissingFile();
     void missingTable();
     void fileThatIsNotADatabase();
     void lockedDatabase();
@@ -474,8 +472,9 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
     rs->insert();
     rs->setFieldText(1, QStringLiteral("Newcomer"));
     rs->post();
-    // Another writer takes the key the new row was given.
-    fixture::exec(m_db, "insert into authors values (4, 'Imported', NULL)");
+    // Another program makes the database refuse new authors.
+    fixture::exec(m_db, "create trigger refuse before insert on authors "
+                        "begin select raise(abort, 'no new authors for now'); end");
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -487,7 +486,7 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
         } catch (const qm::DatabaseError& e) {
             QCOMPARE(e.code(), SQLITE_CONSTRAINT);
             QCOMPARE(e.recordSet(), QStringLiteral("Sqlite3DS_authors"));
-            QVERIFY2(e.message().contains(QStringLiteral("UNIQUE")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("no new authors for now")), qPrintable(e.message()));
         }
         QVERIFY(rs->active());
         QVERIFY(rs->hasPendingChanges());
@@ -495,8 +494,8 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
                  QStringLiteral("Agnes Ashdown"));     // the update went back with the insert
     }
 
-    // Once the conflict is gone, what the user typed reaches the database.
-    fixture::exec(m_db, "delete from authors where pk_authors = 4");
+    // Once the refusal is gone, what the user typed reaches the database.
+    fixture::exec(m_db, "drop trigger refuse");
     rs->close();
     QCOMPARE(fixture::scalar(m_db, "select group_concat(author_name, '|') from authors where pk_authors in (1, 4)"),
              QStringLiteral("Agnes Ashdown-Smith|Newcomer"));
@@ -523,6 +522,78 @@ void TestRecordSet::boundParams()
     rs.Params = QStringList{QStringLiteral("%"), QStringLiteral("1"), QStringLiteral("one too many")};
     QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, rs.open());
     QVERIFY(!rs.active());
+}
+
+// The engine's LIKE stops reading a pattern at a NUL: "%\0x%" would match every row.
+void TestRecordSet::criterionWithNulRefused()
+{
+    RecordSet rs(QStringLiteral("Sqlite3DS_v_qm_idx"));
+    rs.setFileName(m_db);
+    rs.SQL = QStringLiteral("select * from v_qm_idx where 1 = 1 and title like ?1");
+    rs.Params = QStringList{QStringLiteral("%") + QChar(0) + QStringLiteral("no such title%")};
+    try {
+        rs.open();
+        QFAIL(qPrintable(QStringLiteral("opened with %1 rows").arg(rs.rowCount())));
+    } catch (const qm::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("NUL")) && e.message().contains(QStringLiteral("Sqlite3DS_v_qm_idx")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!rs.active());
+}
+
+// Another writer adds rows after the set opened: the rows posted here are
+// written with keys above them, settled inside the write, and show those keys.
+// A key counted up here is never given back, even when the highest row is
+// deleted in the same write.
+void TestRecordSet::keysSettledWhenWritten_data()
+{
+    QTest::addColumn<QString>("otherWriter");
+    QTest::addColumn<bool>("deleteHighest");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("another writer added three") << "insert into authors (author_name) values ('X'), ('Y'), ('Z')"
+                                                << false << QStringList{"7", "8"};
+    QTest::newRow("nobody else wrote") << "" << false << QStringList{"4", "5"};
+    QTest::newRow("highest deleted in the same write") << "" << true << QStringList{"4", "5"};
+}
+
+void TestRecordSet::keysSettledWhenWritten()
+{
+    QFETCH(QString, otherWriter);
+    QFETCH(bool, deleteHighest);
+    QFETCH(QStringList, keys);
+    auto rs = tableSet(m_db, QStringLiteral("authors"), QStringLiteral("pk_authors"));
+    rs->open();
+    if (deleteHighest) {
+        rs->last();
+        rs->deleteRecord();
+    }
+    QStringList offered;
+    for (const char* name : {"First", "Second"}) {
+        rs->last();
+        rs->insert();
+        offered << rs->fieldText(0);
+        rs->setFieldText(1, QString::fromLatin1(name));
+        rs->post();
+    }
+    QCOMPARE(offered, (QStringList{"4", "5"}));
+    if (!otherWriter.isEmpty())
+        fixture::exec(m_db, otherWriter);
+    QSignalSpy changed(rs.get(), &DataSet::rowChanged);
+    QVERIFY(rs->ApplyUpdates());
+    QCOMPARE(fixture::scalar(m_db, "select group_concat(pk_authors, ',') from authors "
+                                   "where author_name in ('First', 'Second') order by pk_authors"),
+             keys.join(QLatin1Char(',')));
+    QStringList shown;
+    for (int r = 0; r < rs->rowCount(); ++r)
+        if (rs->value(r, 1) == QLatin1String("First") || rs->value(r, 1) == QLatin1String("Second"))
+            shown << rs->value(r, 0);
+    QCOMPARE(shown, keys);
+    QCOMPARE(changed.count(), keys == offered ? 0 : 2);
+    QVERIFY(!rs->hasPendingChanges());
+    // The next row is offered the key after them.
+    rs->insert();
+    QCOMPARE(rs->fieldText(0).toInt(), keys.last().toInt() + 1);
 }
 
 void TestRecordSet::filterHidesRows()
@@ -663,100 +734,6 @@ void TestRecordSet::missingDatabaseFileIsNotCreated()
         QVERIFY(!rs->active());
         QVERIFY(!QFile::exists(p));
     }
-}
-
-namespace {
-
-// Every field's name, type and width and every stored value, for comparing sets.
-QStringList contents(const RecordSet& rs)
-{
-    QStringList out;
-    for (int c = 0; c < rs.fieldCount(); ++c)
-        out << QStringLiteral("%1:%2:%3:%4").arg(rs.field(c).name).arg(int(rs.field(c).type))
-                   .arg(rs.field(c).size).arg(rs.field(c).autoIncrement);
-    for (int r = 0; r < rs.rowCount(); ++r)
-        for (int c = 0; c < rs.fieldCount(); ++c)
-            out << rs.storedValue(r, c);
-    return out;
-}
-
-} // namespace
-
-void TestRecordSet::readAheadRowsAreTaken_data()
-{
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("categoryWidth");   // declared fields: 0 none
-    QTest::newRow("declared types") << QStringLiteral("qm_idx") << QString() << 0;
-    QTest::newRow("nulls and quotes, key") << QStringLiteral("authors") << QStringLiteral("pk_authors") << 0;
-    QTest::newRow("declared fields, as declared") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 60;
-    QTest::newRow("declared fields, one narrower") << QStringLiteral("categories") << QStringLiteral("pk_categories") << 5;
-    QTest::newRow("declared fields, picked and cut") << QStringLiteral("qm_idx") << QStringLiteral("pk_qm_idx") << 10;
-}
-
-// A set opening a statement read ahead takes the rows and the connection: it
-// opens even when the file has since moved, and holds what an ordinary opening
-// reads (declared fields that pick, order or size the columns otherwise read
-// the rows anew on that connection).
-void TestRecordSet::readAheadRowsAreTaken()
-{
-    QFETCH(QString, table);
-    QFETCH(QString, key);
-    QFETCH(int, categoryWidth);
-    auto configure = [&](const QString& path) {
-        auto rs = tableSet(path, table, key);
-        if (categoryWidth && table == QLatin1String("categories"))
-            rs->setDeclaredFields({{QStringLiteral("pk_categories"), FieldDef::Type::Integer, 0, true},
-                                   {QStringLiteral("category"), FieldDef::Type::Text, categoryWidth},
-                                   {QStringLiteral("notes"), FieldDef::Type::Text, 100}});
-        else if (categoryWidth)
-            rs->setDeclaredFields({{QStringLiteral("Title"), FieldDef::Type::Text, categoryWidth},
-                                   {QStringLiteral("pk_qm_idx"), FieldDef::Type::Integer, 0, true}});
-        return rs;
-    };
-    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("cross_issue_date")), RecordSet::tableStatement(table)});
-    qm::prefetch::wait();
-    const QString moved = m_dir->path() + QStringLiteral("/moved.db");
-    QVERIFY(QFile::rename(m_db, moved));
-    auto ordinary = configure(moved);
-    ordinary->open();
-    QVERIFY(ordinary->rowCount() > 0);
-
-    auto ahead = configure(m_db);
-    ahead->open();
-    QCOMPARE(contents(*ahead), contents(*ordinary));
-    QCOMPARE(ahead->nextKey(), ordinary->nextKey());
-    // Handed out once: a second opening reads the file (gone from its old name).
-    QVERIFY_THROWS_EXCEPTION(qm::DatabaseError, configure(m_db)->open());
-    qm::prefetch::finish();
-}
-
-void TestRecordSet::readAheadRowsStaleAfterAWrite()
-{
-    qm::prefetch::start(m_db, {RecordSet::tableStatement(QStringLiteral("authors"))});
-    qm::prefetch::wait();
-    fixture::exec(m_db, "insert into authors (author_name) values ('Written after the reading')");
-    auto rs = tableSet(m_db, QStringLiteral("authors"));
-    rs->open();
-    rs->last();
-    QCOMPARE(rs->fieldText(QStringLiteral("author_name")), QStringLiteral("Written after the reading"));
-    qm::prefetch::finish();
-}
-
-void TestRecordSet::readAheadOfAMissingFile()
-{
-    const QString path = m_dir->path() + QStringLiteral("/nothing.db");
-    qm::prefetch::start(path, {RecordSet::tableStatement(QStringLiteral("authors"))});
-    auto rs = tableSet(path, QStringLiteral("authors"));
-    try {
-        rs->open();
-        QFAIL("opened a missing database");
-    } catch (const qm::DatabaseError& e) {
-        QCOMPARE(e.recordSet(), QStringLiteral("Sqlite3DS_authors"));
-        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-    }
-    QVERIFY(!QFile::exists(path));
-    qm::prefetch::finish();
 }
 
 void TestRecordSet::missingTable()

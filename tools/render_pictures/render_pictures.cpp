@@ -191,7 +191,6 @@ int main(int argc, char** argv)
     QDir::setCurrent(scratch.path());
 
     // Start-up as the program does it, in the scratch folder.
-    qm::beginStartup();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(qm::kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(qm::kApplicationTitle));

@@ -1,0 +1,345 @@
+// The database file as start-up meets it: a file that is no index database gets
+// one message naming it (and nothing is created or changed), a damaged one is
+// found by the quick check after the first frame, a read-only file or folder is
+// told at once and still read; new rows typed in the authors and categories
+// windows never take a key another writer has used meanwhile; and a criterion
+// holding a NUL does not widen a query.
+#include "app/startup.h"
+#include "app/tqm_menu.h"
+#include "db/recordset.h"
+#include "maintenance/maintenancewindow.h"
+#include "maintenance/tauthors.h"
+#include "maintenance/tcategory.h"
+#include "maintenance/tcross_issue_date.h"
+#include "support/fixturedb.h"
+#include "support/scripteddialogs.h"
+#include "widgets/appglobals.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList folderListing(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+qm::RecordSet* setOf(QObject* window)
+{
+    auto* w = qobject_cast<qm::MaintenanceWindow*>(window);
+    return w ? w->recordSet() : nullptr;
+}
+
+// Starts the program's windows in dir, as start-up does, and says what the user
+// read and which record sets opened. Used in this process, or in a child run as
+// an unprivileged user.
+QString startUpIn(const QString& dir)
+{
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir);
+    ScriptedDialogs dialogs;
+    qm::createWindows();
+    QStringList open;
+    for (QObject* w : std::initializer_list<QObject*>{authors, category, cross_issue_date})
+        if (qm::RecordSet* rs = setOf(w); rs && rs->active())
+            open << QStringLiteral("%1:%2").arg(rs->name()).arg(rs->rowCount());
+    qm::destroyWindows();
+    QDir::setCurrent(old);
+    return QStringLiteral("errors=%1\nopen=%2").arg(dialogs.errors.join(QLatin1String(" | ")), open.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+class TestDatabaseFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_templateDir;
+    QString m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_db;
+    QString m_oldCwd;
+
+    void corruptTable(const QString& table)
+    {
+        const int page = fixture::scalar(m_db, QStringLiteral("select rootpage from sqlite_master where name = '%1'").arg(table)).toInt();
+        const int size = fixture::scalar(m_db, QStringLiteral("pragma page_size")).toInt();
+        QFile f(m_db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(qint64(page - 1) * size));
+        f.write(QByteArray(size, '\x5a'));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_templateDir.isValid());
+        m_template = fixture::createDatabase(m_templateDir.path(), fixture::sampleRows());
+        m_oldCwd = QDir::currentPath();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_db = m_dir->path() + QStringLiteral("/QM_idx.db");
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_oldCwd);
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_dir.reset();
+    }
+
+    void notAnIndexDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");     // raw bytes, or "sql:" and a statement for a new database
+        QTest::addColumn<QString>("says");
+
+        QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty";
+        QTest::newRow("not SQLite") << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
+                                    << "not a Quillmakers index database: it is not an SQLite database file";
+        QTest::newRow("another SQLite database") << QByteArray("sql:create table notes (id integer primary key, text)")
+                                                 << "not a Quillmakers index database: it has no table qm_idx";
+        QTest::newRow("index without authors") << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
+                                               << "not a Quillmakers index database: it has no table authors";
+        QTest::newRow("damaged list of tables")
+            << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a'))
+            << "the index is damaged";
+    }
+
+    // One sentence naming the file, the windows made with their sets closed,
+    // and nothing created or changed.
+    void notAnIndexDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        if (content.startsWith("sql:")) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, content.constData() + 4, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            QFile f(m_db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = digest(m_db);
+        const QStringList files = folderListing(m_dir->path());
+
+        const QString result = startUpIn(m_dir->path());
+        const QStringList lines = result.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("errors=%1: %2").arg(QDir::toNativeSeparators(m_db), says)), qPrintable(result));
+        QVERIFY2(!lines[0].contains(QLatin1String(" | ")), qPrintable(result));   // one message
+        QCOMPARE(lines[1], QStringLiteral("open="));
+        QCOMPARE(digest(m_db), before);
+        QCOMPARE(folderListing(m_dir->path()), files);
+    }
+
+    // The quick check runs once the main window has painted, off the user-interface
+    // thread; a damaged page is reported with the file and advice, a healthy file
+    // says nothing.
+    void quickCheckAfterFirstFrame_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("healthy") << false;
+        QTest::newRow("damaged page") << true;
+    }
+
+    void quickCheckAfterFirstFrame()
+    {
+        QFETCH(bool, damaged);
+        QVERIFY(QFile::copy(m_template, m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (damaged)
+            corruptTable(QStringLiteral("qm_idx"));   // the windows made at start-up do not read it
+        QDir::setCurrent(m_dir->path());
+        ScriptedDialogs dialogs;
+        qm::createWindows();
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+        qm::checkDatabaseAfterFirstFrame();
+        QVERIFY(!qm::waitForQuickCheck());             // nothing before the first frame
+        QM_menu->show();
+        bool ran = false;   // waiting ends the check: ask until it has run once
+        QTRY_VERIFY(ran = ran || qm::waitForQuickCheck());
+        QCoreApplication::processEvents();
+        if (damaged) {
+            QCOMPARE(dialogs.errors.size(), 1);
+            const QString& e = dialogs.errors.first();
+            QVERIFY2(e.startsWith(QDir::toNativeSeparators(m_db) + QStringLiteral(": the index is damaged (the quick check found: "))
+                         && e.contains(QStringLiteral("Restore a backup copy")),
+                     qPrintable(e));
+        } else {
+            QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+        }
+        qm::destroyWindows();
+    }
+
+    // Told at start-up; the windows still read it. Run as an unprivileged user
+    // when the tests run as root, whom permissions do not stop.
+    void readOnlyFileOrFolder_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("read-only file") << false << "(the file cannot be written).";
+        QTest::newRow("read-only folder") << true << "(its folder cannot be written).";
+    }
+
+    void readOnlyFileOrFolder()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, why);
+        QVERIFY(QFile::copy(m_template, m_db));
+        const auto all = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QFile::setPermissions(m_db, folder ? all | write : all);
+        QFile::setPermissions(m_dir->path(), folder ? all | exe : all | exe | write);
+        const QByteArray before = digest(m_db);
+        QString result;
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("running as root without setpriv: a read-only file cannot be made to refuse writes");
+            QProcess p;
+            p.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                              QCoreApplication::applicationFilePath(), QStringLiteral("--start-up-in"), m_dir->path()});
+            if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user: ") + QString::fromLocal8Bit(p.readAllStandardError())));
+            result = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        } else {
+            result = startUpIn(m_dir->path());
+        }
+        QCOMPARE(result, QStringLiteral("errors=%1: the index is read-only: changes cannot be saved %2\n"
+                                        "open=Sqlite3DS_authors:3,Sqlite3DS_categories:3,Sqlite3DS_cross_issue_date:4")
+                             .arg(QDir::toNativeSeparators(m_db), why));
+        QCOMPARE(digest(m_db), before);
+    }
+
+    // The import (or another copy of the program) adds rows after start-up,
+    // letting the engine choose their keys: the window offers the key after
+    // them, and a row typed while yet more arrive is written above those too.
+    void newRowsNeverTakeAnotherWritersKey_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("windowName");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("nameField");
+        QTest::newRow("authors") << "maintain_Authors" << "authors" << "authors" << "pk_authors" << "author_name";
+        QTest::newRow("categories") << "maintain_categories" << "category" << "categories" << "pk_categories" << "category";
+    }
+
+    void newRowsNeverTakeAnotherWritersKey()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, windowName);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, nameField);
+        QVERIFY(QFile::copy(m_template, m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir::setCurrent(m_dir->path());
+        ScriptedDialogs dialogs;
+        qm::createWindows();
+        QM_menu->show();
+        auto addRows = [&](int n, const char* what) {
+            for (int i = 0; i < n; ++i)
+                fixture::exec(m_db, QStringLiteral("insert into %1 (%2) values ('%3 %4')").arg(table, nameField).arg(QLatin1String(what)).arg(i));
+        };
+        addRows(9, "Imported");                        // keys 4 to 12
+
+        QM_menu->findChild<QAction*>(menu)->trigger();
+        auto* w = QM_menu->findChild<qm::MaintenanceWindow*>(windowName);
+        QVERIFY(w && w->isVisible());
+        auto button = [w](const char* name) {
+            auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            if (!b)
+                qFatal("no button %s", name);
+            return b;
+        };
+        auto* keyEdit = w->findChild<QLineEdit*>(QStringLiteral("DBE_") + key);
+        auto* nameEdit = w->findChild<QPlainTextEdit*>(QStringLiteral("DBM_") + nameField);
+        QVERIFY(keyEdit && nameEdit);
+
+        button("Insert")->click();
+        QCOMPARE(keyEdit->text(), QStringLiteral("13"));
+        nameEdit->setPlainText(QStringLiteral("Typed here"));
+        addRows(2, "Written meanwhile");               // keys 13 and 14
+        button("Post")->click();
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+        QCOMPARE(fixture::scalar(m_db, QStringLiteral("select group_concat(%1) from %2 where %3 = 'Typed here'").arg(key, table, nameField)),
+                 QStringLiteral("15"));
+        QCOMPARE(fixture::scalar(m_db, QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("15"));
+        qm::RecordSet* rs = w->recordSet();
+        QStringList shown;
+        for (int r = 0; r < rs->rowCount(); ++r)
+            if (rs->value(r, rs->fieldIndex(nameField)) == QLatin1String("Typed here"))
+                shown << rs->value(r, rs->fieldIndex(key));
+        QCOMPARE(shown, QStringList{QStringLiteral("15")});
+
+        button("Insert")->click();
+        QCOMPARE(keyEdit->text(), QStringLiteral("16"));
+        button("Cancel")->click();
+        qm::destroyWindows();
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    // A NUL pasted into a criterion would end the engine's pattern early and
+    // match every author: the query is refused with a message instead.
+    void criterionWithNulFindsNothingMore()
+    {
+        QVERIFY(QFile::copy(m_template, m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir::setCurrent(m_dir->path());
+        ScriptedDialogs dialogs;
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->findChild<QAction*>(QStringLiteral("maintain_Authors"))->trigger();
+        auto* w = QM_menu->findChild<qm::MaintenanceWindow*>(QStringLiteral("authors"));
+        QVERIFY(w);
+        w->findChild<QAbstractButton*>(QStringLiteral("Btn_EntQry"))->click();
+        auto* criterion = w->findChild<QPlainTextEdit*>(QStringLiteral("M_author_name"));
+        QVERIFY(criterion);
+        criterion->setPlainText(QStringLiteral("Nobody") + QChar(0) + QStringLiteral("at all"));
+        w->findChild<QAbstractButton*>(QStringLiteral("Btn_ExecQry"))->click();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors.first().contains(QStringLiteral("NUL")), qPrintable(dialogs.errors.first()));
+        QVERIFY(!w->recordSet()->active() || w->recordSet()->rowCount() == 0);
+        qm::destroyWindows();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--start-up-in") == 0) {
+        std::printf("%s\n", startUpIn(QString::fromLocal8Bit(argv[2])).toUtf8().constData());
+        return 0;
+    }
+    TestDatabaseFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_databasefile.moc"
