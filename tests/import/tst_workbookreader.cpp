@@ -133,6 +133,16 @@ private slots:
             << QByteArray("Line|Volume|Issue|Page|\"\"|\"Title\"|Part|\"Author\"|\"\"" "\r\n"
                           "1|1|300|3|\"c\"|\"t\"||\"a\"|\"n\"" "\r\n");
         QTest::newRow("1904 date system") << "dates-1904.xls" << titles + "1|366|1462.5||\"\"|\"\"||\"\"|\"\"" "\r\n";
+        // A Latin-1 text continued over two records of the shared-string table.
+        const QByteArray latin1 = QString::fromUtf8("Plume d'oie, encre \xC3\xA0 l'\xC3\xA9" "corce: \xC3\xBC" "ber \xC3\xB1"
+                                                    "and\xC3\xBA \xC3\x86" "gir \xC3\x98" "re. ")
+                                      .repeated(400)
+                                      .left(20000)
+                                      .toUtf8();
+        QTest::newRow("long Latin-1 text") << "long-latin1.xls"
+                                           << titles + "1|43|259|1|\"Long\"|\"" + latin1 + "\"||\"Tavin Orr\"|\"\"" "\r\n";
+        QTest::newRow("dates near the largest serial numbers")
+            << "dates-extreme.xls" << titles + "1|2147483647|2147483646.75|2958465|\"4294967296.5\"|\"\"||\"\"|\"\"" "\r\n";
     }
     void wholeFiles()
     {
@@ -150,6 +160,11 @@ private slots:
         QTest::newRow("text file") << fixture("text.xls") << "not an Excel 97-2003 workbook";
         QTest::newRow("Excel 5.0/95, no handle") << fixture("biff5.xls") << "not an Excel 97-2003 workbook";
         QTest::newRow("Excel 5.0/95") << fixture("biff5-titles.xls") << "older Excel format (BIFF5)";
+        QTest::newRow("encrypted") << fixture("encrypted.xls") << "the workbook is encrypted";
+        QTest::newRow("shared string missing")
+            << fixture("bad-string-index.xls")
+            << "damaged at record LABELSST (0x00FD) at byte 1312 of the workbook stream: it refers to shared string "
+               "4660, but the shared-string table holds 8";
         QTest::newRow("missing file") << fixture("no-such-book.xls") << "does not exist";
         QTest::newRow("a folder") << QStringLiteral(QM_TEST_FIXTURES "/xls") << "not a file";
     }
@@ -177,29 +192,35 @@ private slots:
         QVERIFY2(error.startsWith(m_dir.path() + QStringLiteral(": cannot be written")), qPrintable(error));
     }
 
-    // Damaged workbooks that upset the spreadsheet library inside a process: the
-    // helper's limits turn each into an error naming the file.
+    // Damaged workbooks that upset a spreadsheet library: each is refused with an
+    // error naming the file and its real cause.
     void hostile_data()
     {
         QTest::addColumn<QString>("workbook");
-        for (const char* name : {"over-read.xls", "endless-loop.xls", "huge-peak.xls", "big-leak.xls", "extreme-dates.xls"})
-            QTest::newRow(name) << fixture(QStringLiteral("hostile/") + QLatin1String(name));
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("over-read") << "over-read.xls" << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("endless loop") << "endless-loop.xls" << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("huge peak") << "huge-peak.xls" << "not an Excel 97-2003 workbook";
+        QTest::newRow("big leak") << "big-leak.xls" << "not an Excel 97-2003 workbook";
     }
     void hostile()
     {
         QFETCH(QString, workbook);
+        QFETCH(QString, reason);
+        workbook = fixture(QStringLiteral("hostile/") + workbook);
         const QString error = conversionError(workbook);
-        // The extreme dates are a sound workbook that takes the library seconds of CPU
-        // per cell; a machine fast enough to read it within the limit must give the
-        // two serial numbers exactly.
-        if (error.isEmpty() && workbook.endsWith(QStringLiteral("extreme-dates.xls"))) {
-            const QList<QByteArray> lines = linesOf(readAll(m_out));
-            QCOMPARE(lines.size(), 2);
-            QVERIFY2(lines.at(0).startsWith("Line|"), lines.at(0).constData());
-            return;
-        }
         QVERIFY2(error.startsWith(workbook + QStringLiteral(": ")), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(readAll(m_out), QByteArray());
+    }
+
+    // A sound workbook whose two date cells took the spreadsheet library seconds of
+    // processor time each.
+    void extremeDates()
+    {
+        qm::convertWorkbook(fixture(QStringLiteral("hostile/extreme-dates.xls")), m_out);
+        const QList<QByteArray> lines = linesOf(readAll(m_out));
+        QCOMPARE(lines, QList<QByteArray>({"Line|2147483647|||\"\"|\"\"||\"\"|\"\"", "1|2000000000.5|||\"\"|\"\"||\"\"|\"\""}));
     }
 
     // Truncated copies and copies with flipped bytes: each converts or is refused
