@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace qm {
@@ -28,31 +30,55 @@ struct Db {
     ~Db() { sqlite3_close_v2(handle); }
 };
 
-void removeCopy(const QString& path)
+void removeCopy(const QString& path) { QFile::remove(path); }
+
+// Writes the bytes to the new file part; false with errno set on failure.
+bool writeFile(const QString& part, const unsigned char* data, qint64 size)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        done += n;
+    }
+    return ::close(fd) == 0;
 }
 
-// Copies source into the new file part, page by page through SQLite, so that a
-// database another program is writing is copied as of one transaction. Errors
-// name the copy being made.
+// Copies source into the new file part with SQLite's online backup, so that a
+// database another program is writing is copied as of one transaction. The
+// pages go to an image in memory first and reach the file in one write: page by
+// page, the file system's cost per write would make the backup several times
+// slower than copying the file (import.backup_ratio). Errors name the copy.
 void copyPages(const QString& source, const QString& part, const QString& copy)
 {
     Db from;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.handle, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(from.handle, "pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw FileError(source, QStringLiteral("cannot be read for the backup: %1").arg(reasonOf(from.handle, rc)));
-    Db to;
-    rc = sqlite3_open_v2(QFile::encodeName(part).constData(), &to.handle, SQLITE_OPEN_READWRITE, nullptr);
-    // The copy is deleted on any failure, so it needs no journal of its own.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(to.handle, "pragma journal_mode=off; pragma synchronous=off;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(reasonOf(to.handle, rc)));
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle, "main", from.handle, "main");
+    Db image;
+    rc = sqlite3_open_v2(":memory:", &image.handle, SQLITE_OPEN_READWRITE, nullptr);
+    // Room for the whole database at once, so the image never moves while it grows.
+    const sqlite3_int64 room = QFileInfo(source).size() + (sqlite3_int64(1) << 20);
+    auto* buffer = static_cast<unsigned char*>(rc == SQLITE_OK ? sqlite3_malloc64(sqlite3_uint64(room)) : nullptr);
+    if (!buffer)
+        throw FileError(source, QStringLiteral("cannot be backed up: not enough memory"));
+    rc = sqlite3_deserialize(image.handle, "main", buffer, 0, room,
+                             SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE);
+    sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(image.handle, "main", from.handle, "main") : nullptr;
     if (!backup)
-        throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(reasonOf(to.handle, sqlite3_errcode(to.handle))));
+        throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(image.handle, rc ? rc : SQLITE_NOMEM)));
     int waited = 0;
     do {
         rc = sqlite3_backup_step(backup, -1);
@@ -62,17 +88,16 @@ void copyPages(const QString& source, const QString& part, const QString& copy)
         }
     } while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kBusyWaitMs);
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            throw FileError(source, QStringLiteral("cannot be backed up: another program keeps it locked"));
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ)
-            throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
-        throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(reasonOf(to.handle, rc)));
-    }
-    rc = sqlite3_close(to.handle);
-    to.handle = nullptr;
-    if (rc != SQLITE_OK)
-        throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw FileError(source, QStringLiteral("cannot be backed up: another program keeps it locked"));
+    if (rc != SQLITE_DONE)
+        throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
+    sqlite3_int64 size = 0;
+    const unsigned char* bytes = sqlite3_serialize(image.handle, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (!bytes)
+        throw FileError(source, QStringLiteral("cannot be backed up: not enough memory"));
+    if (!writeFile(part, bytes, size))
+        throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(qt_error_string(errno)));
 }
 
 // Deletes the oldest copies of the database so that kKeptBackups are left,
