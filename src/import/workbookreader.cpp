@@ -63,6 +63,8 @@ void checkWorkbookFile(const QString& workbook, qint64* size)
         throw FileError(workbook, QStringLiteral("the file is larger than %1 MiB, too large for a workbook of articles")
                                       .arg(kMaxWorkbookBytes / kMiB));
     const QByteArray head = f.read(8);
+    if (head.size() < 8 && f.error() != QFileDevice::NoError)
+        throw FileError(workbook, QStringLiteral("the file cannot be read: %1").arg(f.errorString()));
     if (head.startsWith("PK\x03\x04"))
         throw FileError(workbook, QStringLiteral("not an Excel 97-2003 workbook: it is a newer zipped workbook "
                                                  "(save it as \"Excel 97-2003 Workbook\" first)"));
@@ -94,6 +96,7 @@ struct ReaderProcess {
     Fd errors;
 };
 
+// The texts as a null-terminated array, as exec takes its arguments.
 std::vector<char*> pointersTo(const QList<QByteArray>& texts)
 {
     std::vector<char*> p;
@@ -114,10 +117,6 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
                                     QByteArray::number(qulonglong(limits.cpuSeconds)),
                                     QByteArray::number(qulonglong(limits.outputBytes))};
     std::vector<char*> argv = pointersTo(args);
-    QList<QByteArray> environment;
-    for (char** e = environ; *e; ++e)
-        environment << QByteArray(*e);
-    std::vector<char*> envp = pointersTo(environment);
 
     int errPipe[2];
     if (::pipe2(errPipe, O_CLOEXEC) != 0)
@@ -139,7 +138,7 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int rc = posix_spawn(&reader.pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    const int rc = posix_spawn(&reader.pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
