@@ -2,6 +2,7 @@
 // edge cases of a real workbook, and the files that must be refused.
 #include "db/databaseerror.h"
 #include "import/workbookreader.h"
+#include "sharedstrings.h"
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -108,6 +109,53 @@ private slots:
         const QList<QByteArray> all = linesOf(text);
         QCOMPARE(all.size(), 15);
         QCOMPARE(all.at(line), expected);
+    }
+
+    // The shared-string table read over its continuation records: the characters
+    // of a string go on after a flags byte that may switch between 8 and 16 bits,
+    // while headers and formatting runs go on without one.
+    void sharedStringsOverContinuations_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("records");   // SST body, then CONTINUE bodies
+        QTest::addColumn<QStringList>("strings");
+        const QByteArray head2 = QByteArray::fromHex("0200000002000000");   // 2 strings
+        const QByteArray head1 = QByteArray::fromHex("0100000001000000");
+        QTest::newRow("8-bit text split")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("050000") + "Hel", QByteArray::fromHex("00") + "lo"
+                                                                                   + QByteArray::fromHex("010000") + "z"}
+            << QStringList{"Hello", "z"};
+        QTest::newRow("8-bit then 16-bit")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("040000") + "ab", QByteArray::fromHex("01160416 04")}
+            << QStringList{QString::fromUtf8("ab\xD0\x96\xD0\x96")};
+        QTest::newRow("16-bit then 8-bit over two continuations")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("05000116 04"), QByteArray::fromHex("00") + "cd",
+                                 QByteArray::fromHex("00e9") + "f"}
+            << QStringList{QString::fromUtf8("\xD0\x96" "cd\xC3\xA9" "f")};
+        QTest::newRow("header and formatting runs split")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("02"), QByteArray::fromHex("0008 0100") + "xy" + QByteArray::fromHex("0000"),
+                                 QByteArray::fromHex("0000") + QByteArray::fromHex("010000") + "z"}
+            << QStringList{"xy", "z"};
+        QTest::newRow("characters start in the next record")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("030000"), QByteArray::fromHex("00") + "abc"}
+            << QStringList{"abc"};
+        QTest::newRow("cut short: whole strings kept")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("010000") + "a" + QByteArray::fromHex("090000") + "bc"}
+            << QStringList{"a"};
+    }
+    void sharedStringsOverContinuations()
+    {
+        QFETCH(QList<QByteArray>, records);
+        QFETCH(QStringList, strings);
+        xlsreader::ContinuedText table;
+        for (const QByteArray& r : records)
+            table.add(reinterpret_cast<const unsigned char*>(r.constData()), std::size_t(r.size()));
+        xlsreader::TextArena arena;
+        xlsreader::SharedStrings sst;
+        sst.read(table, arena);
+        QStringList got;
+        for (std::size_t i = 0; i < sst.size(); ++i)
+            got << QString::fromUtf8(arena.at(sst.at(i)));
+        QCOMPARE(got, strings);
     }
 
     void decimalSeparatorFollowsLocale()
