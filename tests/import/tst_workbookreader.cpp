@@ -226,6 +226,20 @@ private slots:
         QCOMPARE(readAll(m_out), QByteArray());
     }
 
+    void tooLarge()
+    {
+        const QString book = m_dir.filePath(QStringLiteral("huge.xls"));
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+        QVERIFY(f.resize(qm::kMaxWorkbookBytes + 1));   // sparse: no disk space taken
+        f.close();
+        const QString error = conversionError(book);
+        QVERIFY2(error.startsWith(book + QStringLiteral(": ")) && error.contains(QStringLiteral("too large")),
+                 qPrintable(error));
+        QCOMPARE(readAll(m_out), QByteArray());
+    }
+
     void noFileChosen()
     {
         const QString error = conversionError(QString());
