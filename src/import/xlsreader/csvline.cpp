@@ -1,4 +1,6 @@
 #include "csvline.h"
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +10,13 @@ std::string formatNumber(double value, const std::string& decimalSeparator)
 {
     if (value == 0)
         return "0"; // also -0
+    // Whole numbers of up to 15 digits, most cells, print the same without the
+    // cost of the floating-point formatter.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        return std::string(digits, end);
+    }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", value); // the helper runs in the C locale: '.'
     std::string s(buf);
