@@ -89,7 +89,7 @@ struct DataSet::Impl {
     std::vector<PendingDelete> deletes;
 
     Filter filter;
-    std::vector<int> visible;              // stored rows shown while filtering
+    std::vector<int> visible;              // stored rows shown while filtering or sorted
 
     std::vector<QString> buffer;           // edit buffer
     std::vector<bool> bufferChanged;
@@ -352,6 +352,7 @@ void DataSet::close()
 
 void DataSet::clearRows()
 {
+    m_sortKeys.clear();
     d->clear();
     d->fields.clear();
     m_cursor = -1;
@@ -395,16 +396,21 @@ int DataSet::fieldIndex(const QString& name) const
     return -1;
 }
 
+bool DataSet::usesVisible() const
+{
+    return (m_filtered && d->filter) || !m_sortKeys.empty();
+}
+
 int DataSet::rowCount() const
 {
-    return m_filtered && d->filter ? int(d->visible.size()) : int(d->storedRows);
+    return usesVisible() ? int(d->visible.size()) : int(d->storedRows);
 }
 
 int DataSet::storedRowOf(int row) const
 {
     if (row < 0 || row >= rowCount())
         throw Error(QStringLiteral("%1: no row number %2").arg(name()).arg(row));
-    return m_filtered && d->filter ? d->visible[row] : row;
+    return usesVisible() ? d->visible[row] : row;
 }
 
 bool DataSet::bof() const
@@ -453,6 +459,21 @@ QString DataSet::storedValue(int storedRow, int col) const
     if (storedRow < 0 || storedRow >= int(d->storedRows))
         throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
     return d->cell(d->slotOf(storedRow), col);
+}
+
+QByteArrayView DataSet::storedUtf8(int storedRow, int col) const
+{
+    field(col);
+    if (storedRow < 0 || storedRow >= int(d->storedRows))
+        throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
+    const std::size_t base = std::size_t(d->slotOf(storedRow)) * d->stride();
+    const Offset b = d->offsets[base + col];
+    return QByteArrayView(d->arena.at(b), qsizetype(d->offsets[base + col + 1] - b));
+}
+
+QByteArrayView DataSet::valueUtf8(int row, int col) const
+{
+    return storedUtf8(storedRowOf(row), col);
 }
 
 bool DataSet::storedIsNull(int storedRow, int col) const
@@ -691,7 +712,7 @@ void DataSet::post()
         d->order.insert(d->order.begin() + stored, slot);
     }
     ++d->storedRows;
-    if (m_filtered && d->filter) {
+    if (usesVisible()) {
         for (int& s : d->visible)
             if (s >= stored)
                 ++s;
@@ -758,7 +779,7 @@ void DataSet::deleteRecord()
     d->materializeOrder();
     d->order.erase(d->order.begin() + stored);
     --d->storedRows;
-    if (m_filtered && d->filter) {
+    if (usesVisible()) {
         d->visible.erase(d->visible.begin() + m_cursor);
         for (int& s : d->visible)
             if (s > stored)
@@ -791,11 +812,34 @@ void DataSet::refresh()
 void DataSet::rebuildVisible()
 {
     d->visible.clear();
-    if (!m_filtered || !d->filter)
+    if (!usesVisible())
         return;
+    const bool filtering = m_filtered && d->filter;
     for (int s = 0; s < int(d->storedRows); ++s)
-        if (d->filter(*this, s))
+        if (!filtering || d->filter(*this, s))
             d->visible.push_back(s);
+    sortRows(*this, d->visible, m_sortKeys);
+}
+
+void DataSet::setSortKeys(SortKeys keys)
+{
+    requireActive();
+    for (const SortKey& key : keys)
+        field(key.field);
+    leaveEditMode();
+    const int current = m_cursor >= 0 ? storedRowOf(m_cursor) : -1;
+    m_sortKeys = std::move(keys);
+    rebuildVisible();
+    if (current >= 0) {
+        if (usesVisible())
+            m_cursor = int(std::find(d->visible.begin(), d->visible.end(), current) - d->visible.begin());
+        else
+            m_cursor = current;
+    }
+    d->bof = m_cursor <= 0;
+    d->eof = rowCount() == 0;
+    emit rowsReset();
+    emit currentChanged(m_cursor);
 }
 
 void DataSet::setFilter(Filter filter)

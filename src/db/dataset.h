@@ -1,5 +1,7 @@
 #pragma once
+#include "roworder.h"
 #include "rowstore.h"
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -108,6 +110,16 @@ public:
     // Value of a stored row (ignoring the filter) for filter predicates.
     QString storedValue(int storedRow, int col) const;
 
+    // An order over the rows in memory (no keys: the order they were read in),
+    // kept under a filter; the current row stays current. Closing forgets it.
+    void setSortKeys(SortKeys keys);
+    const SortKeys& sortKeys() const { return m_sortKeys; }
+
+    // A value's UTF-8 bytes, valid until the rows change: sorting and export
+    // read every cell and need no text made of each.
+    QByteArrayView storedUtf8(int storedRow, int col) const;
+    QByteArrayView valueUtf8(int row, int col) const;
+
     // Pending changes.
     bool hasPendingChanges() const;
     bool ApplyUpdates();                             // posts an open edit first; throws on a refused write
@@ -184,6 +196,8 @@ private:
     int m_cursor = -1;
     bool m_modified = false;
     bool m_filtered = false;
+    SortKeys m_sortKeys;
+    bool usesVisible() const;
     void setState(State s);
     void requireActive() const;
     void leaveEditMode();
