@@ -461,19 +461,26 @@ QString DataSet::storedValue(int storedRow, int col) const
     return d->cell(d->slotOf(storedRow), col);
 }
 
-QByteArrayView DataSet::storedUtf8(int storedRow, int col) const
+void DataSet::storedRowUtf8(int storedRow, QByteArrayView* cells) const
 {
-    field(col);
-    if (storedRow < 0 || storedRow >= int(d->storedRows))
+    if (unsigned(storedRow) >= d->storedRows)
         throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
     const std::size_t base = std::size_t(d->slotOf(storedRow)) * d->stride();
-    const Offset b = d->offsets[base + col];
-    return QByteArrayView(d->arena.at(b), qsizetype(d->offsets[base + col + 1] - b));
+    const int n = fieldCount();
+    const Offset first = d->offsets[base];
+    // A row's cells lie back to back in one run of the arena.
+    const char* run = first == d->offsets[base + n] ? nullptr : d->arena.at(first);
+    Offset b = first;
+    for (int c = 0; c < n; ++c) {
+        const Offset e = d->offsets[base + c + 1];
+        cells[c] = QByteArrayView(run ? run + (b - first) : run, qsizetype(e - b));
+        b = e;
+    }
 }
 
-QByteArrayView DataSet::valueUtf8(int row, int col) const
+void DataSet::rowUtf8(int row, QByteArrayView* cells) const
 {
-    return storedUtf8(storedRowOf(row), col);
+    storedRowUtf8(storedRowOf(row), cells);
 }
 
 bool DataSet::storedIsNull(int storedRow, int col) const

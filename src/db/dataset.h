@@ -115,10 +115,10 @@ public:
     void setSortKeys(SortKeys keys);
     const SortKeys& sortKeys() const { return m_sortKeys; }
 
-    // A value's UTF-8 bytes, valid until the rows change: sorting and export
-    // read every cell and need no text made of each.
-    QByteArrayView storedUtf8(int storedRow, int col) const;
-    QByteArrayView valueUtf8(int row, int col) const;
+    // A row's values as UTF-8 bytes, one per field into cells, valid until the rows
+    // change: sorting and export read every row and need no text made of each value.
+    void storedRowUtf8(int storedRow, QByteArrayView* cells) const;
+    void rowUtf8(int row, QByteArrayView* cells) const;
 
     // Pending changes.
     bool hasPendingChanges() const;

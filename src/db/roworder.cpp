@@ -87,82 +87,103 @@ std::uint32_t rankTexts(const std::vector<std::string_view>& cells, const std::v
     return distinct.empty() ? 0 : r + 1;
 }
 
-Ranks rankField(const DataSet& set, const std::vector<int>& rows, int field)
-{
-    const std::size_t n = rows.size();
-    std::vector<std::string_view> cells(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QByteArrayView v = set.storedUtf8(rows[i], field);
-        cells[i] = std::string_view(v.data(), std::size_t(v.size()));
-    }
-    Ranks out;
-    out.rank.resize(n);
-    std::vector<std::uint32_t> empty;
-    std::vector<std::uint32_t> texts;   // positions collated as texts
-    if (set.field(field).type == FieldDef::Type::Integer) {
-        // Numbers first, by value; a value that is not a whole number after them, as a text.
-        std::vector<qint64> numbers(n);
-        std::vector<std::uint32_t> numeric;
-        numeric.reserve(n);
-        qint64 lo = std::numeric_limits<qint64>::max();
-        qint64 hi = std::numeric_limits<qint64>::min();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (cells[i].empty()) {
-                empty.push_back(std::uint32_t(i));
-            } else if (parseInteger(cells[i], numbers[i])) {
-                numeric.push_back(std::uint32_t(i));
-                lo = std::min(lo, numbers[i]);
-                hi = std::max(hi, numbers[i]);
-            } else {
-                texts.push_back(std::uint32_t(i));
-            }
+// The values of one key, read row by row, then ranked. Integer fields rank numbers
+// first, by value, and a value that is not a whole number after them, as a text.
+class KeyColumn {
+public:
+    KeyColumn(bool integer, std::size_t n) : m_integer(integer), m_n(n)
+    {
+        if (integer) {
+            m_numbers.resize(n);
+            m_numeric.resize(n);
+        } else {
+            m_cells.resize(n);
+            m_texts.reserve(n);
         }
-        if (!numeric.empty() && std::uint64_t(hi) - std::uint64_t(lo) < n + (std::uint64_t(1) << 20)) {
+    }
+
+    void read(std::uint32_t i, std::string_view cell)
+    {
+        if (cell.empty()) {
+            m_empty.push_back(i);
+            return;
+        }
+        if (m_integer) {
+            if (parseInteger(cell, m_numbers[i])) {
+                m_numeric[i] = 1;
+                ++m_numericCount;
+                m_lo = std::min(m_lo, m_numbers[i]);
+                m_hi = std::max(m_hi, m_numbers[i]);
+                return;
+            }
+            if (m_cells.empty())
+                m_cells.resize(m_n);
+        }
+        m_cells[i] = cell;
+        m_texts.push_back(i);
+    }
+
+    Ranks ranks()
+    {
+        Ranks out;
+        out.rank.resize(m_n);
+        if (m_numericCount && std::uint64_t(m_hi) - std::uint64_t(m_lo) < m_n + (std::uint64_t(1) << 20)) {
             // A narrow range (years, issues, pages): the offset from the least is a rank.
-            for (const std::uint32_t i : numeric)
-                out.rank[i] = std::uint32_t(numbers[i] - lo);
-            out.count = std::uint32_t(hi - lo) + 1;
-        } else if (!numeric.empty()) {
+            for (std::size_t i = 0; i < m_n; ++i)
+                if (m_numeric[i])
+                    out.rank[i] = std::uint32_t(m_numbers[i] - m_lo);
+            out.count = std::uint32_t(m_hi - m_lo) + 1;
+        } else if (m_numericCount) {
             std::vector<qint64> values;
-            values.reserve(numeric.size());
-            for (const std::uint32_t i : numeric)
-                values.push_back(numbers[i]);
+            values.reserve(m_numericCount);
+            for (std::size_t i = 0; i < m_n; ++i)
+                if (m_numeric[i])
+                    values.push_back(m_numbers[i]);
             std::sort(values.begin(), values.end());
             values.erase(std::unique(values.begin(), values.end()), values.end());
-            for (const std::uint32_t i : numeric)
-                out.rank[i] = std::uint32_t(std::lower_bound(values.begin(), values.end(), numbers[i]) - values.begin());
+            for (std::size_t i = 0; i < m_n; ++i)
+                if (m_numeric[i])
+                    out.rank[i] = std::uint32_t(std::lower_bound(values.begin(), values.end(), m_numbers[i]) - values.begin());
             out.count = std::uint32_t(values.size());
         }
-    } else {
-        texts.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            (cells[i].empty() ? empty : texts).push_back(std::uint32_t(i));
+        if (!m_texts.empty())
+            out.count += rankTexts(m_cells, m_texts, out.count, out.rank);
+        for (const std::uint32_t i : m_empty)
+            out.rank[i] = out.count;
+        return out;
     }
-    if (!texts.empty())
-        out.count += rankTexts(cells, texts, out.count, out.rank);
-    for (const std::uint32_t i : empty)
-        out.rank[i] = out.count;
-    return out;
-}
 
-// LSD radix sort of bits-wide values.
-void radixSort(std::vector<std::uint64_t>& values, int bits)
+private:
+    bool m_integer;
+    std::size_t m_n;
+    std::vector<qint64> m_numbers;
+    std::vector<std::uint8_t> m_numeric;
+    std::size_t m_numericCount = 0;
+    qint64 m_lo = std::numeric_limits<qint64>::max();
+    qint64 m_hi = std::numeric_limits<qint64>::min();
+    std::vector<std::string_view> m_cells;    // positions of texts only
+    std::vector<std::uint32_t> m_texts;
+    std::vector<std::uint32_t> m_empty;
+};
+
+// One stable counting-sort pass of positions by a digit of their ranks: the digit
+// (rank >> shift) & (buckets - 1). The histogram does not depend on the order, so it
+// reads the ranks in sequence.
+void countingPass(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
+                  const std::vector<std::uint32_t>& rank, int shift, std::uint32_t buckets)
 {
-    constexpr int kDigit = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
-    std::vector<std::uint64_t> scratch(values.size());
-    std::vector<std::size_t> start(kBuckets);
-    for (int shift = 0; shift < bits; shift += kDigit) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const std::uint64_t v : values)
-            ++start[(v >> shift) & (kBuckets - 1)];
-        std::size_t sum = 0;
-        for (std::size_t& s : start)
-            sum += std::exchange(s, sum);
-        for (const std::uint64_t v : values)
-            scratch[start[(v >> shift) & (kBuckets - 1)]++] = v;
-        values.swap(scratch);
+    const std::uint32_t mask = buckets - 1;
+    std::vector<std::uint32_t> start(std::size_t(buckets) + 1, 0);
+    for (const std::uint32_t v : rank)
+        ++start[((v >> shift) & mask) + 1];
+    for (std::uint32_t b = 0; b < buckets; ++b) {
+        if (start[b + 1] == order.size())
+            return;   // one digit everywhere: the order stays
+        start[b + 1] += start[b];
     }
+    for (const std::uint32_t p : order)
+        scratch[start[(rank[p] >> shift) & mask]++] = p;
+    order.swap(scratch);
 }
 
 } // namespace
@@ -172,46 +193,42 @@ void sortRows(const DataSet& set, std::vector<int>& storedRows, const SortKeys& 
     const std::size_t n = storedRows.size();
     if (keys.empty() || n < 2)
         return;
-    std::vector<Ranks> ranks;
-    ranks.reserve(keys.size());
-    int bits = std::bit_width(n - 1);
-    for (const SortKey& key : keys) {
-        Ranks r = rankField(set, storedRows, key.field);
-        if (key.descending)
+    // Every key's values read in one pass over the rows: a row's cells share memory,
+    // and reading them key by key would fetch it once per key.
+    std::vector<KeyColumn> columns;
+    columns.reserve(keys.size());
+    for (const SortKey& key : keys)
+        columns.emplace_back(set.field(key.field).type == FieldDef::Type::Integer, n);
+    std::vector<QByteArrayView> cells(std::size_t(set.fieldCount()));
+    for (std::size_t i = 0; i < n; ++i) {
+        set.storedRowUtf8(storedRows[i], cells.data());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const QByteArrayView v = cells[std::size_t(keys[k].field)];
+            columns[k].read(std::uint32_t(i), std::string_view(v.data(), std::size_t(v.size())));
+        }
+    }
+    // Least significant key first, each pass stable: the classic LSD radix sort
+    // with a key's rank as a digit (two digits of 16 bits when it has more values).
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<std::uint32_t> scratch(n);
+    for (std::size_t k = keys.size(); k-- > 0;) {
+        Ranks r = columns[k].ranks();
+        if (keys[k].descending)
             for (std::uint32_t& v : r.rank)
                 if (v < r.count)
                     v = r.count - 1 - v;
-        bits += std::bit_width(r.count);
-        ranks.push_back(std::move(r));
+        const int bits = std::bit_width(r.count);
+        if (bits <= 16) {
+            countingPass(order, scratch, r.rank, 0, std::uint32_t(1) << bits);
+        } else {
+            countingPass(order, scratch, r.rank, 0, 1u << 16);
+            countingPass(order, scratch, r.rank, 16, std::uint32_t(1) << (bits - 16));
+        }
     }
     std::vector<int> sorted(n);
-    if (bits <= 64) {
-        // Every key and the position packed into one number: sorting the numbers
-        // sorts the rows, and the position keeps equal rows in their order.
-        const int positionBits = std::bit_width(n - 1);
-        std::vector<std::uint64_t> packed(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint64_t v = 0;
-            for (const Ranks& r : ranks)
-                v = (v << std::bit_width(r.count)) | r.rank[i];
-            packed[i] = (v << positionBits) | i;
-        }
-        radixSort(packed, bits);
-        const std::uint64_t mask = (std::uint64_t(1) << positionBits) - 1;
-        for (std::size_t i = 0; i < n; ++i)
-            sorted[i] = storedRows[packed[i] & mask];
-    } else {
-        std::vector<std::uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            for (const Ranks& r : ranks)
-                if (r.rank[a] != r.rank[b])
-                    return r.rank[a] < r.rank[b];
-            return false;
-        });
-        for (std::size_t i = 0; i < n; ++i)
-            sorted[i] = storedRows[order[i]];
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = storedRows[order[i]];
     storedRows.swap(sorted);
 }
 
