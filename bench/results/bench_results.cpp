@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <functional>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -40,75 +42,95 @@ std::unique_ptr<qm::RecordSet> openMatches(const QString& db, const QString& sql
     return rs;
 }
 
-// The set sorted by keys, best of runs, starting each time from the query's order.
-double sortSeconds(qm::RecordSet& set, const qm::SortKeys& keys)
+struct Pair {
+    double measured = 1e300;
+    double floor = 1e300;
+    double ratio() const { return measured / floor; }
+};
+
+// Best times of the measured work and its floor, in rounds of a few runs of each so
+// that both see the same load on a shared machine, each with warm caches.
+// prepare runs untimed before each measured run.
+Pair inTurns(int rounds, const std::function<void()>& prepare, const std::function<void()>& measured,
+             const std::function<void()>& floor)
 {
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        set.setSortKeys({});
-        best = std::min(best, qmbench::bestSeconds(1, [&] { set.setSortKeys(keys); }));
+    Pair p;
+    for (int i = 0; i < rounds; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            prepare();
+            p.measured = std::min(p.measured, qmbench::bestSeconds(1, measured));
+        }
+        p.floor = std::min(p.floor, qmbench::bestSeconds(3, floor));
     }
-    return best;
+    return p;
+}
+
+// The set sorted by keys from the query's order, against the floor.
+Pair sortTimes(qm::RecordSet& set, const qm::SortKeys& keys, const std::function<void()>& floor)
+{
+    return inTurns(4, [&] { set.setSortKeys({}); }, [&] { set.setSortKeys(keys); }, floor);
 }
 
 // std::stable_sort of row numbers by collation keys made beforehand.
-double titleFloor(const qm::DataSet& set, int field)
+std::function<void()> titleFloor(const qm::DataSet& set, int field)
 {
     const QCollator collator = qm::sortCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(set.rowCount()));
+    auto keys = std::make_shared<std::vector<QCollatorSortKey>>();
+    keys->reserve(std::size_t(set.rowCount()));
     for (int r = 0; r < set.rowCount(); ++r)
-        keys.push_back(collator.sortKey(set.value(r, field)));
-    std::vector<int> rows(keys.size());
-    return qmbench::bestSeconds(5, [&] {
-        std::iota(rows.begin(), rows.end(), 0);
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-    });
+        keys->push_back(collator.sortKey(set.value(r, field)));
+    auto rows = std::make_shared<std::vector<int>>(keys->size());
+    return [keys, rows] {
+        std::iota(rows->begin(), rows->end(), 0);
+        std::stable_sort(rows->begin(), rows->end(), [&](int a, int b) { return (*keys)[a].compare((*keys)[b]) < 0; });
+    };
 }
 
 // std::stable_sort of row numbers by three integers read beforehand.
-double integerFloor(const qm::DataSet& set, const std::vector<int>& fields)
+std::function<void()> integerFloor(const qm::DataSet& set, const std::vector<int>& fields)
 {
     struct Key { long long v[3]; };
-    std::vector<Key> keys(std::size_t(set.rowCount()));
+    auto keys = std::make_shared<std::vector<Key>>(std::size_t(set.rowCount()));
     for (int r = 0; r < set.rowCount(); ++r)
         for (int k = 0; k < 3; ++k) {
             bool ok = false;
             const long long v = set.value(r, fields[k]).toLongLong(&ok);
-            keys[r].v[k] = ok ? v : std::numeric_limits<long long>::max();
+            (*keys)[r].v[k] = ok ? v : std::numeric_limits<long long>::max();
         }
-    std::vector<int> rows(keys.size());
-    return qmbench::bestSeconds(5, [&] {
-        std::iota(rows.begin(), rows.end(), 0);
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return std::lexicographical_compare(keys[a].v, keys[a].v + 3, keys[b].v, keys[b].v + 3);
+    auto rows = std::make_shared<std::vector<int>>(keys->size());
+    return [keys, rows] {
+        std::iota(rows->begin(), rows->end(), 0);
+        std::stable_sort(rows->begin(), rows->end(), [&](int a, int b) {
+            const Key& x = (*keys)[a];
+            const Key& y = (*keys)[b];
+            return std::lexicographical_compare(x.v, x.v + 3, y.v, y.v + 3);
         });
-    });
+    };
 }
 
 // The bytes of the export written again, a line at a time, through the same kind of file.
-double writeFloor(const QString& exported, const QString& path)
+std::function<void()> writeFloor(const QString& exported, const QString& path)
 {
     QFile in(exported);
     if (!in.open(QIODevice::ReadOnly))
         std::exit(2);
     const QByteArray all = in.readAll();
-    std::vector<QByteArray> lines;
+    auto lines = std::make_shared<std::vector<QByteArray>>();
     for (qsizetype at = 0; at < all.size();) {
         const qsizetype end = all.indexOf("\r\n", at);
         const qsizetype next = end < 0 ? all.size() : end + 2;
-        lines.push_back(all.mid(at, next - at));
+        lines->push_back(all.mid(at, next - at));
         at = next;
     }
-    return qmbench::bestSeconds(5, [&] {
+    return [lines, path] {
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             std::exit(2);
-        for (const QByteArray& line : lines)
+        for (const QByteArray& line : *lines)
             out.write(line);
         if (!out.commit())
             std::exit(2);
-    });
+    };
 }
 
 } // namespace
@@ -125,19 +147,19 @@ int main(int argc, char** argv)
     bool ok = true;
 
     const int title = set->fieldIndex(QStringLiteral("title"));
-    const double titleSort = sortSeconds(*set, {{title, false}});
-    const double titleBase = titleFloor(*set, title);
-    qmbench::info("results.sort_title_ms", titleSort * 1000, "ms");
-    qmbench::info("results.sort_title_floor_ms", titleBase * 1000, "ms");
-    ok &= qmbench::figure("results.sort_ratio", titleSort / titleBase, 2.0);
+    // Floors read their keys in the query's order, as the sort starts from it.
+    const Pair titleSort = sortTimes(*set, {{title, false}}, titleFloor(*set, title));
+    qmbench::info("results.sort_title_ms", titleSort.measured * 1000, "ms");
+    qmbench::info("results.sort_title_floor_ms", titleSort.floor * 1000, "ms");
+    ok &= qmbench::figure("results.sort_ratio", titleSort.ratio(), 2.0);
 
     const std::vector<int> ints{set->fieldIndex(QStringLiteral("year")), set->fieldIndex(QStringLiteral("issue")),
                                 set->fieldIndex(QStringLiteral("page"))};
-    const double intSort = sortSeconds(*set, {{ints[0], false}, {ints[1], false}, {ints[2], false}});
-    const double intBase = integerFloor(*set, ints);
-    qmbench::info("results.sort_int3_ms", intSort * 1000, "ms");
-    qmbench::info("results.sort_int3_floor_ms", intBase * 1000, "ms");
-    ok &= qmbench::figure("results.sort_int3_ratio", intSort / intBase, 2.0);
+    set->setSortKeys({});
+    const Pair intSort = sortTimes(*set, {{ints[0], false}, {ints[1], false}, {ints[2], false}}, integerFloor(*set, ints));
+    qmbench::info("results.sort_int3_ms", intSort.measured * 1000, "ms");
+    qmbench::info("results.sort_int3_floor_ms", intSort.floor * 1000, "ms");
+    ok &= qmbench::figure("results.sort_int3_ratio", intSort.ratio(), 2.0);
 
     set->setSortKeys({});
     const std::vector<qm::ExportColumn> columns{
@@ -148,15 +170,16 @@ int main(int argc, char** argv)
         {QStringLiteral("TITLE"), QStringLiteral("title")}, {QStringLiteral("PART"), QStringLiteral("part")},
         {QStringLiteral("NOTES"), QStringLiteral("notes")}};
     const QString csv = QStringLiteral("bench_matches.csv");
-    const double exportTime = qmbench::bestSeconds(5, [&] {
+    const auto exportCsv = [&] {
         if (!qm::exportMatches(*set, columns, qm::ExportFormat::Csv, csv))
             std::exit(2);
-    });
-    const double writeTime = writeFloor(csv, QStringLiteral("bench_matches_floor.csv"));
+    };
+    exportCsv();
+    const Pair exportTimes = inTurns(3, [] {}, exportCsv, writeFloor(csv, QStringLiteral("bench_matches_floor.csv")));
     qmbench::info("results.export_csv_bytes", double(QFile(csv).size()), "bytes");
-    qmbench::info("results.export_csv_ms", exportTime * 1000, "ms");
-    qmbench::info("results.export_csv_floor_ms", writeTime * 1000, "ms");
-    ok &= qmbench::figure("results.export_csv_ratio", exportTime / writeTime, 1.5);
+    qmbench::info("results.export_csv_ms", exportTimes.measured * 1000, "ms");
+    qmbench::info("results.export_csv_floor_ms", exportTimes.floor * 1000, "ms");
+    ok &= qmbench::figure("results.export_csv_ratio", exportTimes.ratio(), 1.5);
     QFile::remove(csv);
     QFile::remove(QStringLiteral("bench_matches_floor.csv"));
 
@@ -164,9 +187,8 @@ int main(int argc, char** argv)
     // every row needs a collation key of its own. Reported, not bounded.
     set = openMatches(db, QStringLiteral("select pk_qm_idx, volume, issue, year, date, page, category, part, author_name, "
                                          "title || ' ' || pk_qm_idx as title, notes, periodicity from v_qm_idx order by pk_qm_idx"));
-    const double distinctSort = sortSeconds(*set, {{title, false}});
-    const double distinctBase = titleFloor(*set, title);
-    qmbench::info("results.sort_distinct_title_ms", distinctSort * 1000, "ms");
-    qmbench::info("results.sort_distinct_title_ratio", distinctSort / distinctBase, "");
+    const Pair distinct = sortTimes(*set, {{title, false}}, titleFloor(*set, title));
+    qmbench::info("results.sort_distinct_title_ms", distinct.measured * 1000, "ms");
+    qmbench::info("results.sort_distinct_title_ratio", distinct.ratio(), "");
     return ok ? 0 : 1;
 }

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -54,10 +57,17 @@ public:
     void put(const char (&literal)[N]) { put(literal, N - 1); }
     void put(QByteArrayView s) { put(s.data(), std::size_t(s.size())); }
     void put(char c) { *room(1) = c; ++m_used; }
+    // The file is unbuffered: a short write shows here. Through QSaveFile's own
+    // buffer a short write (a full disk) went unnoticed and the shortened file was
+    // committed. Writing the rest again makes the system say why it stopped.
     void flush()
     {
-        if (m_used && m_file.write(m_buf.data(), qint64(m_used)) != qint64(m_used))
-            throw FileError(m_fileName, m_file.errorString());
+        for (std::size_t done = 0; done < m_used;) {
+            const qint64 n = m_file.write(m_buf.data() + done, qint64(m_used - done));
+            if (n <= 0)
+                throw FileError(m_fileName, m_file.errorString());
+            done += std::size_t(n);
+        }
         m_used = 0;
     }
 
@@ -97,10 +107,23 @@ inline bool wordHas(std::uint64_t x, unsigned char c)
     return ((y - kOnes) & ~y & (kOnes << 7)) != 0;
 }
 
-// Exports spend most of their time looking for these bytes: 8 at a time.
+// Exports spend most of their time looking for these bytes: 16 or 8 at a time.
 bool hasCsvSpecial(const char* p, std::size_t n)
 {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, quote)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        if (_mm_movemask_epi8(hit))
+            return true;
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + i, 8);
@@ -176,7 +199,7 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
         fields.push_back(f);
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(fileName, file.errorString());
     Output out(file, fileName);
     const bool csv = format == ExportFormat::Csv;
@@ -211,12 +234,38 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     for (int r = 0; r < rows; ++r) {
         set.rowUtf8(r, cells.data());
         if (csv) {
-            for (std::size_t c = 0; c < fields.size(); ++c) {
-                if (c)
-                    out.put(',');
-                putCsv(out, cells[std::size_t(fields[c])]);
+            // A row's values lie back to back: one look over all of them finds most
+            // rows with nothing to quote, whose values are then copied as they are.
+            const char* first = nullptr;
+            const char* end = nullptr;
+            std::size_t bytes = 0;
+            for (const QByteArrayView& v : cells) {
+                if (!v.isEmpty()) {
+                    first = first ? first : v.data();
+                    end = v.data() + v.size();
+                    bytes += std::size_t(v.size());
+                }
             }
-            out.put("\r\n");
+            if (!first || !hasCsvSpecial(first, std::size_t(end - first))) {
+                char* w = out.room(bytes + fields.size() + 2);
+                for (std::size_t c = 0; c < fields.size(); ++c) {
+                    if (c)
+                        *w++ = ',';
+                    const QByteArrayView& v = cells[std::size_t(fields[c])];
+                    std::memcpy(w, v.data(), std::size_t(v.size()));
+                    w += v.size();
+                }
+                *w++ = '\r';
+                *w++ = '\n';
+                out.advance(w);
+            } else {
+                for (std::size_t c = 0; c < fields.size(); ++c) {
+                    if (c)
+                        out.put(',');
+                    putCsv(out, cells[std::size_t(fields[c])]);
+                }
+                out.put("\r\n");
+            }
         } else {
             out.put("<tr>");
             for (const int f : fields) {
