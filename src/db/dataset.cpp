@@ -470,11 +470,15 @@ void DataSet::storedRowUtf8(int storedRow, QByteArrayView* cells) const
     const Offset first = d->offsets[base];
     // A row's cells lie back to back in one run of the arena.
     const char* run = first == d->offsets[base + n] ? nullptr : d->arena.at(first);
-    Offset b = first;
+    if ((base >> rowstore::OffsetTable::kShift) == ((base + n) >> rowstore::OffsetTable::kShift)) {
+        const Offset* o = &d->offsets[base];   // the row's offsets within one chunk: read in place
+        for (int c = 0; c < n; ++c)
+            cells[c] = QByteArrayView(run ? run + (o[c] - first) : run, qsizetype(o[c + 1] - o[c]));
+        return;
+    }
     for (int c = 0; c < n; ++c) {
-        const Offset e = d->offsets[base + c + 1];
-        cells[c] = QByteArrayView(run ? run + (b - first) : run, qsizetype(e - b));
-        b = e;
+        const Offset b = d->offsets[base + c];
+        cells[c] = QByteArrayView(run ? run + (b - first) : run, qsizetype(d->offsets[base + c + 1] - b));
     }
 }
 

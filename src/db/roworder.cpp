@@ -93,8 +93,8 @@ class KeyColumn {
 public:
     KeyColumn(bool integer, std::size_t n) : m_integer(integer), m_n(n)
     {
+        m_ranks.rank.resize(n);
         if (integer) {
-            m_numbers.resize(n);
             m_numeric.resize(n);
         } else {
             m_cells.resize(n);
@@ -108,59 +108,70 @@ public:
             m_empty.push_back(i);
             return;
         }
-        if (m_integer) {
-            if (parseInteger(cell, m_numbers[i])) {
-                m_numeric[i] = 1;
-                ++m_numericCount;
-                m_lo = std::min(m_lo, m_numbers[i]);
-                m_hi = std::max(m_hi, m_numbers[i]);
-                return;
-            }
-            if (m_cells.empty())
-                m_cells.resize(m_n);
+        qint64 v = 0;
+        if (m_integer && parseInteger(cell, v)) {
+            m_numeric[i] = 1;
+            m_lo = std::min(m_lo, v);
+            m_hi = std::max(m_hi, v);
+            // Values of 32 bits wait in the ranks, mapped so that their order holds.
+            if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
+                m_ranks.rank[i] = std::uint32_t(qint32(v)) ^ 0x80000000u;
+            else
+                m_wide.emplace_back(i, v);
+            ++m_numericCount;
+            return;
         }
+        if (m_cells.empty())
+            m_cells.resize(m_n);
         m_cells[i] = cell;
         m_texts.push_back(i);
     }
 
     Ranks ranks()
     {
-        Ranks out;
-        out.rank.resize(m_n);
-        if (m_numericCount && std::uint64_t(m_hi) - std::uint64_t(m_lo) < m_n + (std::uint64_t(1) << 20)) {
+        Ranks& out = m_ranks;
+        if (m_numericCount && m_wide.empty() && std::uint64_t(m_hi - m_lo) < m_n + (std::uint64_t(1) << 20)) {
             // A narrow range (years, issues, pages): the offset from the least is a rank.
+            const std::uint32_t lo = std::uint32_t(qint32(m_lo)) ^ 0x80000000u;
             for (std::size_t i = 0; i < m_n; ++i)
                 if (m_numeric[i])
-                    out.rank[i] = std::uint32_t(m_numbers[i] - m_lo);
+                    out.rank[i] -= lo;
             out.count = std::uint32_t(m_hi - m_lo) + 1;
         } else if (m_numericCount) {
+            std::vector<qint64> number(m_n);
+            for (std::size_t i = 0; i < m_n; ++i)
+                if (m_numeric[i])
+                    number[i] = qint32(out.rank[i] ^ 0x80000000u);
+            for (const auto& [i, v] : m_wide)
+                number[i] = v;
             std::vector<qint64> values;
             values.reserve(m_numericCount);
             for (std::size_t i = 0; i < m_n; ++i)
                 if (m_numeric[i])
-                    values.push_back(m_numbers[i]);
+                    values.push_back(number[i]);
             std::sort(values.begin(), values.end());
             values.erase(std::unique(values.begin(), values.end()), values.end());
             for (std::size_t i = 0; i < m_n; ++i)
                 if (m_numeric[i])
-                    out.rank[i] = std::uint32_t(std::lower_bound(values.begin(), values.end(), m_numbers[i]) - values.begin());
+                    out.rank[i] = std::uint32_t(std::lower_bound(values.begin(), values.end(), number[i]) - values.begin());
             out.count = std::uint32_t(values.size());
         }
         if (!m_texts.empty())
             out.count += rankTexts(m_cells, m_texts, out.count, out.rank);
         for (const std::uint32_t i : m_empty)
             out.rank[i] = out.count;
-        return out;
+        return std::move(out);
     }
 
 private:
     bool m_integer;
     std::size_t m_n;
-    std::vector<qint64> m_numbers;
+    Ranks m_ranks;
     std::vector<std::uint8_t> m_numeric;
     std::size_t m_numericCount = 0;
     qint64 m_lo = std::numeric_limits<qint64>::max();
     qint64 m_hi = std::numeric_limits<qint64>::min();
+    std::vector<std::pair<std::uint32_t, qint64>> m_wide;   // numbers beyond 32 bits
     std::vector<std::string_view> m_cells;    // positions of texts only
     std::vector<std::uint32_t> m_texts;
     std::vector<std::uint32_t> m_empty;
@@ -207,17 +218,36 @@ void sortRows(const DataSet& set, std::vector<int>& storedRows, const SortKeys& 
             columns[k].read(std::uint32_t(i), std::string_view(v.data(), std::size_t(v.size())));
         }
     }
+    std::vector<Ranks> ranks;
+    ranks.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        ranks.push_back(columns[k].ranks());
+        if (keys[k].descending)
+            for (std::uint32_t& v : ranks.back().rank)
+                if (v < ranks.back().count)
+                    v = ranks.back().count - 1 - v;
+    }
+    columns.clear();
+    // Rows often come in the order asked for already (a query in issue order sorted
+    // by year, issue and page): one look tells.
+    bool inOrder = true;
+    for (std::size_t i = 1; i < n && inOrder; ++i) {
+        for (const Ranks& r : ranks) {
+            if (r.rank[i - 1] != r.rank[i]) {
+                inOrder = r.rank[i - 1] < r.rank[i];
+                break;
+            }
+        }
+    }
+    if (inOrder)
+        return;
     // Least significant key first, each pass stable: the classic LSD radix sort
     // with a key's rank as a digit (two digits of 16 bits when it has more values).
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::vector<std::uint32_t> scratch(n);
     for (std::size_t k = keys.size(); k-- > 0;) {
-        Ranks r = columns[k].ranks();
-        if (keys[k].descending)
-            for (std::uint32_t& v : r.rank)
-                if (v < r.count)
-                    v = r.count - 1 - v;
+        const Ranks& r = ranks[k];
         const int bits = std::bit_width(r.count);
         if (bits <= 16) {
             countingPass(order, scratch, r.rank, 0, std::uint32_t(1) << bits);

@@ -1,7 +1,8 @@
 #pragma once
 // Matches as the query window reads them: v_qm_idx with its declared fields, over
 // articles chosen to sort and export awkwardly (accents, numbers inside titles,
-// repeats, empty values, quotes, commas and line breaks).
+// repeats, empty values, quotes, commas and line breaks, a number beyond 32 bits
+// and a text in an integer column).
 #include "db/recordset.h"
 #include "support/fixturedb.h"
 #include <QStringList>
@@ -27,12 +28,12 @@ inline QStringList rows()
         "insert into qm_idx values (2, 1, 2, 2, 2, 'Issue 9 reviewed', 1, 2, 'Two\nlines')",
         "insert into qm_idx values (3, 2, 3, 100, NULL, 'Zoë''s inkwell', NULL, 3, 'Said \"never\", twice')",
         "insert into qm_idx values (4, 2, 10, 2, 1, 'Zoe''s inkwell', 2, 4, NULL)",
-        "insert into qm_idx values (5, 9, 9, NULL, 2, 'apple ink', NULL, NULL, NULL)",
+        "insert into qm_idx values (5, 90000000000, 9, NULL, 2, 'apple ink', NULL, NULL, NULL)",
         "insert into qm_idx values (6, 1, 1, 2, 2, 'Apple ink', NULL, 1, NULL)",
         "insert into qm_idx values (7, 1, 2, 10, NULL, NULL, NULL, 2, NULL)",
         "insert into qm_idx values (8, 2, 10, 2, 1, 'Issue 9 reviewed', NULL, 3, 'Écrit à la main')",
         "insert into qm_idx values (9, 1, 1, 10, 2, 'Zorro''s quill', NULL, 4, NULL)",
-        "insert into qm_idx values (10, 2, 3, 7, 1, 'Émile''s pens', 3, NULL, NULL)",
+        "insert into qm_idx values (10, 2, 3, 7, 1, 'Émile''s pens', 'iii', NULL, NULL)",
     };
 }
 

@@ -187,7 +187,7 @@ private slots:
         QTest::addColumn<QString>("reference");
         QTest::newRow("every piece, with a part") << 2 << "Issue 9 reviewed — Zoë Adams, vol. 1 no. 2 (1950), p. 2, part 1";
         QTest::newRow("no part") << 3 << "Zoë's inkwell — Émile Ashdown, vol. 2 no. 3 (1949), p. 100";
-        QTest::newRow("no author, year or page") << 5 << "apple ink, vol. 9 no. 9";
+        QTest::newRow("no author, year or page") << 5 << "apple ink, vol. 90000000000 no. 9";
         QTest::newRow("no title") << 7 << "Zoë Adams, vol. 1 no. 2 (1950), p. 10";
     }
     void copyReference()

@@ -95,6 +95,9 @@ private slots:
         QTest::newRow("year desc issue page desc") << QStringList{"year desc", "issue", "page desc"};
         QTest::newRow("category title desc") << QStringList{"category", "title desc"};
         QTest::newRow("notes") << QStringList{"notes"};
+        QTest::newRow("volume, one beyond 32 bits") << QStringList{"volume desc"};
+        QTest::newRow("part: numbers, then texts") << QStringList{"part"};
+        QTest::newRow("part desc") << QStringList{"part desc"};
     }
     void keysAgainstSql()
     {
