@@ -68,7 +68,7 @@ Pair inTurns(int rounds, const std::function<void()>& prepare, const std::functi
 // The set sorted by keys from the query's order, against the floor.
 Pair sortTimes(qm::RecordSet& set, const qm::SortKeys& keys, const std::function<void()>& floor)
 {
-    return inTurns(4, [&] { set.setSortKeys({}); }, [&] { set.setSortKeys(keys); }, floor);
+    return inTurns(8, [&] { set.setSortKeys({}); }, [&] { set.setSortKeys(keys); }, floor);
 }
 
 // std::stable_sort of row numbers by collation keys made beforehand.
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
             std::exit(2);
     };
     exportCsv();
-    const Pair exportTimes = inTurns(3, [] {}, exportCsv, writeFloor(csv, QStringLiteral("bench_matches_floor.csv")));
+    const Pair exportTimes = inTurns(4, [] {}, exportCsv, writeFloor(csv, QStringLiteral("bench_matches_floor.csv")));
     qmbench::info("results.export_csv_bytes", double(QFile(csv).size()), "bytes");
     qmbench::info("results.export_csv_ms", exportTimes.measured * 1000, "ms");
     qmbench::info("results.export_csv_floor_ms", exportTimes.floor * 1000, "ms");

@@ -461,7 +461,7 @@ QString DataSet::storedValue(int storedRow, int col) const
     return d->cell(d->slotOf(storedRow), col);
 }
 
-void DataSet::storedRowUtf8(int storedRow, QByteArrayView* cells) const
+void DataSet::storedCellsUtf8(int storedRow, const int* fields, int count, QByteArrayView* cells) const
 {
     if (unsigned(storedRow) >= d->storedRows)
         throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
@@ -470,21 +470,18 @@ void DataSet::storedRowUtf8(int storedRow, QByteArrayView* cells) const
     const Offset first = d->offsets[base];
     // A row's cells lie back to back in one run of the arena.
     const char* run = first == d->offsets[base + n] ? nullptr : d->arena.at(first);
-    if ((base >> rowstore::OffsetTable::kShift) == ((base + n) >> rowstore::OffsetTable::kShift)) {
-        const Offset* o = &d->offsets[base];   // the row's offsets within one chunk: read in place
-        for (int c = 0; c < n; ++c)
-            cells[c] = QByteArrayView(run ? run + (o[c] - first) : run, qsizetype(o[c + 1] - o[c]));
-        return;
-    }
-    for (int c = 0; c < n; ++c) {
+    for (int i = 0; i < count; ++i) {
+        const int c = fields[i];
+        if (unsigned(c) >= unsigned(n))
+            field(c);   // throws
         const Offset b = d->offsets[base + c];
-        cells[c] = QByteArrayView(run ? run + (b - first) : run, qsizetype(d->offsets[base + c + 1] - b));
+        cells[i] = QByteArrayView(run ? run + (b - first) : run, qsizetype(d->offsets[base + c + 1] - b));
     }
 }
 
-void DataSet::rowUtf8(int row, QByteArrayView* cells) const
+void DataSet::cellsUtf8(int row, const int* fields, int count, QByteArrayView* cells) const
 {
-    storedRowUtf8(storedRowOf(row), cells);
+    storedCellsUtf8(storedRowOf(row), fields, count, cells);
 }
 
 bool DataSet::storedIsNull(int storedRow, int col) const

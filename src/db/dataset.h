@@ -115,10 +115,11 @@ public:
     void setSortKeys(SortKeys keys);
     const SortKeys& sortKeys() const { return m_sortKeys; }
 
-    // A row's values as UTF-8 bytes, one per field into cells, valid until the rows
-    // change: sorting and export read every row and need no text made of each value.
-    void storedRowUtf8(int storedRow, QByteArrayView* cells) const;
-    void rowUtf8(int row, QByteArrayView* cells) const;
+    // The UTF-8 bytes of the given fields of a row, into cells (one per field given),
+    // valid until the rows change: sorting and export read every row and need no
+    // text made of each value.
+    void storedCellsUtf8(int storedRow, const int* fields, int count, QByteArrayView* cells) const;
+    void cellsUtf8(int row, const int* fields, int count, QByteArrayView* cells) const;
 
     // Pending changes.
     bool hasPendingChanges() const;

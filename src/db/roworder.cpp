@@ -210,13 +210,14 @@ void sortRows(const DataSet& set, std::vector<int>& storedRows, const SortKeys& 
     columns.reserve(keys.size());
     for (const SortKey& key : keys)
         columns.emplace_back(set.field(key.field).type == FieldDef::Type::Integer, n);
-    std::vector<QByteArrayView> cells(std::size_t(set.fieldCount()));
+    std::vector<int> fields;
+    for (const SortKey& key : keys)
+        fields.push_back(key.field);
+    std::vector<QByteArrayView> cells(keys.size());
     for (std::size_t i = 0; i < n; ++i) {
-        set.storedRowUtf8(storedRows[i], cells.data());
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const QByteArrayView v = cells[std::size_t(keys[k].field)];
-            columns[k].read(std::uint32_t(i), std::string_view(v.data(), std::size_t(v.size())));
-        }
+        set.storedCellsUtf8(storedRows[i], fields.data(), int(fields.size()), cells.data());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            columns[k].read(std::uint32_t(i), std::string_view(cells[k].data(), std::size_t(cells[k].size())));
     }
     std::vector<Ranks> ranks;
     ranks.reserve(keys.size());

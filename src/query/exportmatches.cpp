@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -230,19 +231,20 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
         }
         out.put("</tr>\n</thead>\n<tbody>\n");
     }
-    std::vector<QByteArrayView> cells(std::size_t(set.fieldCount()));
+    std::vector<QByteArrayView> cells(fields.size());
     for (int r = 0; r < rows; ++r) {
-        set.rowUtf8(r, cells.data());
+        set.cellsUtf8(r, fields.data(), int(fields.size()), cells.data());
         if (csv) {
-            // A row's values lie back to back: one look over all of them finds most
-            // rows with nothing to quote, whose values are then copied as they are.
+            // A row's values lie back to back: one look over the stretch that holds
+            // them finds most rows with nothing to quote, whose values are then
+            // copied as they are.
             const char* first = nullptr;
             const char* end = nullptr;
             std::size_t bytes = 0;
             for (const QByteArrayView& v : cells) {
                 if (!v.isEmpty()) {
-                    first = first ? first : v.data();
-                    end = v.data() + v.size();
+                    first = first ? std::min(first, v.data()) : v.data();
+                    end = std::max(end, v.data() + v.size());
                     bytes += std::size_t(v.size());
                 }
             }
@@ -251,7 +253,7 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
                 for (std::size_t c = 0; c < fields.size(); ++c) {
                     if (c)
                         *w++ = ',';
-                    const QByteArrayView& v = cells[std::size_t(fields[c])];
+                    const QByteArrayView& v = cells[c];
                     std::memcpy(w, v.data(), std::size_t(v.size()));
                     w += v.size();
                 }
@@ -262,15 +264,15 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
                 for (std::size_t c = 0; c < fields.size(); ++c) {
                     if (c)
                         out.put(',');
-                    putCsv(out, cells[std::size_t(fields[c])]);
+                    putCsv(out, cells[c]);
                 }
                 out.put("\r\n");
             }
         } else {
             out.put("<tr>");
-            for (const int f : fields) {
+            for (const QByteArrayView& v : cells) {
                 out.put("<td>");
-                putHtml(out, cells[std::size_t(f)]);
+                putHtml(out, v);
                 out.put("</td>");
             }
             out.put("</tr>\n");
