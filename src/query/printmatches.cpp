@@ -13,13 +13,13 @@ namespace qm {
 std::vector<PrintColumn> MatchesPrintout::standardColumns()
 {
     return {
-        {QStringLiteral("VOLUME"), QStringLiteral("volume"), 0.08},
+        {QStringLiteral("VOLUME"), QStringLiteral("volume"), 0.095},
         {QStringLiteral("ISSUE"), QStringLiteral("issue"), 0.07},
         {QStringLiteral("YEAR"), QStringLiteral("year"), 0.07},
         {QStringLiteral("PAGE"), QStringLiteral("page"), 0.07},
         {QStringLiteral("AUTHOR NAME"), QStringLiteral("author_name"), 0.19},
         {QStringLiteral("TITLE"), QStringLiteral("title"), 0.34},
-        {QStringLiteral("CATEGORY"), QStringLiteral("category"), 0.18},
+        {QStringLiteral("CATEGORY"), QStringLiteral("category"), 0.165},
     };
 }
 
