@@ -1,6 +1,7 @@
 #include "db/databaseerror.h"
 #include "matchesfixture.h"
 #include "query/copymatches.h"
+#include "query/criteriawords.h"
 #include "query/exportmatches.h"
 #include <QDir>
 #include <QFile>
@@ -196,6 +197,27 @@ private slots:
         QFETCH(QString, reference);
         auto set = matches::open(m_db);
         QCOMPARE(qm::referenceOf(*set, article - 1), reference);
+    }
+
+    void criteriaInWords_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("criteria");   // index=text
+        QTest::addColumn<QString>("words");
+        QTest::newRow("none") << " AND " << QStringList{} << "All articles";
+        QTest::newRow("equality and pattern, in the clause's order")
+            << " AND " << QStringList{"9=Ink, \"blue\"", "0=3"} << "Volume is 3 and title contains “Ink, \"blue\"”";
+        QTest::newRow("or") << " or " << QStringList{"6=Ashdown", "2=1950"} << "Year is 1950 or author name contains “Ashdown”";
+    }
+    void criteriaInWords()
+    {
+        QFETCH(QString, op);
+        QFETCH(QStringList, criteria);
+        QFETCH(QString, words);
+        qm::CriteriaTexts texts;
+        for (const QString& c : criteria)
+            texts[std::size_t(c.section(u'=', 0, 0).toInt())] = c.section(u'=', 1);
+        QCOMPARE(qm::criteriaInWords(op, texts), words);
     }
 };
 
