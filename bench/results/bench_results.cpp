@@ -188,6 +188,14 @@ int main(int argc, char** argv)
     set = openMatches(db, QStringLiteral("select pk_qm_idx, volume, issue, year, date, page, category, part, author_name, "
                                          "title || ' ' || pk_qm_idx as title, notes, periodicity from v_qm_idx order by pk_qm_idx"));
     const Pair distinct = sortTimes(*set, {{title, false}}, titleFloor(*set, title));
+    // The keys of so many titles are made on several threads: the order must still hold.
+    const QCollator collator = qm::sortCollator();
+    for (int r = 1; r < set->rowCount(); ++r) {
+        if (collator.compare(set->value(r - 1, title), set->value(r, title)) > 0) {
+            std::fprintf(stderr, "titles out of order at row %d\n", r);
+            return 2;
+        }
+    }
     qmbench::info("results.sort_distinct_title_ms", distinct.measured * 1000, "ms");
     qmbench::info("results.sort_distinct_title_ratio", distinct.ratio(), "");
     return ok ? 0 : 1;

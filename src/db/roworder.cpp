@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace qm {
@@ -50,6 +52,52 @@ bool parseInteger(std::string_view s, qint64& out)
     return true;
 }
 
+// The collation keys of texts. Making them is the costliest part of sorting by a text
+// of which the rows hold many different values: many of them are shared out among
+// threads, each with a collator of its own (one collator is not for two threads).
+std::vector<QCollatorSortKey> collationKeys(const std::vector<std::string_view>& texts)
+{
+    const auto keysOf = [&texts](std::size_t from, std::size_t to) {
+        const QCollator collator = sortCollator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i)
+            keys.push_back(collator.sortKey(QString::fromUtf8(texts[i].data(), qsizetype(texts[i].size()))));
+        return keys;
+    };
+    constexpr std::size_t kPerThread = 20000;
+    const std::size_t threads = std::min<std::size_t>({texts.size() / kPerThread, std::thread::hardware_concurrency(), 4});
+    if (threads < 2)
+        return keysOf(0, texts.size());
+    std::vector<std::vector<QCollatorSortKey>> parts(threads);
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            try {
+                parts[t] = keysOf(texts.size() * t / threads, texts.size() * (t + 1) / threads);
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    try {
+        parts[0] = keysOf(0, texts.size() / threads);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& w : workers)
+        w.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    std::vector<QCollatorSortKey> keys = std::move(parts[0]);
+    keys.reserve(texts.size());
+    for (std::size_t t = 1; t < threads; ++t)
+        for (QCollatorSortKey& k : parts[t])
+            keys.push_back(std::move(k));
+    return keys;
+}
+
 // Dense ranks, from offset on, of the texts at the given positions. The collation
 // key of each distinct text is made once: making keys costs more than sorting them,
 // and an index repeats its titles, authors and categories many times over.
@@ -67,11 +115,7 @@ std::uint32_t rankTexts(const std::vector<std::string_view>& cells, const std::v
             distinct.push_back(text);
         idOf[j] = it->second;
     }
-    const QCollator collator = sortCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(distinct.size());
-    for (const std::string_view text : distinct)
-        keys.push_back(collator.sortKey(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    const std::vector<QCollatorSortKey> keys = collationKeys(distinct);
     std::vector<std::uint32_t> byKey(distinct.size());
     std::iota(byKey.begin(), byKey.end(), 0u);
     std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
