@@ -147,6 +147,29 @@ private slots:
         QCOMPARE(setOrder(*set), sqlOrder(m_db, {}));
     }
 
+    // Deleting and inserting under an order keep the other rows in it; a new row
+    // stays where it was inserted until the next sort.
+    void rowsDeletedAndInsertedUnderAnOrder()
+    {
+        auto set = matches::open(m_db);
+        set->setSortKeys({{set->fieldIndex(QStringLiteral("page")), true}});
+        QStringList order = setOrder(*set);
+        set->moveTo(1);
+        set->deleteRecord();
+        order.removeAt(1);
+        QCOMPARE(setOrder(*set), order);
+        QCOMPARE(set->fieldText(0), order[1]);
+        set->insert();
+        set->setFieldText(0, QStringLiteral("99"));
+        set->post();
+        order.insert(1, QStringLiteral("99"));
+        QCOMPARE(setOrder(*set), order);
+        QCOMPARE(set->recNo(), 1);
+        set->setSortKeys(set->sortKeys());
+        QCOMPARE(setOrder(*set).last(), QStringLiteral("99"));   // no page: last
+        QCOMPARE(set->fieldText(0), QStringLiteral("99"));
+    }
+
     void orderKeptUnderFilterAndForgottenOnReopen()
     {
         auto set = matches::open(m_db);
