@@ -137,6 +137,30 @@ bool hasCsvSpecial(const char* p, std::size_t n)
     return false;
 }
 
+// Copies n bytes; most values are a few bytes long, where a call to memcpy costs
+// more than the copy. Overlapping word copies stay within [p, p + n).
+inline void copyValue(char* w, const char* p, std::size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(w, p, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        std::memcpy(w, &a, 8);
+        std::memcpy(w + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        std::memcpy(w, &a, 4);
+        std::memcpy(w + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            w[i] = p[i];
+    }
+}
+
 // A value copied as it is unless it holds a comma, quote or line break: then quoted.
 void putCsv(Output& out, QByteArrayView s)
 {
@@ -254,7 +278,7 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
                     if (c)
                         *w++ = ',';
                     const QByteArrayView& v = cells[c];
-                    std::memcpy(w, v.data(), std::size_t(v.size()));
+                    copyValue(w, v.data(), std::size_t(v.size()));
                     w += v.size();
                 }
                 *w++ = '\r';
