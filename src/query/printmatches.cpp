@@ -121,12 +121,12 @@ qreal MatchesPrintout::drawRow(QPainter& p, qreal y, const QStringList& values, 
     return h + 2 * m_pad;
 }
 
-int MatchesPrintout::print(QPrinter* printer)
+int MatchesPrintout::print(QPrinter* printer, const Progress& progress)
 {
-    return print(printer, printer->fromPage(), printer->toPage());
+    return print(printer, printer->fromPage(), printer->toPage(), progress);
 }
 
-int MatchesPrintout::print(QPagedPaintDevice* device, int fromPage, int toPage)
+int MatchesPrintout::print(QPagedPaintDevice* device, int fromPage, int toPage, const Progress& progress)
 {
     QPainter p;
     if (!p.begin(device))
@@ -159,6 +159,10 @@ int MatchesPrintout::print(QPagedPaintDevice* device, int fromPage, int toPage)
                 break;
             y += h;
             ++row;
+            if (progress && row % 2048 == 0 && !progress(row, rows)) {
+                p.end();
+                return 0;
+            }
         }
         pages.push_back({first, row});
     } while (row < rows);
@@ -171,6 +175,10 @@ int MatchesPrintout::print(QPagedPaintDevice* device, int fromPage, int toPage)
         titles << c.title;
     const QFontMetricsF fm(m_body, device);
     for (int n = from; n <= to; ++n) {
+        if (progress && !progress(n - from, to - from + 1)) {
+            p.end();
+            return 0;
+        }
         if (n > from)
             device->newPage();
         const Page& page = pages[std::size_t(n - 1)];

@@ -4,6 +4,7 @@
 // and "Page N of M" at the foot of each.
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -30,11 +31,15 @@ public:
     MatchesPrintout(const DataSet& set, const QString& heading,
                     std::vector<PrintColumn> columns = standardColumns());
 
+    // Told the rows laid out (then the pages painted) so far and the total; false
+    // stops: the pages not yet painted are left out.
+    using Progress = std::function<bool(int done, int total)>;
+
     // Lays the set's visible rows out, in their order, on the device's pages and
     // paints the pages of its range (a printer's from/to page; all when none).
-    // Returns the number of pages of the whole list.
-    int print(QPrinter* printer);
-    int print(QPagedPaintDevice* device, int fromPage = 0, int toPage = 0);
+    // Returns the number of pages of the whole list, 0 when stopped.
+    int print(QPrinter* printer, const Progress& progress = {});
+    int print(QPagedPaintDevice* device, int fromPage = 0, int toPage = 0, const Progress& progress = {});
 
 private:
     struct Page {

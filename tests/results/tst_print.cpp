@@ -92,6 +92,24 @@ private slots:
         QVERIFY(pageTexts[0].contains(QStringLiteral("Page 2 of %1").arg(pages)));
         QVERIFY(!pageTexts[0].contains(QStringLiteral("All matches")));
     }
+
+    // The progress sees every page painted; stopping leaves the rest out.
+    void stopped()
+    {
+        auto set = matches::open(m_db);
+        const QString pdf = m_dir.filePath(QStringLiteral("stopped.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QList<int> seen;
+        const int pages = qm::MatchesPrintout(*set, QStringLiteral("All matches")).print(&printer, [&](int done, int) {
+            seen << done;
+            return done < 2;
+        });
+        QCOMPARE(pages, 0);
+        QCOMPARE(seen, (QList<int>{0, 1, 2}));
+        QCOMPARE(pdfText(pdf).split(u'\f', Qt::SkipEmptyParts).size(), 2);
+    }
 };
 
 QTEST_MAIN(TstPrint)
