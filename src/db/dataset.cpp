@@ -248,8 +248,10 @@ void DataSet::storedCellsUtf8(int storedRow, const int* fields, int count, QByte
 {
     if (storedRow < 0 || storedRow >= d->rows.storedRowCount())
         throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
+    const unsigned n = unsigned(fieldCount());
     for (int i = 0; i < count; ++i)
-        field(fields[i]);   // throws
+        if (unsigned(fields[i]) >= n)
+            field(fields[i]);   // throws
     d->rows.cellsUtf8(storedRow, fields, count, cells);
 }
 
