@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libfreexl-dev
   python3 python3-xlwt
+  poppler-utils                              # pdftotext: the printed list read back in its test
   xvfb xauth fonts-dejavu-core
   util-linux                                 # setpriv: tests drop root to meet read-only files
   librsvg2-bin                               # rsvg-convert: the icon's PNG sizes

@@ -35,6 +35,7 @@ public:
         return QMessageBox::Ok;
     }
     QString openFile(QWidget*) override { return file; }
+    qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     bool openUrl(const QUrl&) override { return true; }
 };

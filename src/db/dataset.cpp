@@ -224,6 +224,22 @@ QString DataSet::storedValue(int storedRow, int col) const
     return d->rows.value(storedRow, col);
 }
 
+void DataSet::storedCellsUtf8(int storedRow, const int* fields, int count, QByteArrayView* cells) const
+{
+    if (storedRow < 0 || storedRow >= d->rows.storedRowCount())
+        throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
+    const unsigned n = unsigned(fieldCount());
+    for (int i = 0; i < count; ++i)
+        if (unsigned(fields[i]) >= n)
+            field(fields[i]);   // throws
+    d->rows.cellsUtf8(storedRow, fields, count, cells);
+}
+
+void DataSet::cellsUtf8(int row, const int* fields, int count, QByteArrayView* cells) const
+{
+    storedCellsUtf8(storedRowOf(row), fields, count, cells);
+}
+
 bool DataSet::storedIsNull(int storedRow, int col) const
 {
     return d->rows.isNull(storedRow, col);
@@ -503,6 +519,27 @@ void DataSet::rebuildVisible()
         d->rows.showAll();
     else
         d->rows.showWhere([this](int stored) { return d->filter(*this, stored); });
+}
+
+void DataSet::setSortKeys(SortKeys keys)
+{
+    requireActive();
+    for (const SortKey& key : keys)
+        field(key.field);
+    leaveEditMode();
+    const int current = m_cursor >= 0 ? storedRowOf(m_cursor) : -1;
+    d->rows.setSortKeys(std::move(keys));
+    if (current >= 0)
+        m_cursor = d->rows.visibleRowOf(current);
+    d->bof = m_cursor <= 0;
+    d->eof = rowCount() == 0;
+    emit rowsReset();
+    emit currentChanged(m_cursor);
+}
+
+const SortKeys& DataSet::sortKeys() const
+{
+    return d->rows.sortKeys();
 }
 
 void DataSet::setFilter(Filter filter)

@@ -87,6 +87,7 @@ void RowTable::clear()
     std::vector<std::uint8_t>().swap(m_status);
     std::vector<int>().swap(m_visible);
     m_filtering = false;
+    m_sortKeys.clear();
     m_changes.clear();
     m_deletes.clear();
     m_pendingRows = 0;
@@ -137,6 +138,18 @@ std::vector<QString> RowTable::rowValues(int stored) const
     for (int c = 0; c < int(m_fields.size()); ++c)
         v[c] = cell(slot, c);
     return v;
+}
+
+void RowTable::cellsUtf8(int stored, const int* fields, int count, QByteArrayView* cells) const
+{
+    const std::size_t base = std::size_t(slotOf(std::size_t(stored))) * stride();
+    const Offset first = m_offsets[base];
+    // A row's cells lie back to back in one run of the arena.
+    const char* run = first == m_offsets[base + m_fields.size()] ? nullptr : m_arena.at(first);
+    for (int i = 0; i < count; ++i) {
+        const Offset b = m_offsets[base + fields[i]];
+        cells[i] = QByteArrayView(run ? run + (b - first) : run, qsizetype(m_offsets[base + fields[i] + 1] - b));
+    }
 }
 
 void RowTable::setStatus(Offset slot, std::uint8_t s)
@@ -218,7 +231,7 @@ void RowTable::insertRow(const std::vector<QString>& values, int stored, int vis
         m_order.insert(m_order.begin() + stored, slot);
     }
     ++m_storedRows;
-    if (m_filtering) {
+    if (mapped()) {
         for (int& s : m_visible)
             if (s >= stored)
                 ++s;
@@ -254,7 +267,7 @@ void RowTable::removeRow(int stored, int visibleRow)
     materializeOrder();
     m_order.erase(m_order.begin() + stored);
     --m_storedRows;
-    if (m_filtering) {
+    if (mapped()) {
         m_visible.erase(m_visible.begin() + visibleRow);
         for (int& s : m_visible)
             if (s > stored)
@@ -310,6 +323,11 @@ void RowTable::showAll()
 {
     m_visible.clear();
     m_filtering = false;
+    if (!m_sortKeys.empty()) {
+        m_visible.resize(m_storedRows);
+        std::iota(m_visible.begin(), m_visible.end(), 0);
+        sortRows(*this, m_visible, m_sortKeys);
+    }
 }
 
 void RowTable::showWhere(const std::function<bool(int stored)>& keep)
@@ -319,6 +337,27 @@ void RowTable::showWhere(const std::function<bool(int stored)>& keep)
     for (int s = 0; s < int(m_storedRows); ++s)
         if (keep(s))
             m_visible.push_back(s);
+    sortRows(*this, m_visible, m_sortKeys);
+}
+
+int RowTable::visibleRowOf(int stored) const
+{
+    if (!mapped())
+        return stored >= 0 && stored < int(m_storedRows) ? stored : -1;
+    const auto it = std::find(m_visible.begin(), m_visible.end(), stored);
+    return it == m_visible.end() ? -1 : int(it - m_visible.begin());
+}
+
+// Orders the rows the filter already keeps: a new order hides or shows nothing.
+void RowTable::setSortKeys(SortKeys keys)
+{
+    m_sortKeys = std::move(keys);
+    if (m_filtering) {
+        std::sort(m_visible.begin(), m_visible.end());
+        sortRows(*this, m_visible, m_sortKeys);
+    } else {
+        showAll();
+    }
 }
 
 int RowTable::visibleRowOf(int stored) const

@@ -1,6 +1,8 @@
 #pragma once
 #include "fielddef.h"
+#include "roworder.h"
 #include "rowstore.h"
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -11,10 +13,11 @@ namespace qm {
 
 // The rows of a data set: their fields, their values stored compactly (one text
 // arena, offsets per cell, because the index holds ~180,000 articles), the
-// changes not yet written, and which stored rows the filter shows.
+// changes not yet written, and which stored rows the filter shows in which order.
 //
 // Stored rows are numbered 0.. in the set's order; visible rows are the stored
-// rows the filter keeps (all of them when no filter is in use).
+// rows the filter keeps (all of them when no filter is in use), in the order of
+// the sort keys (the stored order when there are none).
 class RowTable {
 public:
     // How a text field's width counts: characters, or bytes (a delimited-text file).
@@ -28,7 +31,7 @@ public:
     void setFields(std::vector<FieldDef> fields) { m_fields = std::move(fields); }
     const std::vector<FieldDef>& fields() const { return m_fields; }
     std::vector<FieldDef>& mutableFields() { return m_fields; }
-    // Drops every row, change and the visible mapping; the fields stay.
+    // Drops every row, change, the visible mapping and its order; the fields stay.
     void clear();
 
     // Loading, one row after another; finishLoading makes the rows stored rows.
@@ -43,11 +46,14 @@ public:
     QString value(int stored, int col) const { return cell(slotOf(stored), col); }
     bool isNull(int stored, int col) const { return cellEmpty(slotOf(stored), col); }
     std::vector<QString> rowValues(int stored) const;
+    // The UTF-8 bytes of the given fields of a stored row, unchecked, valid until
+    // the rows change.
+    void cellsUtf8(int stored, const int* fields, int count, QByteArrayView* cells) const;
     // Text cut to a field's width, as a stored value would be.
     static QString cutToWidth(const QString& text, const FieldDef& f, WidthUnit unit);
 
     // Changes. A changed row keeps the values it was read with; an inserted row
-    // goes in at a stored position (and, while filtering, at a visible position).
+    // goes in at a stored position (and, while filtering or sorted, at a visible position).
     void writeChanged(int stored, const std::vector<QString>& values, const std::vector<bool>& changedCols);
     void insertRow(const std::vector<QString>& values, int stored, int visibleRow);
     void removeRow(int stored, int visibleRow);
@@ -60,12 +66,15 @@ public:
     QString originalValue(int stored, int col) const;
     void forgetPendingChanges();
 
-    // Visible rows.
+    // Visible rows, each time put in the order of the sort keys.
     void showAll();
     void showWhere(const std::function<bool(int stored)>& keep);
-    int visibleCount() const { return m_filtering ? int(m_visible.size()) : int(m_storedRows); }
-    int storedRowOf(int visibleRow) const { return m_filtering ? m_visible[visibleRow] : visibleRow; }
-    int visibleRowOf(int stored) const;   // -1 when the filter hides it
+    int visibleCount() const { return mapped() ? int(m_visible.size()) : int(m_storedRows); }
+    int storedRowOf(int visibleRow) const { return mapped() ? m_visible[visibleRow] : visibleRow; }
+    int visibleRowOf(int stored) const;      // -1 when the row is not visible
+    // Orders the visible rows (fields checked by the caller); no keys: stored order.
+    void setSortKeys(SortKeys keys);
+    const SortKeys& sortKeys() const { return m_sortKeys; }
 
     // Bytes held for rows (for the memory benchmark).
     std::size_t memoryBytes() const;
@@ -98,6 +107,7 @@ private:
     void setStatus(Offset slot, std::uint8_t s);
     void materializeOrder();
     Offset writeRow(const std::vector<QString>& values, Offset slot, bool newSlot);
+    bool mapped() const { return m_filtering || !m_sortKeys.empty(); }
 
     std::vector<FieldDef> m_fields;
     WidthUnit m_widthUnit = WidthUnit::Characters;
@@ -118,7 +128,8 @@ private:
     std::vector<PendingDelete> m_deletes;
 
     bool m_filtering = false;
-    std::vector<int> m_visible;              // stored rows shown while filtering
+    std::vector<int> m_visible;              // stored rows shown while filtering or sorted
+    SortKeys m_sortKeys;
 
     int m_loadingCells = 0;
     std::size_t m_loadingRowBase = 0;        // index in m_offsets of the row being loaded

@@ -1,6 +1,7 @@
 #include "tv_qm_idx_query_g.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
+#include "query/criteriawords.h"
 #include "query/querylog.h"
 #include "widgets/controlfactory.h"
 #include "widgets/appglobals.h"
@@ -101,6 +102,7 @@ void Tv_qm_idx_query_g::createControls()
     MI_Close = qm::named(PM_Query_G->addAction(kMenuBrowse), "MI_Close");
     Qry_Operator = qm::named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
+    addResultItems();
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     qm::connectGuarded(c, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { PM_Query_G->popup(client()->mapToGlobal(pos)); });
@@ -129,6 +131,7 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx->SQL = QStringLiteral("select * from v_qm_idx order by pk_qm_idx limit 10000");
     Sqlite3DS_v_qm_idx->Params.clear();
     Sqlite3DS_v_qm_idx->open();
+    m_resultWords = QStringLiteral("The first 10000 articles");
 
     // The first view shows a fixed count instead of counting the whole index.
     Sqlite3DS_v_qm_idx_count->close();
@@ -244,6 +247,8 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
         r.criteria->hide();
     }
 
+    // Taken now: the criteria and the operator may change before the matches are printed.
+    m_resultWords = qm::criteriaInWords(QryOperator, criteriaTexts());
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
     Sqlite3DS_v_qm_idx->open();

@@ -21,6 +21,7 @@ class DBGrid;
 class DBMemo;
 class DBNavigator;
 class RecordSet;
+struct ExportColumn;
 } // namespace qm
 
 // The query window over v_qm_idx: criteria laid over one article's fields,
@@ -62,6 +63,9 @@ public:
     QMenu* PM_Query_G;
     QAction* MI_Close;
     QAction* Qry_Operator;
+    QAction* MI_ExportMatches;
+    QAction* MI_PrintMatches;
+    QAction* MI_CopyReference;
 
     // The connective written in front of every condition.
     QString QryOperator;
@@ -75,6 +79,9 @@ public:
     void Btn_CloseClick();
     void Btn_SB_or_andClick();
     void MI_QueryOperator();
+    void MI_ExportMatchesClick();
+    void MI_PrintMatchesClick();
+    void MI_CopyReferenceClick();
 
     void ShowOneRow();
     void ShowManyRows();
@@ -110,9 +117,16 @@ private:
     // Commands arriving while an execution or an entry lets pending events run
     // are ignored: neither may start inside the other.
     bool busy() const { return m_busy; }
+    // The popup items for the matches, and Ctrl+C in the grid.
+    void addResultItems();
+    // The grid's columns, as exported and copied.
+    std::vector<qm::ExportColumn> exportColumns() const;
+    void copySelectedRows();
 
     std::array<FieldRow, qm::CriterionCount> m_rows{};
     bool m_busy = false;
+    // The query the matches came from, in words: the heading of an export or a print.
+    QString m_resultWords;
 };
 
 extern Tv_qm_idx_query_g* v_qm_idx_query_g;

@@ -5,6 +5,7 @@
 #include "widgets/dbmemo.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/formbuilder.h"
+#include "widgets/sortheader.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +48,9 @@ void Tv_qm_idx_query_g::buildFromTable()
         {QStringLiteral("PART"), QStringLiteral("part"), 65, left, left},
         {QStringLiteral("NOTES"), QStringLiteral("notes"), 200, left, left},
     });
+    new qm::SortHeader(DBG_manyrows->horizontalHeader(), DBG_manyrows->dataModel());
+    // Several rows can be chosen for copying; the current one stays the set's row.
+    DBG_manyrows->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
 }
 

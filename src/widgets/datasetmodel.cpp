@@ -152,13 +152,29 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     if (!m_columns.empty()) {
         const GridColumn& col = m_columns[std::size_t(section)];
         if (role == Qt::DisplayRole)
-            return col.title;
+            return col.title + sortMark(fieldOfColumn(section));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(col.titleAlignment);
         return {};
     }
     if (role == Qt::DisplayRole && m_set && m_set->active() && section < m_set->fieldCount())
-        return m_set->field(section).name;
+        return m_set->field(section).name + sortMark(section);
+    return {};
+}
+
+// A title of a column the set is sorted by shows the direction and, with more
+// than one key, the key's rank: "YEAR ▲1".
+QString DataSetModel::sortMark(int field) const
+{
+    if (!m_set || field < 0)
+        return {};
+    const SortKeys& keys = m_set->sortKeys();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].field == field) {
+            const QString arrow = keys[k].descending ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
+            return keys.size() > 1 ? arrow + QString::number(k + 1) : arrow;
+        }
+    }
     return {};
 }
 

@@ -58,6 +58,7 @@ private:
     void rowDataChanged(int row);
     bool editingRow(int viewRow) const;
     void stateChanged();
+    QString sortMark(int field) const;
 };
 
 } // namespace qm

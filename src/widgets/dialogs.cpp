@@ -27,6 +27,12 @@ public:
         // QFileDialog never changes the process's working directory.
         return QFileDialog::getOpenFileName(parent);
     }
+    SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) override
+    {
+        SaveFileAnswer answer;
+        answer.name = QFileDialog::getSaveFileName(parent, caption, QString(), filters, &answer.filter);
+        return answer;
+    }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override
     {
         bool ok = false;

@@ -11,6 +11,12 @@ namespace qm {
 
 // Every question, message box, file dialog, font dialog and browser call goes
 // through this seam, so a test can script the answers one by one.
+// A save dialog's answer: the file name (empty when cancelled) and the filter chosen.
+struct SaveFileAnswer {
+    QString name;
+    QString filter;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -23,6 +29,9 @@ public:
                                                  QMessageBox::StandardButtons buttons) = 0;
     // The open-file dialog; empty when cancelled. Never changes the working directory.
     virtual QString openFile(QWidget* parent) = 0;
+    // The save-file dialog offering filters (separated by ";;"); it asks before
+    // replacing a file. Never changes the working directory.
+    virtual SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) = 0;
     // The font dialog; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     // Hands an address to the user's browser.

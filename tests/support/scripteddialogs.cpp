@@ -29,6 +29,16 @@ QString ScriptedDialogs::openFile(QWidget*)
     return f;
 }
 
+qm::SaveFileAnswer ScriptedDialogs::saveFile(QWidget*, const QString&, const QString& filters)
+{
+    saveFilters << filters;
+    if (saves.empty())
+        return {};
+    const qm::SaveFileAnswer a = saves.front();
+    saves.pop_front();
+    return a;
+}
+
 std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&)
 {
     ++fontDialogs;

@@ -14,6 +14,7 @@ public:
 
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> files;                 // "" = cancelled
+    std::deque<qm::SaveFileAnswer> saves;      // name "" = cancelled
     std::deque<std::optional<QFont>> fonts;    // nullopt = cancelled
     bool browserResult = true;
 
@@ -22,12 +23,14 @@ public:
     QStringList questions;
     QList<QUrl> urls;
     int fileDialogs = 0;
+    QStringList saveFilters;                   // the filters each save dialog offered
     int fontDialogs = 0;
 
     void error(QWidget*, const QString& text) override;
     void message(QWidget*, const QString& text) override;
     QMessageBox::StandardButton question(QWidget*, const QString& text, QMessageBox::StandardButtons) override;
     QString openFile(QWidget*) override;
+    qm::SaveFileAnswer saveFile(QWidget*, const QString& caption, const QString& filters) override;
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override;
     bool openUrl(const QUrl& url) override;
 };

@@ -1,0 +1,166 @@
+// What the query window does with the matches: export, print and copy them.
+#include "tv_qm_idx_query_g.h"
+#include "db/recordset.h"
+#include "query/copymatches.h"
+#include "query/exportmatches.h"
+#include "query/printmatches.h"
+#include "widgets/controlfactory.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dialogs.h"
+#include "widgets/errorreport.h"
+#include "widgets/guardedconnect.h"
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Ctrl+C (the platform's copy keys) on a widget runs copy instead of what the
+// widget would do: a grid copies only the cell under the cursor.
+class CopyKeys : public QObject {
+public:
+    CopyKeys(QWidget* target, std::function<void()> copy) : QObject(target), m_copy(std::move(copy))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            qm::guard(m_copy);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_copy;
+};
+
+// A progress dialog with Cancel that shows itself only when the work takes
+// longer than a moment.
+class WorkProgress {
+public:
+    WorkProgress(QWidget* parent, const QString& text) : m_dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
+    {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setValue(0);
+    }
+    // Tells the dialog how far the work is; false when the user cancelled.
+    bool operator()(int done, int total)
+    {
+        if (m_dialog.maximum() != total)
+            m_dialog.setMaximum(total);
+        m_dialog.setValue(done);
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+void Tv_qm_idx_query_g::addResultItems()
+{
+    MI_ExportMatches = qm::named(PM_Query_G->addAction(QStringLiteral("Export matches…")), "MI_ExportMatches");
+    MI_PrintMatches = qm::named(PM_Query_G->addAction(QStringLiteral("Print matches…")), "MI_PrintMatches");
+    MI_CopyReference = qm::named(PM_Query_G->addAction(QStringLiteral("Copy reference")), "MI_CopyReference");
+    qm::connectGuarded(MI_ExportMatches, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_ExportMatchesClick);
+    qm::connectGuarded(MI_PrintMatches, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_PrintMatchesClick);
+    qm::connectGuarded(MI_CopyReference, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_CopyReferenceClick);
+    // Offered only while there are matches: entering criteria closes the record set.
+    const auto followSet = [this] {
+        for (QAction* a : {MI_ExportMatches, MI_PrintMatches, MI_CopyReference})
+            a->setEnabled(Sqlite3DS_v_qm_idx->active());
+    };
+    connect(Sqlite3DS_v_qm_idx, &qm::DataSet::opened, this, followSet);
+    connect(Sqlite3DS_v_qm_idx, &qm::DataSet::closed, this, followSet);
+    followSet();
+    new CopyKeys(DBG_manyrows, [this] { copySelectedRows(); });
+}
+
+std::vector<qm::ExportColumn> Tv_qm_idx_query_g::exportColumns() const
+{
+    std::vector<qm::ExportColumn> cols;
+    for (const qm::GridColumn& c : DBG_manyrows->dataModel()->columns())
+        cols.push_back({c.title, c.field});
+    return cols;
+}
+
+void Tv_qm_idx_query_g::MI_ExportMatchesClick()
+{
+    if (busy())
+        return;
+    const qm::SaveFileAnswer answer =
+        qm::dialogs().saveFile(this, QStringLiteral("Export matches"), qm::exportFilters().join(QStringLiteral(";;")));
+    if (answer.name.isEmpty())
+        return;
+    QString name = answer.name;
+    const qm::ExportFormat fmt = qm::exportFormatOf(name, answer.filter);
+    if (QFileInfo(name).suffix().isEmpty()) {
+        name += fmt == qm::ExportFormat::Html ? QStringLiteral(".html") : QStringLiteral(".csv");
+        // The dialog asked about the name typed, not about this one.
+        if (QFileInfo::exists(name)
+            && qm::dialogs().question(this,
+                                      QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                          .arg(QDir::toNativeSeparators(name)),
+                                      QMessageBox::Yes | QMessageBox::No)
+                != QMessageBox::Yes)
+            return;
+    }
+    WorkProgress progress(this, QStringLiteral("Exporting the matches…"));
+    qm::exportMatches(*Sqlite3DS_v_qm_idx, exportColumns(), fmt, name, m_resultWords, std::ref(progress));
+}
+
+void Tv_qm_idx_query_g::MI_PrintMatchesClick()
+{
+    if (busy())
+        return;
+    QPrintPreviewDialog preview(this);
+    preview.setObjectName(QStringLiteral("PrintPreview_matches"));
+    qm::connectGuarded(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+        WorkProgress progress(this, QStringLiteral("Laying out the matches…"));
+        qm::MatchesPrintout(*Sqlite3DS_v_qm_idx, m_resultWords).print(printer, std::ref(progress));
+    });
+    preview.exec();
+}
+
+void Tv_qm_idx_query_g::MI_CopyReferenceClick()
+{
+    if (busy())
+        return;
+    const qm::RecordSet& set = *Sqlite3DS_v_qm_idx;
+    if (!set.active() || set.recNo() < 0)
+        return;
+    QGuiApplication::clipboard()->setText(qm::referenceOf(set, set.recNo()));
+}
+
+void Tv_qm_idx_query_g::copySelectedRows()
+{
+    const qm::DataSetModel* model = DBG_manyrows->dataModel();
+    const qm::DataSet* set = model->dataSet();
+    if (!set || !set->active())
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex& i : DBG_manyrows->selectionModel()->selectedRows())
+        if (const int r = model->setRowOf(i.row()); r >= 0)
+            rows.push_back(r);
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QGuiApplication::clipboard()->setText(qm::tabSeparatedRows(*set, exportColumns(), rows));
+}
