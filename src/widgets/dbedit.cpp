@@ -1,5 +1,6 @@
 #include "dbedit.h"
 #include "fieldalignment.h"
+#include <QScopedValueRollback>
 
 namespace qm {
 
@@ -19,8 +20,15 @@ void DBEdit::showValue(const QString& value)
 {
     const int pos = cursorPosition();
     setText(value);
-    if (hasFocus())
-        setCursorPosition(std::min<int>(pos, int(value.size())));
+    // Echoing a keystroke keeps the cursor where the user typed; a row shown starts
+    // at the value's start, so a value wider than the box reads from its beginning.
+    setCursorPosition(m_echoingKeys ? std::min<int>(pos, int(value.size())) : 0);
+}
+
+void DBEdit::showSetText()
+{
+    QScopedValueRollback<bool> echoing(m_echoingKeys, hasFocus());
+    m_control.follow();
 }
 
 } // namespace qm
