@@ -12,7 +12,14 @@ DBEdit::DBEdit(QWidget* parent)
 
 void DBEdit::applyField(const FieldDef& def)
 {
-    setMaxLength(def.type == FieldDef::Type::Text && def.size > 0 ? def.size : m_designMaxLength);
+    // Setting a width puts the text in again with the cursor at its end: only
+    // when it changes, and the cursor stays where it was.
+    const int width = def.type == FieldDef::Type::Text && def.size > 0 ? def.size : m_designMaxLength;
+    if (maxLength() != width) {
+        const int pos = cursorPosition();
+        setMaxLength(width);
+        setCursorPosition(std::min<int>(pos, int(text().size())));
+    }
     setAlignment(horizontalAlignment(def, m_designAlignment));
 }
 

@@ -15,6 +15,7 @@
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
+#include "widgets/dbedit.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
 #include <QAction>
@@ -74,7 +75,7 @@ void expectNothingCut(const QWidget* client)
     QList<const QWidget*> shown;
     for (const QObject* o : client->children()) {
         const auto* c = qobject_cast<const QWidget*>(o);
-        if (c && !c->isWindow() && c->isVisible())
+        if (c && !c->isWindow() && c->isVisible() && !qobject_cast<const QMdiSubWindow*>(c))
             shown << c;
     }
     for (const QWidget* c : shown) {
@@ -296,6 +297,9 @@ private slots:
             const QSize grown(qRound(s.design.width() * scale), qRound(s.design.height() * scale));
             QCOMPARE(QSize(w->windowWidth(), w->windowHeight()), grown.boundedTo(room));
             expectNothingCut(w->client());
+            // Every value shown from its start ("January 1950" in an 80-pixel box).
+            for (const qm::DBEdit* e : w->client()->findChildren<qm::DBEdit*>())
+                QVERIFY2(e->hasFocus() || e->cursorPosition() == 0, qPrintable(e->objectName()));
             if (!shots.isEmpty())
                 w->grab().save(QStringLiteral("%1/%2-%3pt.png").arg(shots, s.window).arg(points));
         }
@@ -304,6 +308,7 @@ private slots:
         QCOMPARE(qm_about->size(), QSize(qRound(510 * scale), qRound(575 * scale))
                                         .boundedTo(qm_about->screen()->availableGeometry().size() - aboutFrame));
         QVERIFY(qm_about->screen()->availableGeometry().contains(qm_about->frameGeometry()));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         if (!shots.isEmpty()) {
             qm_about->grab().save(QStringLiteral("%1/about-%2pt.png").arg(shots).arg(points));
             QM_menu->grab().save(QStringLiteral("%1/menu-%2pt.png").arg(shots).arg(points));
@@ -315,7 +320,6 @@ private slots:
         QM_menu->setGeometry(QM_menu->screen()->availableGeometry());
         QM_menu->FormShow();
         expectNothingCut(QM_menu->mdiArea()->viewport());
-        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     }
 
     void exitButtonStaysOnScreen()

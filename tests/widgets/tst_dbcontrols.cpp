@@ -190,15 +190,18 @@ void TestBoundControls::closedSetIgnoresTyping()
 
 void TestBoundControls::editShowsValueStart()
 {
-    auto set = m_db->open(QStringLiteral("authors"));
-    DataSource source(QStringLiteral("DS_authors"), set.get());
+    // A field with a width: binding sets the edit's limit, which must not move the cursor.
+    auto set = m_db->open(QStringLiteral("qm_idx"), {}, wfix::entryFields(), QStringLiteral("pk_qm_idx"));
+    DataSource source(QStringLiteral("DS_qm_idx"), set.get());
     DBEdit name;
-    name.bind(&source, QStringLiteral("author_name"));
-    name.resize(40, 28);   // narrower than every name
+    name.bind(&source, QStringLiteral("title"));
+    name.resize(40, 28);   // narrower than every title
     name.show();
     QCOMPARE(name.cursorPosition(), 0);
     set->next();
-    QCOMPARE(name.text(), QStringLiteral("Bertram O'Brannagh"));
+    QCOMPARE(name.text(), QStringLiteral("My grandfather's inkwell"));
+    QCOMPARE(name.cursorPosition(), 0);
+    set->refresh();   // the same value shown again
     QCOMPARE(name.cursorPosition(), 0);
 
     // Focused: a row shown starts at the start, a keystroke stays where it was typed.
