@@ -312,10 +312,15 @@ private slots:
         if (!shots.isEmpty()) {
             qm_about->grab().save(QStringLiteral("%1/about-%2pt.png").arg(shots).arg(points));
             QM_menu->grab().save(QStringLiteral("%1/menu-%2pt.png").arg(shots).arg(points));
-            m_dialogs->files.push_back(QString());
-            QM_TRIGGER(QM_menu, QStringLiteral("Import"));
-            qm_import_XLS->grab().save(QStringLiteral("%1/import-%2pt.png").arg(shots).arg(points));
         }
+        // The import window, its file dialog cancelled (what a cancel tells is not checked here).
+        m_dialogs->files.push_back(QString());
+        QM_TRIGGER(QM_menu, QStringLiteral("Import"));
+        // Its width follows the main window's: a narrow screen has no room for its top row.
+        if (qm_import_XLS->windowWidth() >= qm_import_XLS->scaled(1100))
+            expectNothingCut(qm_import_XLS->client());
+        if (!shots.isEmpty())
+            qm_import_XLS->grab().save(QStringLiteral("%1/import-%2pt.png").arg(shots).arg(points));
         // The frame as it stands on a screen: full size.
         QM_menu->setGeometry(QM_menu->screen()->availableGeometry());
         QM_menu->FormShow();
