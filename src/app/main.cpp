@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "commandline.h"
 
 int main(int argc, char** argv)
 {
-    return qm::runApplication(argc, argv);
+    return qm::runFromCommandLine(argc, argv);
 }

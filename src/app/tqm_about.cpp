@@ -4,6 +4,7 @@
 #include "widgets/formbuilder.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
+#include "qm_version.h"
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -38,7 +39,7 @@ const char* const kAboutText =
     "  The author structured the data as a relational database managed by a\n"
     "  relational database system.\n"
     "\n"
-    "  Version: 0.9.05\n"
+    "  Version: " QM_ABOUT_VERSION "\n"
     "  Date: 2012.04.09    12:00\n"
     "\n"
     "  Author: the index's developer, developer@quillmakers-index.example.org\n"

@@ -1,4 +1,5 @@
 #include "fontsettings.h"
+#include "settingspath.h"
 #include "db/databaseerror.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -10,13 +11,12 @@ namespace qm {
 
 QString settingsFilePath()
 {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+    return settingsLocation().file;
 }
 
 bool applySavedFont(QWidget* window, QString* appliedName, int* appliedSize)
 {
-    if (!QFile::exists(QLatin1String(kSettingsTestName)))
+    if (!QFile::exists(settingsLocation().testName))
         return false;
     QSettings ini(settingsFilePath(), QSettings::IniFormat);
     const QString name = ini.value(QStringLiteral("Settings/Font"), QString()).toString();

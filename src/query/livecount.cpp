@@ -1,0 +1,239 @@
+#include "livecount.h"
+#include "db/textfold.h"
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <sqlite3.h>
+#include <thread>
+
+namespace qm {
+
+namespace {
+
+struct Job {
+    quint64 generation = 0;
+    QString path;
+    QString statement;
+    QStringList params;
+};
+
+enum class Outcome { Counted, Interrupted, Failed };
+
+// A writer holding the file should not hold the count back long: a count that
+// cannot read soon enough is simply not shown.
+constexpr int kBusyTimeoutMs = 200;
+
+} // namespace
+
+// The counting thread and its connection. The user-interface thread only takes
+// the mutex for a moment: to hand over a job, or to interrupt the connection.
+class LiveCountWorker {
+public:
+    explicit LiveCountWorker(LiveCount* owner) : m_owner(owner), m_thread([this] { run(); }) {}
+
+    ~LiveCountWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            if (m_db && m_running)
+                sqlite3_interrupt(m_db);
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        closeConnection();
+    }
+
+    void post(Job job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending = std::move(job);
+        }
+        m_wake.notify_one();
+    }
+
+    // Everything older than generation is of no use any more.
+    void supersede(quint64 generation)
+    {
+        std::lock_guard lock(m_mutex);
+        m_latest = generation;
+        if (m_pending && m_pending->generation < generation)
+            m_pending.reset();
+        if (m_db && m_running && m_running < generation)
+            sqlite3_interrupt(m_db);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_pending; });
+                if (m_stop)
+                    return;
+                job = std::move(*m_pending);
+                m_pending.reset();
+                m_running = job.generation;
+            }
+            qint64 matches = 0;
+            const Outcome outcome = count(job, matches);
+            bool retry = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_running = 0;
+                // An interrupt meant for an older count can reach a newer one
+                // that started in the same instant: that one is counted again.
+                retry = outcome == Outcome::Interrupted && job.generation == m_latest && !m_pending && !m_stop;
+                if (retry)
+                    m_pending = job;
+            }
+            if (retry || outcome == Outcome::Interrupted)
+                continue;
+            const bool ok = outcome == Outcome::Counted;
+            LiveCount* owner = m_owner;
+            const quint64 generation = job.generation;
+            QMetaObject::invokeMethod(
+                owner, [owner, generation, ok, matches] { owner->deliver(generation, ok, matches); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    Outcome count(const Job& job, qint64& matches)
+    {
+        if (!m_db || job.path != m_openPath) {
+            closeConnection();
+            if (!openConnection(job.path))
+                return Outcome::Failed;
+        }
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = job.statement.toUtf8();
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        if (rc != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            return rc == SQLITE_INTERRUPT ? Outcome::Interrupted : Outcome::Failed;
+        }
+        // One select and nothing after it: this connection only ever reads.
+        const bool onlyOneRead = sqlite3_stmt_readonly(st) && QByteArray(tail).trimmed().isEmpty()
+                                 && sqlite3_column_count(st) == 1;
+        for (int i = 0; onlyOneRead && i < job.params.size(); ++i) {
+            const QByteArray v = job.params.at(i).toUtf8();
+            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        rc = onlyOneRead ? sqlite3_step(st) : SQLITE_MISUSE;
+        const bool counted = rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER;
+        if (counted)
+            matches = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (counted)
+            return Outcome::Counted;
+        if (rc == SQLITE_INTERRUPT)
+            return Outcome::Interrupted;
+        // Anything else (a lock held too long, a damaged or replaced file):
+        // start afresh with the next count.
+        closeConnection();
+        return Outcome::Failed;
+    }
+
+    bool openConnection(const QString& path)
+    {
+        sqlite3* db = nullptr;
+        // Read-only and never created: a missing file stays missing.
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK || sqlite3_exec(db, "pragma query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK
+            || registerFoldFunction(db) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        std::lock_guard lock(m_mutex);
+        m_db = db;
+        m_openPath = path;
+        return true;
+    }
+
+    void closeConnection()
+    {
+        sqlite3* db = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            std::swap(db, m_db);
+            m_openPath.clear();
+        }
+        sqlite3_close(db);
+    }
+
+    LiveCount* const m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_pending;       // guarded by m_mutex
+    bool m_stop = false;                // guarded by m_mutex
+    quint64 m_latest = 0;               // guarded by m_mutex
+    quint64 m_running = 0;              // guarded by m_mutex: the generation being counted
+    sqlite3* m_db = nullptr;            // changed under m_mutex, used by the thread alone
+    QString m_openPath;
+    std::thread m_thread;               // last: starts once the rest is ready
+};
+
+LiveCount::LiveCount(QObject* parent)
+    : QObject(parent), m_pause(this), m_worker(std::make_unique<LiveCountWorker>(this))
+{
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &LiveCount::startCount);
+}
+
+LiveCount::~LiveCount() = default;
+
+void LiveCount::setDatabasePath(const QString& path)
+{
+    m_path = path;
+}
+
+void LiveCount::setPause(int ms)
+{
+    m_pause.setInterval(ms);
+}
+
+void LiveCount::request(const QString& countStatement, const QStringList& params)
+{
+    m_statement = countStatement;
+    m_params = params;
+    m_worker->supersede(++m_generation);
+    m_pause.start();
+}
+
+void LiveCount::cancel()
+{
+    m_pause.stop();
+    m_worker->supersede(++m_generation);
+}
+
+QString LiveCount::matchesText(qint64 matches)
+{
+    QString digits = QString::number(matches);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return matches == 1 ? QStringLiteral("1 article matches") : digits + QStringLiteral(" articles match");
+}
+
+void LiveCount::startCount()
+{
+    m_worker->post({m_generation, m_path, m_statement, m_params});
+}
+
+void LiveCount::deliver(quint64 generation, bool ok, qint64 matches)
+{
+    if (generation != m_generation)
+        return;   // a newer request is on its way
+    if (ok)
+        emit counted(matches);
+    else
+        emit failed();
+}
+
+} // namespace qm

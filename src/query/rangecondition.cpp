@@ -1,0 +1,284 @@
+#include "rangecondition.h"
+#include "criteriabuilder.h"
+
+namespace qm {
+
+namespace {
+
+enum class Tok { Number, Less, Greater, NotEqual, Between, And, Or, In, Not, Null, Bad };
+
+struct Token {
+    Tok kind;
+    QString text;
+};
+
+bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+
+bool isWholeNumber(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QStringView trimmedBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
+}
+
+Tok keyword(QStringView w)
+{
+    if (w == u"between") return Tok::Between;
+    if (w == u"and") return Tok::And;
+    if (w == u"or") return Tok::Or;
+    if (w == u"in") return Tok::In;
+    if (w == u"not") return Tok::Not;
+    if (w == u"null") return Tok::Null;
+    return Tok::Bad;
+}
+
+// The normalised text is words padded with blanks, digits and the two signs.
+QList<Token> tokenise(const QString& s)
+{
+    QList<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (isBlank(c)) {
+            ++i;
+        } else if (c.isDigit() && c.unicode() < 0x80) {
+            qsizetype j = i;
+            while (j < n && s.at(j) >= QLatin1Char('0') && s.at(j) <= QLatin1Char('9'))
+                ++j;
+            out.append({Tok::Number, s.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('<')) {
+            if (i + 1 < n && s.at(i + 1) == QLatin1Char('>')) {
+                out.append({Tok::NotEqual, QStringLiteral("<>")});
+                i += 2;
+            } else {
+                out.append({Tok::Less, QStringLiteral("<")});
+                ++i;
+            }
+        } else if (c == QLatin1Char('>')) {
+            out.append({Tok::Greater, QStringLiteral(">")});
+            ++i;
+        } else if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            qsizetype j = i;
+            while (j < n && s.at(j) >= QLatin1Char('a') && s.at(j) <= QLatin1Char('z'))
+                ++j;
+            const QString word = s.mid(i, j - i);
+            out.append({keyword(word), word});
+            i = j;
+        } else {
+            out.append({Tok::Bad, QString(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+// or-list of and-lists of comparisons; "and" binds tighter, as in SQL, so the
+// term is written flat. Pieces: SQL text, "" for each value.
+class Parser {
+public:
+    Parser(QList<Token> tokens, const QString& column) : m_t(std::move(tokens)), m_col(column) {}
+
+    bool parse(QStringList& pieces, QStringList& values)
+    {
+        m_pieces = &pieces;
+        m_values = &values;
+        add(QStringLiteral("("));
+        if (!orList() || m_at != m_t.size())
+            return false;
+        add(QStringLiteral(")"));
+        return true;
+    }
+
+private:
+    bool orList()
+    {
+        if (!andList())
+            return false;
+        while (accept(Tok::Or)) {
+            add(QStringLiteral(" or "));
+            if (!andList())
+                return false;
+        }
+        return true;
+    }
+
+    bool andList()
+    {
+        if (!comparison())
+            return false;
+        while (accept(Tok::And)) {
+            add(QStringLiteral(" and "));
+            if (!comparison())
+                return false;
+        }
+        return true;
+    }
+
+    bool comparison()
+    {
+        if (peek(Tok::Number))
+            return compareWith(QStringLiteral(" = "));
+        if (accept(Tok::Less))
+            return compareWith(QStringLiteral(" < "));
+        if (accept(Tok::Greater))
+            return compareWith(QStringLiteral(" > "));
+        if (accept(Tok::NotEqual))
+            return compareWith(QStringLiteral(" <> "));
+        if (accept(Tok::Null)) {
+            add(m_col + QStringLiteral(" is null"));
+            return true;
+        }
+        if (accept(Tok::Between)) {
+            add(m_col + QStringLiteral(" between "));
+            return betweenBounds();
+        }
+        if (accept(Tok::Not)) {
+            if (accept(Tok::Null)) {
+                add(m_col + QStringLiteral(" is not null"));
+                return true;
+            }
+            if (accept(Tok::Between)) {
+                add(m_col + QStringLiteral(" not between "));
+                return betweenBounds();
+            }
+            return false;
+        }
+        if (accept(Tok::In)) {
+            add(m_col + QStringLiteral(" in ("));
+            if (!value())
+                return false;
+            while (peek(Tok::Number)) {
+                add(QStringLiteral(", "));
+                value();
+            }
+            add(QStringLiteral(")"));
+            return true;
+        }
+        return false;
+    }
+
+    bool compareWith(const QString& sign)
+    {
+        add(m_col + sign);
+        return value();
+    }
+
+    // The "and" of "between N and M" belongs to the between, not to the and-list.
+    bool betweenBounds()
+    {
+        if (!value() || !accept(Tok::And))
+            return false;
+        add(QStringLiteral(" and "));
+        return value();
+    }
+
+    bool value()
+    {
+        if (!peek(Tok::Number))
+            return false;
+        m_values->append(m_t.at(m_at++).text);
+        m_pieces->append(QString());
+        return true;
+    }
+
+    bool peek(Tok k) const { return m_at < m_t.size() && m_t.at(m_at).kind == k; }
+    bool accept(Tok k)
+    {
+        if (!peek(k))
+            return false;
+        ++m_at;
+        return true;
+    }
+    void add(const QString& sql) { m_pieces->append(sql); }
+
+    const QList<Token> m_t;
+    const QString m_col;
+    qsizetype m_at = 0;
+    QStringList* m_pieces = nullptr;
+    QStringList* m_values = nullptr;
+};
+
+} // namespace
+
+bool RangeCondition::appliesTo(const QString& column)
+{
+    static const QStringList numberColumns{QStringLiteral("volume"), QStringLiteral("issue"), QStringLiteral("year"),
+                                           QStringLiteral("part"), QStringLiteral("page")};
+    return numberColumns.contains(column);
+}
+
+QString RangeCondition::boxName(const QString& column)
+{
+    if (column.isEmpty())
+        return column;
+    return column.at(0).toUpper() + column.mid(1);
+}
+
+RangeCondition RangeCondition::read(const QString& text, const QString& column)
+{
+    RangeCondition r;
+    const QStringView core = trimmedBlanks(text);
+    if (!appliesTo(column) || core.isEmpty() || isWholeNumber(core))
+        return r;   // not a number box, no criterion, blanks only, or a plain number: as always
+
+    // The Issue normalisation decides what is made of condition words only, and
+    // spaces the words out; it changes nothing more in a text it already left.
+    const IssueNormalisation n = Parse_num_field(text);
+    if (n.rejected)
+        return r;
+
+    Parser parser(tokenise(n.issueText), column);
+    if (parser.parse(r.m_pieces, r.m_values)) {
+        r.m_kind = Kind::Condition;
+        return r;
+    }
+    r.m_pieces.clear();
+    r.m_values.clear();
+    r.m_kind = Kind::Invalid;
+    r.m_message = QStringLiteral("The %1 criterion \"%2\" is not a condition that can be run. "
+                                 "Write for example \"between 100 and 120\", \"> 400\" or \"7 or 8 or 12\".")
+                      .arg(boxName(column), text.simplified());
+    return r;
+}
+
+template <typename Slot>
+QString RangeCondition::render(Slot slot) const
+{
+    QString out;
+    int v = 0;
+    for (const QString& piece : m_pieces)
+        out += piece.isEmpty() ? slot(v++) : piece;
+    return out;
+}
+
+QString RangeCondition::sql() const
+{
+    return render([](int) { return QStringLiteral("?"); });
+}
+
+QString RangeCondition::numberedSql(int firstIndex) const
+{
+    return render([firstIndex](int v) { return QLatin1Char('?') + QString::number(firstIndex + v); });
+}
+
+QString RangeCondition::sqlWithLiterals() const
+{
+    return render([this](int v) { return sqlLiteral(m_values.at(v)); });
+}
+
+} // namespace qm

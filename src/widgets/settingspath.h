@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+namespace qm {
+
+// Where the settings file lives. Beside the executable, as the program has always
+// kept it, where that folder can be written (the build's run folder); else, as
+// for an installed program, in the user's configuration folder.
+struct SettingsLocation {
+    QString file;       // read and written
+    QString testName;   // tested for existence before a read
+};
+
+// exeFile: the running executable; configDir: the per-user configuration folder.
+SettingsLocation settingsLocationFor(const QString& exeFile, const QString& configDir);
+// The same for this process (QStandardPaths::AppConfigLocation).
+SettingsLocation settingsLocation();
+
+} // namespace qm

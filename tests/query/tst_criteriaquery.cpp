@@ -1,0 +1,188 @@
+// The window's statements with ranges and folded criteria: unchanged wherever
+// neither applies, one term per range and qm_fold per folded criterion where
+// they do, placeholders numbered across both, and the same count from the
+// statement that runs and the one the log shows.
+#include "support/fixturedb.h"
+#include "db/textfold.h"
+#include "query/criteriaquery.h"
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+Q_DECLARE_METATYPE(qm::CriteriaTexts)
+
+using namespace qm;
+
+namespace {
+
+CriteriaTexts criteria(const QList<QPair<CriterionIndex, QString>>& given)
+{
+    CriteriaTexts t;
+    for (const auto& [index, text] : given)
+        t[index] = index == CIssue ? Parse_num_field(text).issueText : text;
+    return t;
+}
+
+QueryOperator afterToggles(int toggles)
+{
+    QueryOperator op = QueryOperator::atCreation();
+    for (int i = 0; i < toggles; ++i)
+        op.toggle();
+    return op;
+}
+
+qint64 count(const QString& db, const QString& sql, const QStringList& params)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    registerFoldFunction(h);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(h);
+        sqlite3_close(h);
+        throw std::runtime_error(msg);
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray v = params.at(i).toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return n;
+}
+
+} // namespace
+
+class TestCriteriaQuery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sameAsToday_data();
+    void sameAsToday();
+    void rangesAndFolding_data();
+    void rangesAndFolding();
+    void notACondition();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+};
+
+void TestCriteriaQuery::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QStringList rows = fixture::sampleRows();
+    rows << "insert into authors values (4, 'Hans Müller', NULL)"
+         << "insert into qm_idx values (7, 2, 4, 20, 1, 'Zoë''s INKWELL', NULL, 4, NULL)";
+    m_db = fixture::createDatabase(m_dir.path(), rows);
+}
+
+void TestCriteriaQuery::sameAsToday_data()
+{
+    QTest::addColumn<int>("toggles");
+    QTest::addColumn<CriteriaTexts>("texts");
+
+    QTest::newRow("nothing, AND") << 0 << criteria({});
+    QTest::newRow("nothing, OR") << 1 << criteria({});
+    QTest::newRow("plain numbers") << 0 << criteria({{CVolume, "12"}, {CIssue, " 7 "}, {CYear, "1950"}, {CPage, "30"}});
+    QTest::newRow("plain numbers, and after OR") << 2 << criteria({{CPart, " 2 "}, {CIssue, "3"}});
+    QTest::newRow("other characters") << 1 << criteria({{CVolume, "12a"}, {CIssue, "ABC"}, {CPage, "1.5"}});
+    QTest::newRow("blanks") << 0 << criteria({{CVolume, " "}, {CYear, "  "}});
+    QTest::newRow("text criteria")
+        << 1
+        << criteria({{CPeriodicity, "month"}, {CAuthorName, "O'Brannagh"}, {CCategory, "ink"}, {CDate, "1950"},
+                     {CTitle, "golden\nnib"}, {CNotes, "100%"}});
+}
+
+void TestCriteriaQuery::sameAsToday()
+{
+    QFETCH(int, toggles);
+    QFETCH(CriteriaTexts, texts);
+    const QueryOperator op = afterToggles(toggles);
+    const BuiltQuery today = buildQuery(op.QryOperator, op.popupCaption, texts);
+    const CriteriaQuery now = buildCriteriaQuery(op.QryOperator, op.popupCaption, texts, false);
+    QVERIFY(now.ok());
+    QCOMPARE(now.query.whereClause, today.whereClause);
+    QCOMPARE(now.query.countStatement, today.countStatement);
+    QCOMPARE(now.query.dataStatement, today.dataStatement);
+    QCOMPARE(now.query.boundCountStatement, today.boundCountStatement);
+    QCOMPARE(now.query.boundDataStatement, today.boundDataStatement);
+    QCOMPARE(now.query.params, today.params);
+}
+
+void TestCriteriaQuery::rangesAndFolding_data()
+{
+    QTest::addColumn<int>("toggles");
+    QTest::addColumn<CriteriaTexts>("texts");
+    QTest::addColumn<bool>("ignoreAccents");
+    QTest::addColumn<QString>("clause");        // as the log shows it
+    QTest::addColumn<QString>("boundClause");   // as it runs
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<qint64>("matches");
+
+    QTest::newRow("issue range")
+        << 0 << criteria({{CIssue, "between 1 and 2"}}) << false << " where 1 = 1  AND  (issue between '1' and '2')"
+        << " where 1 = 1  AND  (issue between ?1 and ?2)" << QStringList{"1", "2"} << qint64(3);
+    QTest::newRow("plain, range and folded, numbered across")
+        << 0 << criteria({{CVolume, "1"}, {CIssue, "1OR2"}, {CTitle, "inkwéll"}}) << true
+        << " where 1 = 1  AND  volume = '1' AND  (issue = '1' or issue = '2') AND  qm_fold_like(title, '%inkwéll%')"
+        << " where 1 = 1  AND  volume = ?1 AND  (issue = ?2 or issue = ?3) AND  qm_fold_like(title, ?4)"
+        << QStringList{"1", "1", "2", "%inkwéll%"} << qint64(2);
+    QTest::newRow("OR with a range")
+        << 1 << criteria({{CVolume, "2"}, {CPage, "< 4"}}) << false
+        << " where 1 <> 1  or  volume = '2' or  (page < '4')" << " where 1 <> 1  or  volume = ?1 or  (page < ?2)"
+        << QStringList{"2", "4"} << qint64(5);
+    QTest::newRow("folded author and title")
+        << 0 << criteria({{CAuthorName, "MULLER"}, {CTitle, "zoe"}}) << true
+        << " where 1 = 1  AND  qm_fold_like(author_name, '%MULLER%') AND  qm_fold_like(title, '%zoe%')"
+        << " where 1 = 1  AND  qm_fold_like(author_name, ?1) AND  qm_fold_like(title, ?2)"
+        << QStringList{"%MULLER%", "%zoe%"} << qint64(1);
+    QTest::newRow("accents off: as today")
+        << 0 << criteria({{CTitle, "zoe"}}) << false << " where 1 = 1  AND  title like '%zoe%'"
+        << " where 1 = 1  AND  title like ?1" << QStringList{"%zoe%"} << qint64(0);
+    QTest::newRow("year not null, part null")
+        << 0 << criteria({{CYear, "Not Null"}, {CPart, "null"}}) << false
+        << " where 1 = 1  AND  (year is not null) AND  (part is null)"
+        << " where 1 = 1  AND  (year is not null) AND  (part is null)" << QStringList{} << qint64(5);
+}
+
+void TestCriteriaQuery::rangesAndFolding()
+{
+    QFETCH(int, toggles);
+    QFETCH(CriteriaTexts, texts);
+    QFETCH(bool, ignoreAccents);
+    QFETCH(QString, clause);
+    QFETCH(QString, boundClause);
+    QFETCH(QStringList, params);
+    QFETCH(qint64, matches);
+
+    const QueryOperator op = afterToggles(toggles);
+    const CriteriaQuery c = buildCriteriaQuery(op.QryOperator, op.popupCaption, texts, ignoreAccents);
+    QVERIFY(c.ok());
+    QCOMPARE(c.invalidCriterion, -1);
+    QCOMPARE(c.query.whereClause, clause);
+    QCOMPARE(c.query.boundWhereClause, boundClause);
+    QCOMPARE(c.query.params, params);
+    QCOMPARE(c.query.countStatement, countStatementPrefix() + clause);
+    QCOMPARE(c.query.dataStatement, dataStatementPrefix() + clause);
+    QCOMPARE(c.query.boundDataStatement, dataStatementPrefix() + boundClause);
+    QCOMPARE(count(m_db, c.query.boundCountStatement, c.query.params), matches);
+    QCOMPARE(count(m_db, c.query.countStatement, {}), matches);
+}
+
+void TestCriteriaQuery::notACondition()
+{
+    const QueryOperator op = QueryOperator::atCreation();
+    // The first box in clause order that holds no condition is named; nothing is to run.
+    const CriteriaQuery c = buildCriteriaQuery(
+        op.QryOperator, op.popupCaption, criteria({{CTitle, "nib"}, {CPage, "7 8"}, {CYear, "between 1950"}}), true);
+    QVERIFY(!c.ok());
+    QCOMPARE(c.invalidCriterion, int(CYear));
+    QVERIFY2(c.message.startsWith("The Year criterion \"between 1950\""), qPrintable(c.message));
+    QVERIFY(c.query.countStatement.isEmpty() && c.query.boundDataStatement.isEmpty() && c.query.params.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCriteriaQuery)
+#include "tst_criteriaquery.moc"
