@@ -43,7 +43,7 @@ bool applySavedFont(QWidget* window, QString* appliedName, int* appliedSize)
 QFont fontToTake(const QWidget* window)
 {
     QFont font = window->font();
-    if (!QFile::exists(QLatin1String(kSettingsTestName)))
+    if (!QFile::exists(settingsLocation().testName))
         return font;
     QSettings ini(settingsFilePath(), QSettings::IniFormat);
     font.setFamily(ini.value(QStringLiteral("Settings/Font"), QString()).toString());
