@@ -300,8 +300,14 @@ private slots:
             // Every value shown from its start ("January 1950" in an 80-pixel box).
             for (const qm::DBEdit* e : w->client()->findChildren<qm::DBEdit*>())
                 QVERIFY2(e->hasFocus() || e->cursorPosition() == 0, qPrintable(e->objectName()));
-            if (!shots.isEmpty())
+            if (!shots.isEmpty()) {
                 w->grab().save(QStringLiteral("%1/%2-%3pt.png").arg(shots, s.window).arg(points));
+                if (w == qm_idx) {
+                    QM_CLICK(w, "SBtn_calendar_volume_issue");
+                    w->grab().save(QStringLiteral("%1/picker-%2pt.png").arg(shots).arg(points));
+                    QM_CLICK(w, "Btn_reject_date");
+                }
+            }
         }
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
         const QSize aboutFrame = qm_about->frameGeometry().size() - qm_about->size();
