@@ -16,7 +16,12 @@ void openHelp()
     const QString currdir = QDir::currentPath();
     QWidget* parent = QApplication::activeWindow();
     if (QFile::exists(QLatin1String(kHelpFileName))) {
-        dialogs().openUrl(helpFileUrl(currdir));   // the outcome is not reported
+        const QUrl url = helpFileUrl(currdir);
+        // No browser, or none that takes the address: the user can still open
+        // the page by hand.
+        if (!dialogs().openUrl(url))
+            dialogs().message(parent, QStringLiteral("The Help page could not be opened in a browser. Open it by hand: ")
+                                          + QDir::toNativeSeparators(url.toLocalFile()));
         return;
     }
     dialogs().message(parent,

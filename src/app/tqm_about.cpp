@@ -7,7 +7,10 @@
 #include "qm_version.h"
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Tqm_about* qm_about = nullptr;
 
@@ -67,21 +70,51 @@ Tqm_about::Tqm_about(QWidget* parent) : QWidget(parent, Qt::Window)
 void Tqm_about::showWindow()
 {
     if (isVisible()) {
+        if (isMinimized())
+            showNormal();
         raise();
         activateWindow();
         return;
     }
+    m_scale = qm::fontScale(qm::fontToTake(this));
+    // Placed before it is mapped as well: shown at a stale client position, a
+    // window manager would put the frame there and the window would creep down.
+    move(placeForShow());
     show();
     raise();
     qm::guard([this] { FormShow(); });
 }
 
-void Tqm_about::FormShow()
+QPoint Tqm_about::placeForShow() const
 {
     const qm::MainBounds mb = qm::mainBounds();
-    move(qm::centredLeft(mb.width, width()) + 50, mb.height / 2 - height() / 2 + 250);
-    resize(510, 575);
+    return {qm::centredLeft(mb.width, width()) + qm::designedLength(50, m_scale),
+            mb.height / 2 - height() / 2 + qm::designedLength(250, m_scale)};
+}
+
+void Tqm_about::FormShow()
+{
+    // move() places the frame, title bar included.
+    QPoint place = placeForShow();
+    move(place);
+    QSize size(qm::designedLength(510, m_scale), qm::designedLength(575, m_scale));
+    if (m_scale != 1.0 && screen()) {
+        // Grown with the font, it still fits the screen, frame and all.
+        const QRect avail = screen()->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(avail.size() - frame);
+        place.setX(std::clamp(place.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
+        place.setY(std::clamp(place.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));
+        move(place);
+    }
+    resize(size);
     LoadDefaultValues();
+    // Some window managers decorate the window only after it is mapped and shift it
+    // by its title bar: put the frame back where it belongs once they have.
+    QTimer::singleShot(0, this, [this, place] {
+        if (isVisible() && frameGeometry().topLeft() != place)
+            move(place);
+    });
 }
 
 void Tqm_about::LoadDefaultValues() { qm::applySavedFont(this); }

@@ -131,19 +131,26 @@ void TQM_menu::FormCreate()
     qm::guard([this] { LoadDefaultValues(); });
 }
 
+int TQM_menu::scaled(int designed) const
+{
+    return qm::designedLength(designed, qm::scaleOf(m_mdi->viewport()));
+}
+
 void TQM_menu::FormShow()
 {
     placeExit(100);
     const int below = Btn_Exit->y() + Btn_Exit->height();
-    L_font->move(Btn_Exit->x() + Btn_Exit->width() + 280, below + 18);
-    E_font_app->move(L_font->x() + L_font->width() + 10, below + 15);
-    E_font_size->move(E_font_app->x() + E_font_app->width() + 20, below + 15);
-    M_Patient->resize(700, M_Patient->height());
+    L_font->move(Btn_Exit->x() + Btn_Exit->width() + scaled(280), below + scaled(18));
+    E_font_app->move(L_font->x() + L_font->width() + scaled(10), below + scaled(15));
+    E_font_size->move(E_font_app->x() + E_font_app->width() + scaled(20), below + scaled(15));
+    M_Patient->resize(scaled(700), M_Patient->height());
 }
 
 void TQM_menu::placeExit(int offset)
 {
-    qm::centreButton(Btn_Exit, width(), height() - offset);
+    qm::centreButton(Btn_Exit, width(), height() - scaled(offset));
+    // The rule can put it below the screen's edge (a large font, a short screen).
+    qm::keepOnScreen(Btn_Exit);
 }
 
 void TQM_menu::resizeEvent(QResizeEvent* event)
@@ -189,7 +196,16 @@ void TQM_menu::LoadDefaultValues()
 {
     QString name;
     int size = 0;
-    if (!qm::applySavedFont(this, &name, &size))
+    bool applied = false;
+    try {
+        applied = qm::applySavedFont(this, &name, &size);
+    } catch (...) {
+        qm::rescaleControls(m_mdi->viewport(), qm::fontScale(font()));
+        throw;
+    }
+    // The frame's own controls grow with its font.
+    qm::rescaleControls(m_mdi->viewport(), qm::fontScale(font()));
+    if (!applied)
         return;
     E_font_app->setText(name);
     E_font_size->setText(QString::number(size));

@@ -57,6 +57,8 @@ private:
     void FormCreate();
     void buildMenu();
     void placeExit(int offset);
+    // A designed length at the scale of the frame's font.
+    int scaled(int designed) const;
     void showChild(qm::FormWindow* window);
     bool saveBeforeExit();
     QMdiArea* m_mdi;

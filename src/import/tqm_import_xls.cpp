@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 Tqm_import_XLS* qm_import_XLS = nullptr;
 
@@ -119,7 +120,7 @@ void Tqm_import_XLS::createControls()
 bool Tqm_import_XLS::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client() && event->type() == QEvent::Resize)
-        PB_Import->setGeometry(0, client()->height() - 20, client()->width(), 20);
+        PB_Import->setGeometry(0, client()->height() - scaled(20), client()->width(), scaled(20));
     return qm::FormWindow::eventFilter(watched, event);
 }
 
@@ -145,17 +146,29 @@ void Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
 void Tqm_import_XLS::placeAndLayOut()
 {
     const qm::MainBounds mb = qm::mainBounds();
-    setWindowBounds(mb.left + 20, mb.top + 30, mb.width - 40, 650);
+    // Lengths grow with the font; the width follows the main window's.
+    setWindowBounds(mb.left + scaled(20), mb.top + scaled(30), qRound(mb.width / scale()) - 40, 650);
+    keepWithinScreen();
 
-    DBG_qm_idx_import->setGeometry(20, 50, windowWidth() - 40, windowHeight() - 150);
+    DBG_qm_idx_import->setGeometry(scaled(20), scaled(50), windowWidth() - scaled(40), windowHeight() - scaled(150));
     const QRect grid = DBG_qm_idx_import->geometry();
-    DBN_qm_idx_import->move(grid.left(), grid.top() + grid.height() + 20);
+    DBN_qm_idx_import->move(grid.left(), grid.top() + grid.height() + scaled(20));
     // Once from their designed places, not a further step at every show.
-    L_xls_index_rows->move(kDesignedRowsLabelLeft + 275, L_xls_index_rows->y());
-    E_xls_index_rows->move(kDesignedRowsEditLeft + 275, E_xls_index_rows->y());
+    int rowsLabelLeft = scaled(kDesignedRowsLabelLeft + 275);
+    int rowsEditLeft = scaled(kDesignedRowsEditLeft + 275);
+    if (scale() != 1.0) {
+        // Grown with the font, the box stays inside the window (as far as the
+        // volume box before it allows), its caption before it.
+        const int volumeRight = E_qm_last_volume->x() + E_qm_last_volume->width();
+        rowsEditLeft = std::max(std::min(rowsEditLeft, windowWidth() - E_xls_index_rows->width() - scaled(20)),
+                                volumeRight + scaled(30) + L_xls_index_rows->width());
+        rowsLabelLeft = std::min(rowsLabelLeft, rowsEditLeft - L_xls_index_rows->width() - scaled(10));
+    }
+    L_xls_index_rows->move(rowsLabelLeft, L_xls_index_rows->y());
+    E_xls_index_rows->move(rowsEditLeft, E_xls_index_rows->y());
     const QRect nav = DBN_qm_idx_import->geometry();
-    Btn_analyze->setGeometry(nav.left() + nav.width() + 140, nav.top(), Btn_analyze->width(), nav.height());
-    Btn_Close->setGeometry(nav.left() + nav.width() + 300, nav.top(), Btn_Close->width(), nav.height());
+    Btn_analyze->setGeometry(nav.left() + nav.width() + scaled(140), nav.top(), Btn_analyze->width(), nav.height());
+    Btn_Close->setGeometry(nav.left() + nav.width() + scaled(300), nav.top(), Btn_Close->width(), nav.height());
 }
 
 void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,

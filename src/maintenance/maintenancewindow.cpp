@@ -5,9 +5,12 @@
 #include "widgets/errorreport.h"
 #include "widgets/guardedconnect.h"
 #include "widgets/placement.h"
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace qm {
 
@@ -23,6 +26,8 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
     if (!m_desc.fields.empty())
         m_set->setDeclaredFields(m_desc.fields);
     m_source = new DataSource(QStringLiteral("DS_") + m_desc.table, m_set, this);
+    if (m_desc.saveOnClose)
+        connect(m_set, &DataSet::closed, this, &MaintenanceWindow::recordsWritten);
 
     // The designed size, until the first show sets it again.
     setWindowSize(m_desc.showWidth, m_desc.showHeight);
@@ -69,6 +74,13 @@ BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& spe
     }
     if (!m_desc.deleteNameControl.isEmpty())
         control<QWidget>(m_desc.deleteNameControl);
+    // Ctrl+PageDown, Ctrl+PageUp, Ctrl+Home and Ctrl+End step through the records
+    // from every control but a grid, which has these keys for its own rows.
+    for (QObject* child : client()->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control && !qobject_cast<QAbstractItemView*>(control))
+            control->installEventFilter(this);
+    }
     if (m_desc.saveOnClose) {
         m_navigator->beforeAction = [this](DBNavigator::Button b) { return navigatorBeforeAction(b); };
         m_navigator->onClick = [this](DBNavigator::Button b) { navigatorClick(b); };
@@ -103,7 +115,7 @@ void MaintenanceWindow::placeForShow()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (m_desc.showPreWidth > 0)
-        setWindowSize(m_desc.showPreWidth, windowHeight());
+        setWindowSize(m_desc.showPreWidth, designHeight());
     placeOnMain(m_desc.showTopOffset, m_desc.showWidth, m_desc.showHeight);
     if (m_desc.fixedBorder)
         setFixedSize(size());
@@ -151,9 +163,10 @@ void MaintenanceWindow::swapToCriteria()
         if (!p.data)
             continue;
         p.data->hide();
-        const QRect g = p.data->geometry();
-        const int height = p.pair->takeHeight ? g.height() : p.criteria->height();
-        p.criteria->setGeometry(g.left(), g.top(), g.width(), height);
+        // Designed places, so that a window shown again at another font keeps them.
+        const QRect g = designOf(p.data);
+        const int height = p.pair->takeHeight ? g.height() : designOf(p.criteria).height();
+        placeDesigned(p.criteria, QRect(g.left(), g.top(), g.width(), height));
         setTextOf(p.criteria, QString());
         p.criteria->show();
     }
@@ -194,6 +207,17 @@ void MaintenanceWindow::Btn_EntQryClick()
 {
     m_set->close();
     swapToCriteria();
+    focusFirstCriterion();
+}
+
+void MaintenanceWindow::focusFirstCriterion()
+{
+    for (const ResolvedPair& p : m_pairs) {
+        if (p.data) {
+            p.criteria->setFocus();
+            return;
+        }
+    }
 }
 
 void MaintenanceWindow::Btn_ExecQryClick()
@@ -228,9 +252,41 @@ void MaintenanceWindow::navigatorClick(DBNavigator::Button button)
     if (button != DBNavigator::Post)
         return;
     // Closing writes this post and every change pending before it; reopening runs
-    // the current query again with its first row current.
+    // the current query again. The record just posted stays current when the
+    // query still finds it, the first row otherwise.
+    const int keyCol = m_set->fieldIndex(m_desc.key);
+    const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
     m_set->close();
     m_set->open();
+    if (key.isEmpty())
+        return;
+    for (int row = 0; row < m_set->rowCount(); ++row) {
+        if (m_set->value(row, keyCol) == key) {
+            m_set->moveTo(row);
+            return;
+        }
+    }
+}
+
+bool MaintenanceWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_navigator)
+        return FormWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::ControlModifier)
+        return FormWindow::eventFilter(watched, event);
+    DBNavigator::Button button;
+    switch (key->key()) {
+    case Qt::Key_PageDown: button = DBNavigator::Next; break;
+    case Qt::Key_PageUp: button = DBNavigator::Prior; break;
+    case Qt::Key_Home: button = DBNavigator::First; break;
+    case Qt::Key_End: button = DBNavigator::Last; break;
+    default: return FormWindow::eventFilter(watched, event);
+    }
+    // As the navigator's own button: nothing while it is disabled.
+    if (m_navigator->button(button)->isEnabled())
+        m_navigator->click(button);
+    return true;
 }
 
 } // namespace qm

@@ -76,6 +76,11 @@ public:
     // throws when the database refuses the write (the changes stay pending).
     void closeRecordSets() override;
 
+signals:
+    // The record set closed, writing what was pending (save on close): lists read
+    // elsewhere from the same table read it again.
+    void recordsWritten();
+
 protected:
     // Opens the record set on the whole table at creation, reporting a failure and
     // going on with the record set closed.
@@ -108,6 +113,10 @@ protected:
     // over its place; and back, the criteria keeping their texts.
     void swapToCriteria();
     void swapToData();
+    // The keyboard goes to the first criterion the user types into.
+    void focusFirstCriterion();
+    // The record-stepping keys of every control (see buildWindow).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The clause from the clause start and every non-empty criterion; the values
     // to bind, in placeholder order.
     WhereClause whereClause() const;

@@ -10,8 +10,8 @@ class DBEdit;
 class DBMemo;
 }
 
-// Maintains table authors. Its data source is also the list source of the author
-// list in the index-entry window, which therefore lists what this window last read.
+// Maintains table authors. What it writes, the index-entry window's author list
+// reads again (recordsWritten).
 class Tauthors : public qm::MaintenanceWindow {
     Q_OBJECT
 public:

@@ -1,11 +1,14 @@
 #include "tqm_idx.h"
 #include "tauthors.h"
+#include "tcategory.h"
 #include "db/dbpath.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dblookupcombobox.h"
 #include "widgets/dbmemo.h"
 #include "widgets/guardedconnect.h"
+#include "widgets/errorreport.h"
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +82,10 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     Sqlite3DS_categories->TableName = QStringLiteral("categories");
     DS_categories = new qm::DataSource(QStringLiteral("DS_categories"), Sqlite3DS_categories, this);
 
+    Sqlite3DS_authors = new qm::RecordSet(QStringLiteral("Sqlite3DS_authors"), this);
+    Sqlite3DS_authors->TableName = QStringLiteral("authors");
+    DS_authors = new qm::DataSource(QStringLiteral("DS_authors"), Sqlite3DS_authors, this);
+
     Sqlite3DS_year_date = new qm::RecordSet(QStringLiteral("Sqlite3DS_year_date"), this);
     Sqlite3DS_year_date->SQL = QStringLiteral(
         "select   volume, issue, year, date from     cross_issue_date order by volume desc, issue desc ");
@@ -97,8 +104,16 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     qm::connectGuarded(Btn_reject_date, &QPushButton::clicked, this, &Tqm_idx::Btn_reject_dateClick);
     qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterPost, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
     qm::connectGuarded(Sqlite3DS_qm_idx, &qm::DataSet::AfterDelete, this, &Tqm_idx::Sqlite3DS_qm_idxAfterPost);
+    // What the authors and categories windows write is listed here at once.
+    if (authors)
+        qm::connectGuarded(authors, &qm::MaintenanceWindow::recordsWritten, this,
+                           [this] { readList(Sqlite3DS_authors, QStringLiteral("authors")); });
+    if (category)
+        qm::connectGuarded(category, &qm::MaintenanceWindow::recordsWritten, this,
+                           [this] { readList(Sqlite3DS_categories, QStringLiteral("categories")); });
 
-    chainTabOrder({DBN_qm_idx, DBE_volume, DBE_issue, DBE_part, DBE_page, DBLCB_author_name, DBM_title, DBM_notes,
+    DBG_year_date->installEventFilter(this);
+    chainTabOrder({DBN_qm_idx, DBE_volume, SBtn_calendar_volume_issue, DBE_issue, DBE_part, DBE_page, DBLCB_author_name, DBM_title, DBM_notes,
                    M_title, M_notes, E_volume, E_issue, E_part, E_page, DBE_records_found, Btn_EntQry, Btn_ExecQry,
                    E_cod_author, E_cod_category, DBLCB_categories, E_messages, Btn_Close});
 }
@@ -115,9 +130,15 @@ void Tqm_idx::FormShow()
     // shown; before any query it counts the whole view.
     pointAtDatabase(Sqlite3DS_qm_idx_count, QStringLiteral("qm_idx"));
     Sqlite3DS_qm_idx_count->open();
-    pointAtDatabase(Sqlite3DS_categories, QStringLiteral("categories"));
-    Sqlite3DS_categories->open();
+    readList(Sqlite3DS_categories, QStringLiteral("categories"));
+    readList(Sqlite3DS_authors, QStringLiteral("authors"));
     DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
+}
+
+void Tqm_idx::readList(qm::RecordSet* set, const QString& table)
+{
+    pointAtDatabase(set, table);
+    set->open();
 }
 
 void Tqm_idx::writePendingEntries()
@@ -140,6 +161,7 @@ void Tqm_idx::Btn_EntQryClick()
     DBLCB_author_name->clearSelection(QStringLiteral("Select an author"));
     E_cod_category->clear();
     DBLCB_categories->clearSelection(QStringLiteral("Select an subject"));
+    focusFirstCriterion();
 }
 
 void Tqm_idx::beforeQuery()
@@ -163,7 +185,7 @@ void Tqm_idx::afterQuery(const QString& where, const QStringList& params)
     Sqlite3DS_qm_idx_count->Params = params;
     Sqlite3DS_qm_idx_count->open();
     if (DBE_records_found->text() == QLatin1String("0")) {
-        E_messages->setGeometry(129, windowHeight() - 35, 400, E_messages->height());
+        qm::placeDesigned(E_messages, QRect(129, designHeight() - 35, 400, qm::designOf(E_messages).height()));
         E_messages->setText(QString::fromUtf8(kNothingFound));
         E_messages->show();
     }
@@ -184,16 +206,19 @@ void Tqm_idx::DBM_dateClick()
         Sqlite3DS_year_date->setFileName(qm::databasePath());
         Sqlite3DS_year_date->open();
     }
-    DBG_year_date->move(320, 90);
+    const QRect grid(QPoint(320, 90), qm::designOf(DBG_year_date).size());
+    qm::placeDesigned(DBG_year_date, grid);
     DBG_year_date->show();
     DBG_year_date->raise();
-    const QRect g = DBG_year_date->geometry();
-    Btn_accept_date->move(g.left() + g.width() + 10, g.top() + 10);
+    const QRect ok(QPoint(grid.left() + grid.width() + 10, grid.top() + 10), qm::designOf(Btn_accept_date).size());
+    qm::placeDesigned(Btn_accept_date, ok);
     Btn_accept_date->show();
     Btn_accept_date->raise();
-    Btn_reject_date->move(Btn_accept_date->x(), Btn_accept_date->y() + Btn_accept_date->height() + 10);
+    qm::placeDesigned(Btn_reject_date, QRect(QPoint(ok.left(), ok.top() + ok.height() + 10),
+                                             qm::designOf(Btn_reject_date).size()));
     Btn_reject_date->show();
     Btn_reject_date->raise();
+    DBG_year_date->setFocus();   // Enter picks, Escape leaves
 }
 
 void Tqm_idx::Btn_Accept_dateClick()
@@ -216,7 +241,31 @@ void Tqm_idx::Btn_Accept_dateClick()
     hidePicker();
 }
 
-void Tqm_idx::Btn_reject_dateClick() { hidePicker(); }
+void Tqm_idx::Btn_reject_dateClick()
+{
+    hidePicker();
+    SBtn_calendar_volume_issue->setFocus();
+}
+
+bool Tqm_idx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBG_year_date && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            qm::guard([this] { Btn_Accept_dateClick(); });
+            return true;
+        case Qt::Key_Escape:
+            qm::guard([this] { Btn_reject_dateClick(); });
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == DBG_year_date)
+        return qm::FormWindow::eventFilter(watched, event);   // its own keys for its rows
+    return qm::MaintenanceWindow::eventFilter(watched, event);
+}
 
 void Tqm_idx::hidePicker()
 {
@@ -237,5 +286,6 @@ void Tqm_idx::closeRecordSets()
     Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();
     Sqlite3DS_categories->close();
+    Sqlite3DS_authors->close();
     Sqlite3DS_year_date->close();
 }

@@ -27,6 +27,9 @@ public:
     qm::DataSource* DS_qm_idx_count;
     qm::RecordSet* Sqlite3DS_categories;
     qm::DataSource* DS_categories;
+    // The author list's own rows: every author, whatever the authors window shows.
+    qm::RecordSet* Sqlite3DS_authors;
+    qm::DataSource* DS_authors;
     qm::RecordSet* Sqlite3DS_year_date;
     qm::DataSource* DS_year_date;
     qm::DBNavigator* DBN_qm_idx;
@@ -79,6 +82,8 @@ public:
 protected:
     void FormShow() override;
     void beforeQuery() override;
+    // Enter on the issue picker's grid is OK, Escape its Close.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void afterQuery(const QString& where, const QStringList& params) override;
 
 private:
@@ -88,6 +93,8 @@ private:
     // write left pending are written (throws, keeping them, when refused again).
     void writePendingEntries();
     void hidePicker();
+    // (Re-)reads a list's whole table.
+    void readList(qm::RecordSet* set, const QString& table);
     bool m_writingAll = false;
 };
 

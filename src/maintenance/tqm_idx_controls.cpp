@@ -1,6 +1,5 @@
 // The index-entry window's controls: its control table and the members filled from it.
 #include "tqm_idx.h"
-#include "tauthors.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dblookupcombobox.h"
@@ -125,13 +124,13 @@ void Tqm_idx::buildFromTable()
     built.fill(Btn_reject_date, "Btn_reject_date");
 
     SBtn_calendar_volume_issue->setIcon(calendarPicture());
-    SBtn_calendar_volume_issue->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab after the Volume box: the picker is usable from the keyboard.
+    SBtn_calendar_volume_issue->setFocusPolicy(Qt::StrongFocus);
     paintWith(SBtn_calendar_volume_issue, QPalette::Button, QColor(0xC0, 0xDC, 0xC0));   // money green
-    // The authors window is made first; without it the list stays empty.
-    if (authors)
-        DBLCB_author_name->setListSource(authors->DS_authors, QStringLiteral("pk_authors"),
-                                         QStringLiteral("author_name"));
-    DBLCB_categories->setListSource(DS_categories, QStringLiteral("pk_categories"), QStringLiteral("category"));
+    DBLCB_author_name->setListSource(DS_authors, QStringLiteral("pk_authors"), QStringLiteral("author_name"),
+                                     qm::DBLookupComboBox::Order::ByText);
+    DBLCB_categories->setListSource(DS_categories, QStringLiteral("pk_categories"), QStringLiteral("category"),
+                                    qm::DBLookupComboBox::Order::ByText);
 
     DBG_year_date->setColumns({
         {QStringLiteral("volume"), QStringLiteral("volume"), 60},

@@ -142,8 +142,8 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx_count->Params.clear();
     Sqlite3DS_v_qm_idx_count->open();
 
-    E_messages->move(E_messages->x(), 575);
-    E_messages->resize(670, E_messages->height());
+    E_messages->move(E_messages->x(), scaled(575));
+    E_messages->resize(scaled(670), E_messages->height());
     E_messages->setText(kFirstRowsMessage);
     E_messages->show();
 
@@ -188,6 +188,7 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
         r.criteria->show();
         r.criteria->raise();
     }
+    m_rows.front().criteria->setFocus();
 }
 
 QString Tv_qm_idx_query_g::Parse_num_field()
@@ -256,7 +257,7 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
 
     E_messages->hide();
     if (DBE_records_found->text() == QLatin1String("0")) {
-        E_messages->setGeometry(10, Btn_Close->y() + 2, 350, E_messages->height());
+        E_messages->setGeometry(scaled(10), Btn_Close->y() + scaled(2), scaled(350), E_messages->height());
         E_messages->setText(kNoMatchMessage);
         E_messages->show();
     }
@@ -269,14 +270,14 @@ void Tv_qm_idx_query_g::Btn_BrowseClick()
         return;
     if (Btn_Browse->text() == kBrowseCaption) {
         ShowManyRows();
-        Btn_Browse->setGeometry(775, DBN_qm_idx_query->y(), 150, Btn_Browse->height());
+        Btn_Browse->setGeometry(scaled(775), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
         Btn_Browse->setText(kFormCaption);
         DBG_manyrows->setFocus();
         MI_Close->setText(kMenuForm);
     } else {
         ShowOneRow();
-        DBN_qm_idx_query->move(96, DBN_qm_idx_query->y());
-        Btn_Browse->setGeometry(720, DBN_qm_idx_query->y(), 150, Btn_Browse->height());
+        DBN_qm_idx_query->move(scaled(96), DBN_qm_idx_query->y());
+        Btn_Browse->setGeometry(scaled(720), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
         Btn_Browse->setText(kBrowseCaption);
         MI_Close->setText(kMenuBrowse);
     }
@@ -290,7 +291,7 @@ void Tv_qm_idx_query_g::MI_CloseOnclick()
         MI_Close->setText(kMenuForm);
         Btn_Browse->setText(kFormCaption);
         ShowManyRows();
-        Btn_Browse->setGeometry(775, DBN_qm_idx_query->y(), 150, Btn_Browse->height());
+        Btn_Browse->setGeometry(scaled(775), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
     } else if (Btn_Browse->text() == kFormCaption) {
         MI_Close->setText(kMenuBrowse);
         Btn_Browse->setText(kBrowseCaption);
@@ -343,12 +344,13 @@ void Tv_qm_idx_query_g::ShowOneRow()
 {
     setWindowSize(880, 600);
     const qm::MainBounds main = qm::mainBounds();
-    setWindowLeft(qm::centredLeft(main.width, windowWidth()) + 50);
-    setWindowTop(main.top + 20);
+    setWindowLeft(qm::centredLeft(main.width, windowWidth()) + scaled(50));
+    setWindowTop(main.top + scaled(20));
+    keepWithinScreen();
 
     centreClose(Btn_Close, 80);
-    DBN_qm_idx_query->move(96, 460);
-    DBG_manyrows->resize(712, DBG_manyrows->height());
+    DBN_qm_idx_query->move(scaled(96), scaled(460));
+    DBG_manyrows->resize(scaled(712), DBG_manyrows->height());
     DBG_manyrows->hide();
 
     for (const FieldRow& r : m_rows) {
@@ -357,29 +359,30 @@ void Tv_qm_idx_query_g::ShowOneRow()
     }
 
     const int navTop = DBN_qm_idx_query->y();
-    SB_or_and->move(380, navTop);
-    Btn_EntQry->move(455, navTop);
-    Btn_ExecQry->move(Btn_EntQry->x() + 100, navTop);
+    SB_or_and->move(scaled(380), navTop);
+    Btn_EntQry->move(scaled(455), navTop);
+    Btn_ExecQry->move(Btn_EntQry->x() + scaled(100), navTop);
     SB_or_and->show();
     Btn_EntQry->show();
     Btn_ExecQry->show();
 
-    Btn_Browse->setGeometry(720, navTop, 150, Btn_Browse->height());
+    Btn_Browse->setGeometry(scaled(720), navTop, scaled(150), Btn_Browse->height());
     Btn_Browse->setText(kBrowseCaption);
 
-    L_records_found->move(640, L_records_found->y());
-    DBE_records_found->move(720, DBE_records_found->y());
-    L_found->move(805, L_found->y());
-    L_operator_used->move(588, L_operator_used->y());
-    E_operator2use->move(725, E_operator2use->y());
+    L_records_found->move(scaled(640), L_records_found->y());
+    DBE_records_found->move(scaled(720), DBE_records_found->y());
+    L_found->move(scaled(805), L_found->y());
+    L_operator_used->move(scaled(588), L_operator_used->y());
+    E_operator2use->move(scaled(725), E_operator2use->y());
 }
 
 void Tv_qm_idx_query_g::ShowManyRows()
 {
     setWindowSize(1200, 760);
     const qm::MainBounds main = qm::mainBounds();
-    setWindowLeft(qm::centredLeft(main.width, windowWidth()) + 50);
-    setWindowTop(main.top + 25);
+    setWindowLeft(qm::centredLeft(main.width, windowWidth()) + scaled(50));
+    setWindowTop(main.top + scaled(25));
+    keepWithinScreen();
 
     for (const FieldRow& r : m_rows) {
         r.label->hide();
@@ -389,17 +392,17 @@ void Tv_qm_idx_query_g::ShowManyRows()
     Btn_EntQry->hide();
     Btn_ExecQry->hide();
 
-    DBG_manyrows->setGeometry(5, 75, 1190, 600);
+    DBG_manyrows->setGeometry(scaled(5), scaled(75), scaled(1190), scaled(600));
     DBG_manyrows->show();
 
-    DBN_qm_idx_query->move(15, DBG_manyrows->y() + DBG_manyrows->height() + 30);
+    DBN_qm_idx_query->move(scaled(15), DBG_manyrows->y() + DBG_manyrows->height() + scaled(30));
     Btn_Close->move(Btn_Close->x(), DBN_qm_idx_query->y());
 
-    L_records_found->move(880, L_records_found->y());
-    DBE_records_found->move(965, DBE_records_found->y());
-    L_found->move(1045, L_found->y());
-    L_operator_used->move(838, L_operator_used->y());
-    E_operator2use->move(975, E_operator2use->y());
+    L_records_found->move(scaled(880), L_records_found->y());
+    DBE_records_found->move(scaled(965), DBE_records_found->y());
+    L_found->move(scaled(1045), L_found->y());
+    L_operator_used->move(scaled(838), L_operator_used->y());
+    E_operator2use->move(scaled(975), E_operator2use->y());
 }
 
 void Tv_qm_idx_query_g::closeRecordSets()

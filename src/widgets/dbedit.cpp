@@ -1,5 +1,6 @@
 #include "dbedit.h"
 #include "fieldalignment.h"
+#include <QScopedValueRollback>
 
 namespace qm {
 
@@ -11,7 +12,14 @@ DBEdit::DBEdit(QWidget* parent)
 
 void DBEdit::applyField(const FieldDef& def)
 {
-    setMaxLength(def.type == FieldDef::Type::Text && def.size > 0 ? def.size : m_designMaxLength);
+    // Setting a width puts the text in again with the cursor at its end: only
+    // when it changes, and the cursor stays where it was.
+    const int width = def.type == FieldDef::Type::Text && def.size > 0 ? def.size : m_designMaxLength;
+    if (maxLength() != width) {
+        const int pos = cursorPosition();
+        setMaxLength(width);
+        setCursorPosition(std::min<int>(pos, int(text().size())));
+    }
     setAlignment(horizontalAlignment(def, m_designAlignment));
 }
 
@@ -19,8 +27,15 @@ void DBEdit::showValue(const QString& value)
 {
     const int pos = cursorPosition();
     setText(value);
-    if (hasFocus())
-        setCursorPosition(std::min<int>(pos, int(value.size())));
+    // Echoing a keystroke keeps the cursor where the user typed; a row shown starts
+    // at the value's start, so a value wider than the box reads from its beginning.
+    setCursorPosition(m_echoingKeys ? std::min<int>(pos, int(value.size())) : 0);
+}
+
+void DBEdit::showSetText()
+{
+    QScopedValueRollback<bool> echoing(m_echoingKeys, hasFocus());
+    m_control.follow();
 }
 
 } // namespace qm

@@ -23,11 +23,12 @@ private:
     void applyField(const FieldDef& def) override;
     bool shows(const QString& value) const override { return value == text(); }
     void showValue(const QString& value) override;
-    void showSetText() override { m_control.follow(); }
+    void showSetText() override;
 
     DataTextControl m_control{*this};
     const Qt::Alignment m_designAlignment;
     const int m_designMaxLength;
+    bool m_echoingKeys = false;
 };
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "dbgrid.h"
 #include "errorreport.h"
+#include "formbuilder.h"
+#include <QEvent>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
@@ -76,9 +78,20 @@ void DBGrid::setReadOnly(bool ro)
 
 void DBGrid::applyWidths()
 {
+    // Designed widths, grown with the grid's font as its window's geometry grows.
+    const double scale = fontScale(font());
     const auto& cols = m_model->columns();
     for (std::size_t i = 0; i < cols.size(); ++i)
-        setColumnWidth(int(i), cols[i].width);
+        setColumnWidth(int(i), designedLength(cols[i].width, scale));
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        applyWidths();
+    }
 }
 
 void DBGrid::followCursor()

@@ -25,6 +25,8 @@ public:
 protected:
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
+    // A new font: rows as tall as its lines, columns grown with it.
+    void changeEvent(QEvent* event) override;
 
 private:
     DataSetModel* m_model;

@@ -4,6 +4,9 @@
 #include "guardedconnect.h"
 #include "fieldlink.h"
 #include "lookuplistmodel.h"
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QLineEdit>
 
 namespace qm {
 
@@ -14,17 +17,27 @@ struct DBLookupComboBox::Binding {
     QString listField;
     ConnectionScope listLinks;
     LookupListModel* model = nullptr;
+    bool sorted = false;
 };
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     : QComboBox(parent), b(new Binding)
 {
-    setEditable(false);
+    // Editable, so that typing can search; and a style that drops a plain list
+    // down as a menu as tall as the screen keeps to the 12 rows when it is.
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(12);
     // The geometry is fixed: measuring every entry of a long list would be wasted.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     b->model = new LookupListModel(this);
     setModel(b->model);
+    auto* completer = new QCompleter(b->model, this);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setMaxVisibleItems(12);
+    setCompleter(completer);
     // activated comes from the user only (mouse, keys, wheel), never from the program.
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
 }
@@ -37,9 +50,10 @@ void DBLookupComboBox::bind(DataSource* source, const QString& dataField)
     followRecord();
 }
 
-void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, const QString& listField)
+void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, const QString& listField, Order order)
 {
     QObject* links = b->listLinks.renew(this);
+    b->sorted = order == Order::ByText;
     b->list = list;
     b->keyField = keyField;
     b->listField = listField;
@@ -55,17 +69,40 @@ void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, 
     guard([this] { reloadList(); });
 }
 
-QString DBLookupComboBox::keyValue() const { return b->model->keyAt(currentIndex()); }
+QString DBLookupComboBox::keyValue() const
+{
+    // The user emptied the box: no choice (a criterion left out).
+    if (lineEdit()->text().isEmpty())
+        return {};
+    return b->model->keyAt(currentIndex());
+}
 
 void DBLookupComboBox::setKeyValue(const QString& key)
 {
     setCurrentIndex(key.isEmpty() ? -1 : b->model->rowOfKey(key));
+    showChosenText();   // the same row again still drops a half-typed search
 }
 
 void DBLookupComboBox::clearSelection(const QString& promptText)
 {
     setCurrentIndex(-1);
     setPlaceholderText(promptText);
+    lineEdit()->setPlaceholderText(promptText);   // an editable list shows it there
+}
+
+void DBLookupComboBox::showChosenText()
+{
+    const QString shown = currentIndex() < 0 ? QString() : itemText(currentIndex());
+    if (lineEdit()->text() != shown)
+        lineEdit()->setText(shown);
+}
+
+void DBLookupComboBox::focusOutEvent(QFocusEvent* event)
+{
+    // The search's own drop-down takes the focus for a moment: not a leave.
+    if (event->reason() != Qt::PopupFocusReason)
+        showChosenText();
+    QComboBox::focusOutEvent(event);
 }
 
 void DBLookupComboBox::followRecord()
@@ -80,6 +117,7 @@ void DBLookupComboBox::followRecord()
             return;
         }
         setPlaceholderText(QString());
+        lineEdit()->setPlaceholderText(QString());
         setKeyValue(b->data.text());
     });
 }
@@ -95,7 +133,7 @@ void DBLookupComboBox::reloadList()
         throw Error(QStringLiteral("The record set %1 has no field named %2.")
                         .arg(set->name(), keyCol < 0 ? b->keyField : b->listField));
     const QString chosenKey = keyValue();
-    b->model->follow(set, keyCol, textCol);
+    b->model->follow(set, keyCol, textCol, b->sorted);
     if (b->data.bound())
         followRecord();
     else
@@ -107,7 +145,7 @@ void DBLookupComboBox::listRowChanged(int row)
     DataSet* set = b->list ? b->list->dataSet() : nullptr;
     if (!set || !set->active())
         return;
-    if (row < 0 || row >= count() || count() != set->rowCount()) {
+    if (b->sorted || row < 0 || row >= count() || count() != set->rowCount()) {
         reloadList();
         return;
     }

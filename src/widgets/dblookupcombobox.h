@@ -6,6 +6,8 @@ namespace qm {
 
 // A lookup list: shows listField of the list source's rows and stores keyField
 // of the chosen row into dataField of the bound record. Drops down 12 rows.
+// Typing finds the names that contain the text, in any case; a text that names
+// no row is put back to the chosen row's when the list loses the focus.
 // The list is re-read whenever the list source's set opens or changes rows;
 // while that set is closed the list keeps the rows it read last.
 // While the bound set is closed the list still offers its rows: the choice is
@@ -17,13 +19,18 @@ public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);
     ~DBLookupComboBox() override;
     void bind(DataSource* source, const QString& dataField);
-    void setListSource(DataSource* list, const QString& keyField, const QString& listField);
+    enum class Order { AsRead, ByText };
+    void setListSource(DataSource* list, const QString& keyField, const QString& listField,
+                       Order order = Order::AsRead);
     // The key of the selected list row, "" when none.
     QString keyValue() const;
     // Selects the list row with this key (none when absent) without editing the record.
     void setKeyValue(const QString& key);
     // Clears the selection and shows a prompt text (criteria mode).
     void clearSelection(const QString& promptText);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Binding;
@@ -32,6 +39,7 @@ private:
     void reloadList();
     void listRowChanged(int row);
     void chosen(int index);
+    void showChosenText();
 };
 
 } // namespace qm

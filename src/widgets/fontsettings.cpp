@@ -40,6 +40,20 @@ bool applySavedFont(QWidget* window, QString* appliedName, int* appliedSize)
     return true;
 }
 
+QFont fontToTake(const QWidget* window)
+{
+    QFont font = window->font();
+    if (!QFile::exists(settingsLocation().testName))
+        return font;
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    font.setFamily(ini.value(QStringLiteral("Settings/Font"), QString()).toString());
+    bool ok = false;
+    const int size = ini.value(QStringLiteral("Settings/FontSize"), QString()).toString().trimmed().toInt(&ok);
+    if (ok && size > 0)
+        font.setPointSize(size);
+    return font;
+}
+
 void saveFontSettings(const QString& fontName, const QString& fontSize)
 {
     const QString path = settingsFilePath();

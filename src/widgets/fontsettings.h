@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QString>
 
 class QWidget;
@@ -14,6 +15,10 @@ QString settingsFilePath();
 // exists (nothing changes). Throws ConversionError when FontSize is not an
 // integer, after the font name has been applied.
 bool applySavedFont(QWidget* window, QString* appliedName = nullptr, int* appliedSize = nullptr);
+
+// The font applySavedFont would give the window, without giving it; a size that
+// is not an integer is left out, as applySavedFont leaves it out.
+QFont fontToTake(const QWidget* window);
 
 // Writes Font and FontSize to section Settings; throws FileError on failure.
 void saveFontSettings(const QString& fontName, const QString& fontSize);

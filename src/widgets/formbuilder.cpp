@@ -6,6 +6,8 @@
 #include "dblookupcombobox.h"
 #include "dbmemo.h"
 #include "dbnavigator.h"
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -13,7 +15,96 @@
 
 namespace qm {
 
-QRect designedGeometry(const QRect& design) { return design; }
+namespace {
+// Dynamic properties: a control's designed place, a client's scale.
+constexpr const char* kDesign = "qmDesign";
+constexpr const char* kScale = "qmScale";
+} // namespace
+
+double fontScale(const QFont& font)
+{
+    const qreal base = QFontMetricsF(QApplication::font()).height();
+    const qreal height = QFontMetricsF(font).height();
+    if (base <= 0 || qFuzzyCompare(height, base))
+        return 1.0;
+    return height / base;
+}
+
+int designedLength(int designed, double scale)
+{
+    return scale == 1.0 ? designed : qRound(designed * scale);
+}
+
+QRect designedGeometry(const QRect& design, double scale)
+{
+    if (scale == 1.0)
+        return design;
+    // Both edges scaled, so neighbours that touch at the default font still touch.
+    const int left = designedLength(design.left(), scale);
+    const int top = designedLength(design.top(), scale);
+    return QRect(left, top, designedLength(design.left() + design.width(), scale) - left,
+                 designedLength(design.top() + design.height(), scale) - top);
+}
+
+double scaleOf(const QWidget* client)
+{
+    const QVariant v = client ? client->property(kScale) : QVariant();
+    return v.isValid() ? v.toDouble() : 1.0;
+}
+
+namespace {
+
+void applyDesign(QWidget* control, const QRect& design, double scale)
+{
+    const QRect g = designedGeometry(design, scale);
+    if (!design.isEmpty()) {
+        control->setGeometry(g);
+        return;
+    }
+    // A label sized to its caption: placed, then sized in its present font.
+    control->move(g.topLeft());
+    if (auto* caption = dynamic_cast<CaptionLabel*>(control))
+        caption->fitCaption();
+    else
+        control->adjustSize();
+}
+
+} // namespace
+
+void placeDesigned(QWidget* control, const QRect& design)
+{
+    control->setProperty(kDesign, design);
+    applyDesign(control, design, scaleOf(control->parentWidget()));
+}
+
+QRect designOf(const QWidget* control)
+{
+    const QVariant v = control->property(kDesign);
+    if (v.isValid())
+        return v.toRect();
+    const double scale = scaleOf(control->parentWidget());
+    const QRect g = control->geometry();
+    if (scale == 1.0)
+        return g;
+    return QRect(qRound(g.left() / scale), qRound(g.top() / scale), qRound(g.width() / scale),
+                 qRound(g.height() / scale));
+}
+
+void rescaleControls(QWidget* client, double scale)
+{
+    if (scaleOf(client) == scale)
+        return;
+    client->setProperty(kScale, scale);
+    // The controls a table built are the client's own children.
+    for (QObject* child : client->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || control->isWindow())
+            continue;
+        const QVariant design = control->property(kDesign);
+        if (design.isValid())
+            applyDesign(control, design.toRect(), scale);
+    }
+}
 
 void BuiltControls::failMissing(const QString& name)
 {
@@ -24,7 +115,7 @@ namespace {
 
 QWidget* makeControl(QWidget* parent, const ControlSpec& s)
 {
-    const QRect geometry = designedGeometry(s.geometry);
+    const QRect geometry = designedGeometry(s.geometry, scaleOf(parent));
     switch (s.kind) {
     case ControlKind::Label:
         if (s.flags & FitNow) {
@@ -122,7 +213,9 @@ BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& spe
         QWidget* w = makeControl(parent, s);
         // Labels and buttons are placed by their factories.
         if (s.kind != ControlKind::Label && s.kind != ControlKind::Button && !s.geometry.isNull())
-            w->setGeometry(designedGeometry(s.geometry));
+            w->setGeometry(designedGeometry(s.geometry, scaleOf(parent)));
+        if (!s.geometry.isNull() || s.kind == ControlKind::Label)
+            w->setProperty(kDesign, s.geometry);
         if (s.kind != ControlKind::Button && !s.tip.isEmpty())
             w->setToolTip(s.tip);
         applyFlags(w, s.flags);

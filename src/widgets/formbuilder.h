@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -53,8 +54,24 @@ struct ControlSpec {
 // A label's designed place when it takes the size of its caption.
 constexpr QRect at(int left, int top) { return QRect(left, top, 0, 0); }
 
+// Fixed geometry grows with the font: every designed length is multiplied by the
+// window's scale, the height of the font it took over the default font's height.
+// At the default font the scale is 1 and every length stands to the pixel.
+double fontScale(const QFont& font);
+int designedLength(int designed, double scale);
+
 // The one place a designed geometry becomes the control's geometry.
-QRect designedGeometry(const QRect& design);
+QRect designedGeometry(const QRect& design, double scale = 1.0);
+
+// The scale the controls built in a window's client (or ground) were given.
+double scaleOf(const QWidget* client);
+// Places a control of a client at a designed place, remembered for a new scale.
+void placeDesigned(QWidget* control, const QRect& design);
+// A control's designed place: as built or last placed; its geometry unscaled otherwise.
+QRect designOf(const QWidget* control);
+// A client takes a new scale: every control it built goes to its designed place
+// at that scale; a label sized to its caption takes its caption's new size.
+void rescaleControls(QWidget* client, double scale);
 
 // The built controls by name; a window fills its member pointers from here.
 class BuiltControls {

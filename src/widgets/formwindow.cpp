@@ -5,6 +5,7 @@
 #include "placement.h"
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QScreen>
 
 namespace qm {
 
@@ -24,11 +25,16 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
 void FormWindow::showWindow()
 {
     if (isVisible()) {
+        // A minimised window comes back as it was before, in front.
+        if (isMinimized())
+            showNormal();
         raise();
         if (mdiArea())
             mdiArea()->setActiveSubWindow(this);
         return;
     }
+    // The show places the window at the scale of the font it is about to take.
+    takeScale(fontScale(fontToTake(this)));
     if (m_pendingClientSize.isValid() && mdiArea())
         setWindowSize(m_pendingClientSize.width(), m_pendingClientSize.height());
     show();
@@ -40,7 +46,24 @@ void FormWindow::showWindow()
 
 void FormWindow::hideWindow() { hide(); }
 
-void FormWindow::LoadDefaultValues() { applySavedFont(this); }
+void FormWindow::LoadDefaultValues()
+{
+    try {
+        applySavedFont(this);
+    } catch (...) {
+        takeScale(fontScale(font()));   // the name was applied all the same
+        throw;
+    }
+    takeScale(fontScale(font()));
+}
+
+void FormWindow::takeScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    rescaleControls(m_client, scale);
+}
 
 void FormWindow::setWindowBounds(int left, int top, int width, int height)
 {
@@ -92,11 +115,23 @@ int FormWindow::windowHeight() const { return height() - frameExtra(this).height
 
 void FormWindow::setWindowSize(int w, int h)
 {
+    m_designSize = QSize(w, h);
     const QSize extra = frameExtra(this);
-    resize(w + extra.width(), h + extra.height());
+    QSize client(scaled(w), scaled(h));
+    const QScreen* screen = this->screen();
+    if (m_scale != 1.0 && screen)
+        client = client.boundedTo(screen->availableGeometry().size() - QSize(extra.width(), extra.height()));
+    resize(client.width() + extra.width(), client.height() + extra.height());
     // Outside the frame's work area the borders are not known yet: the size is
     // set again once they are (see showWindow).
     m_pendingClientSize = mdiArea() ? QSize() : QSize(w, h);
+}
+
+void FormWindow::keepWithinScreen()
+{
+    // At the default font every placement stands as designed.
+    if (m_scale != 1.0)
+        keepOnScreen(this);
 }
 
 void FormWindow::setWindowLeft(int left) { move(left, y()); }
@@ -105,14 +140,15 @@ void FormWindow::setWindowTop(int top) { move(x(), top); }
 void FormWindow::placeOnMain(int topOffset, int w, int h)
 {
     const MainBounds mb = mainBounds();
-    setWindowLeft(centredLeft(mb.width, windowWidth()) + 50);
-    setWindowTop(mb.top + topOffset);
+    setWindowLeft(centredLeft(mb.width, windowWidth()) + scaled(50));
+    setWindowTop(mb.top + scaled(topOffset));
     setWindowSize(w, h);
+    keepWithinScreen();
 }
 
 void FormWindow::centreClose(QWidget* closeButton, int bottomGap)
 {
-    centreButton(closeButton, windowWidth(), windowHeight() - bottomGap);
+    centreButton(closeButton, windowWidth(), windowHeight() - scaled(bottomGap));
 }
 
 } // namespace qm

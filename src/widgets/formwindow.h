@@ -1,4 +1,5 @@
 #pragma once
+#include "formbuilder.h"
 #include <QMdiSubWindow>
 
 namespace qm {
@@ -18,8 +19,14 @@ public:
     // Hides it; everything in it stays as it is.
     void hideWindow();
 
-    // Applies the saved font (throws ConversionError on a bad size).
+    // Applies the saved font (throws ConversionError on a bad size); the window's
+    // fixed geometry takes the font's scale.
     virtual void LoadDefaultValues();
+
+    // The scale of the window's fixed geometry: 1 at the default font.
+    double scale() const { return m_scale; }
+    // A designed length at the window's scale.
+    int scaled(int designed) const { return designedLength(designed, m_scale); }
 
     // At the end of the run: closes the window's record sets, writing the pending
     // changes of those that save on close. Throws when a write is refused, so the
@@ -41,6 +48,8 @@ protected:
     // A window's Width and Height are its client size (where the controls are
     // placed), Left and Top its frame's place in the frame's work area.
     void setWindowBounds(int left, int top, int width, int height);
+    // Sizes and offsets are designed ones: they grow with the window's scale, and a
+    // window grown past the screen's available area is held to it.
     void setWindowSize(int width, int height);
     void setWindowLeft(int left);
     void setWindowTop(int top);
@@ -55,12 +64,20 @@ protected:
     // Close button centred, bottomGap above the bottom.
     void placeOnMain(int topOffset, int width, int height);
     void centreClose(QWidget* closeButton, int bottomGap);
+    // The designed client height last set.
+    int designHeight() const { return m_designSize.height(); }
+    // Takes a new scale: the controls go to their designed places at it.
+    void takeScale(double scale);
+    // A scaled window does not reach past the screen's available area.
+    void keepWithinScreen();
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     [[noreturn]] static void failMissing(const QString& name);
     QWidget* m_client;
+    double m_scale = 1.0;
+    QSize m_designSize;
     QSize m_pendingClientSize;   // a client size set before the frame's borders were known
     bool m_captionPending = false;   // the frame has not been given the caption yet
 };

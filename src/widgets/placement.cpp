@@ -1,5 +1,6 @@
 #include "placement.h"
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 namespace qm {
@@ -20,6 +21,24 @@ MainBounds mainBounds()
 void centreButton(QWidget* button, int clientWidth, int top)
 {
     button->move(centredLeft(clientWidth, button->width()), top);
+}
+
+void keepOnScreen(QWidget* control)
+{
+    const QScreen* screen = control->screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect g(control->mapToGlobal(QPoint(0, 0)), control->size());
+    auto shift = [](int low, int high, int availLow, int availHigh) {
+        if (high > availHigh)
+            return std::max(availHigh - high, availLow - low);
+        return low < availLow ? availLow - low : 0;
+    };
+    const int dx = shift(g.left(), g.right(), avail.left(), avail.right());
+    const int dy = shift(g.top(), g.bottom(), avail.top(), avail.bottom());
+    if (dx || dy)
+        control->move(control->pos() + QPoint(dx, dy));
 }
 
 } // namespace qm

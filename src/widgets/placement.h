@@ -16,4 +16,7 @@ MainBounds mainBounds();            // a 1280 x 320 frame at 50, 50 when none is
 // Centres a button horizontally in a client of the given width, at the given top.
 void centreButton(QWidget* button, int clientWidth, int top);
 
+// Moves a control the least it takes to lie wholly on its screen's available area.
+void keepOnScreen(QWidget* control);
+
 } // namespace qm

@@ -15,9 +15,11 @@
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
+#include "widgets/dbedit.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,38 @@ public:
 };
 
 } // namespace
+
+// Every caption and value shown in a client fits its control and no label's text
+// runs under another control.
+void expectNothingCut(const QWidget* client)
+{
+    QList<const QWidget*> shown;
+    for (const QObject* o : client->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (c && !c->isWindow() && c->isVisible() && !qobject_cast<const QMdiSubWindow*>(c))
+            shown << c;
+    }
+    for (const QWidget* c : shown) {
+        const QFontMetrics fm = c->fontMetrics();
+        const QString name = c->objectName();
+        if (auto* label = qobject_cast<const QLabel*>(c)) {
+            if (label->text().isEmpty())
+                continue;   // a picture
+            const QRect text(label->pos(), QSize(fm.horizontalAdvance(label->text()), fm.height()));
+            QVERIFY2(label->width() >= text.width() && label->height() >= text.height(), qPrintable(name));
+            for (const QWidget* other : shown)
+                if (other != c && !qobject_cast<const QLabel*>(other))
+                    QVERIFY2(!text.intersects(other->geometry()),
+                             qPrintable(name + QStringLiteral(" under ") + other->objectName()));
+        } else if (auto* button = qobject_cast<const QPushButton*>(c)) {
+            const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+            QVERIFY2(fm.horizontalAdvance(caption) + 6 <= button->width(), qPrintable(name));
+            QVERIFY2(fm.height() <= button->height(), qPrintable(name));
+        } else if (qobject_cast<const QLineEdit*>(c) || qobject_cast<const QComboBox*>(c)) {
+            QVERIFY2(fm.height() + 4 <= c->height(), qPrintable(name));
+        }
+    }
+}
 
 class TestShell : public QObject {
     Q_OBJECT
@@ -221,6 +255,122 @@ private slots:
         QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);
     }
 
+    void windowsGrowWithTheFont_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("8 pt") << 8;
+        QTest::newRow("13 pt") << 13;
+        QTest::newRow("16 pt") << 16;
+    }
+    void windowsGrowWithTheFont()
+    {
+        QFETCH(int, points);
+        QFont chosen = QApplication::font();
+        chosen.setPointSize(points);
+        writeIni(QStringLiteral("QM_Indexes.ini"), chosen.family(), QString::number(points));
+        writeIni(qm::settingsFilePath(), chosen.family(), QString::number(points));
+        qm::destroyWindows();
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->FormShow();
+        const double scale = qm::fontScale(chosen);
+        QVERIFY(points < 13 || scale > 1.2);
+        const QString shots = qEnvironmentVariable("QM_SHOTS");   // where to save pictures to look at
+
+        struct Shown {
+            const char* action;
+            const char* window;
+            QSize design;
+        };
+        for (const Shown& s : {Shown{"maintain_Authors", "authors", {815, 275}},
+                               Shown{"maintain_categories", "category", {815, 275}},
+                               Shown{"MenuItem1", "cross_issue_date", {815, 375}},
+                               Shown{"maintain_qmw_idx", "qm_idx", {880, 480}},
+                               Shown{"query_QMW_Index", "v_qm_idx_query_g", {880, 600}}}) {
+            QM_TRIGGER(QM_menu, QString::fromLatin1(s.action));
+            qm::FormWindow* w = childByName(QString::fromLatin1(s.window));
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->font().pointSize(), points);
+            // Grown by the scale, held to the screen's available area.
+            const QSize frame = w->size() - QSize(w->windowWidth(), w->windowHeight());
+            const QSize room = w->screen()->availableGeometry().size() - frame;
+            const QSize grown(qRound(s.design.width() * scale), qRound(s.design.height() * scale));
+            QCOMPARE(QSize(w->windowWidth(), w->windowHeight()), grown.boundedTo(room));
+            expectNothingCut(w->client());
+            // Every value shown from its start ("January 1950" in an 80-pixel box).
+            for (const qm::DBEdit* e : w->client()->findChildren<qm::DBEdit*>())
+                QVERIFY2(e->hasFocus() || e->cursorPosition() == 0, qPrintable(e->objectName()));
+            if (!shots.isEmpty()) {
+                w->grab().save(QStringLiteral("%1/%2-%3pt.png").arg(shots, s.window).arg(points));
+                if (w == qm_idx) {
+                    QM_CLICK(w, "SBtn_calendar_volume_issue");
+                    w->grab().save(QStringLiteral("%1/picker-%2pt.png").arg(shots).arg(points));
+                    QM_CLICK(w, "Btn_reject_date");
+                }
+            }
+        }
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
+        const QSize aboutFrame = qm_about->frameGeometry().size() - qm_about->size();
+        QCOMPARE(qm_about->size(), QSize(qRound(510 * scale), qRound(575 * scale))
+                                        .boundedTo(qm_about->screen()->availableGeometry().size() - aboutFrame));
+        QVERIFY(qm_about->screen()->availableGeometry().contains(qm_about->frameGeometry()));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        if (!shots.isEmpty()) {
+            qm_about->grab().save(QStringLiteral("%1/about-%2pt.png").arg(shots).arg(points));
+            QM_menu->grab().save(QStringLiteral("%1/menu-%2pt.png").arg(shots).arg(points));
+        }
+        // The import window, its file dialog cancelled (what a cancel tells is not checked here).
+        m_dialogs->files.push_back(QString());
+        QM_TRIGGER(QM_menu, QStringLiteral("Import"));
+        // Its width follows the main window's: a narrow screen has no room for its top row.
+        if (qm_import_XLS->windowWidth() >= qm_import_XLS->scaled(1100))
+            expectNothingCut(qm_import_XLS->client());
+        if (!shots.isEmpty())
+            qm_import_XLS->grab().save(QStringLiteral("%1/import-%2pt.png").arg(shots).arg(points));
+        // The frame as it stands on a screen: full size.
+        QM_menu->setGeometry(QM_menu->screen()->availableGeometry());
+        QM_menu->FormShow();
+        expectNothingCut(QM_menu->mdiArea()->viewport());
+    }
+
+    void exitButtonStaysOnScreen()
+    {
+        // Taller than the screen: the rule alone would put the button below its edge.
+        const QRect avail = QM_menu->screen()->availableGeometry();
+        QM_menu->setGeometry(avail.left() + 50, avail.top() + 50, 600, avail.height());
+        auto onScreen = [&] {
+            const QRect g(QM_menu->Btn_Exit->mapToGlobal(QPoint(0, 0)), QM_menu->Btn_Exit->size());
+            return avail.contains(g);
+        };
+        QVERIFY(onScreen());   // after the resize
+        QCOMPARE(QM_menu->Btn_Exit->x(), 300 - QM_menu->Btn_Exit->width() / 2);
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
+        QVERIFY(onScreen());
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
+        QVERIFY(onScreen());
+        // Where the rule leaves it on the screen, it stands by the rule.
+        QM_menu->setGeometry(avail.left() + 50, avail.top() + 50, 600, 300);
+        QCOMPARE(QM_menu->Btn_Exit->y(), 250);
+    }
+
+    void minimisedWindowRestored()
+    {
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
+        QM_TRIGGER(QM_menu, QStringLiteral("MenuItem1"));
+        authors->showMinimized();
+        QVERIFY(authors->isMinimized());
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
+        QVERIFY(!authors->isMinimized());
+        QCOMPARE(QM_menu->mdiArea()->activeSubWindow(), authors);
+        QCOMPARE(authors->windowWidth(), 815);
+
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
+        qm_about->showMinimized();
+        QVERIFY(qm_about->isMinimized());
+        QM_TRIGGER(QM_menu, QStringLiteral("about"));
+        QVERIFY(!qm_about->isMinimized());
+    }
+
     void showingAVisibleWindowMovesNothing()
     {
         const QString a = QStringLiteral("maintain_Authors");
@@ -375,6 +525,16 @@ private slots:
         QCOMPARE(url.scheme(), QStringLiteral("file"));
         QCOMPARE(url.toLocalFile(), dir + QStringLiteral("/QM_Indexes_help.htm"));
         QCOMPARE(m_dialogs->messages.size(), 1);
+
+        // No browser: the user is told where the page is.
+        m_dialogs->browserResult = false;
+        QDir::setCurrent(dir);
+        QM_TRIGGER(QM_menu, "help");
+        QDir::setCurrent(m_dir.path());
+        QCOMPARE(m_dialogs->urls.size(), 2);
+        QCOMPARE(m_dialogs->messages.size(), 2);
+        QVERIFY2(m_dialogs->messages.last().endsWith(QDir::toNativeSeparators(dir + QStringLiteral("/QM_Indexes_help.htm"))),
+                 qPrintable(m_dialogs->messages.last()));
     }
 
     void aboutShowsAndHidesOnClick()
@@ -388,10 +548,15 @@ private slots:
         QTest::mouseClick(qm_about->M_other->viewport(), Qt::LeftButton);
         QVERIFY(!qm_about->isVisible());
         QVERIFY(QM_menu->isVisible());
-        // Shown again afresh, placed with its current size.
+        // Shown again afresh, placed with its current size, frame and all, also
+        // once the events of the show have run.
+        qm_about->move(qm_about->pos() + QPoint(40, 60));
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
         QVERIFY(qm_about->isVisible());
-        QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 510 / 2 + 50, mb.height / 2 - 575 / 2 + 250));
+        const QPoint place(mb.width / 2 - 510 / 2 + 50, mb.height / 2 - 575 / 2 + 250);
+        QCOMPARE(qm_about->frameGeometry().topLeft(), place);
+        QCoreApplication::processEvents();
+        QCOMPARE(qm_about->frameGeometry().topLeft(), place);
     }
 
     void exitWritesOrAsksBeforeLosingChanges()

@@ -395,20 +395,18 @@ private slots:
                  QStringLiteral("It's edited"));
         QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where %2 = %3").arg(t.table, t.key, keys.first())),
                  QStringLiteral("0"));
-        if (name == QLatin1String("qm_idx")) {
-            // Not reopened: the entry just posted stays current.
-            QCOMPARE(keysShown(w).at(w->recordSet()->recNo()), edited);
-        } else {
-            // Closed and reopened: the first row of the query is current.
-            QCOMPARE(w->recordSet()->recNo(), 0);
-            QVERIFY(!w->recordSet()->hasPendingChanges());
-        }
+        // The record just posted stays current, also where the post closed and
+        // reopened the record set.
+        QVERIFY(w->recordSet()->recNo() > 0);
+        QCOMPARE(keysShown(w).at(w->recordSet()->recNo()), edited);
+        QVERIFY(!w->recordSet()->hasPendingChanges());
 
-        // A new row is in the database as soon as it is posted.
+        // A new row is in the database as soon as it is posted, and stays current.
         nav(w, DBNavigator::Insert);
         QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("A new row"));
         nav(w, DBNavigator::Post);
         QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(), QStringLiteral("A new row"));
         QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where notes = 'A new row'").arg(t.table)),
                  QStringLiteral("1"));
     }
@@ -422,15 +420,93 @@ private slots:
         nav(w, DBNavigator::Post);
         QCOMPARE(dbValue(QStringLiteral("select author_name from authors where pk_authors = 4")),
                  QStringLiteral("Esme Entwistle"));
-        // The entries' author list reads this window's record set.
-        auto* list = part<QComboBox>(window(QStringLiteral("qm_idx")), QStringLiteral("DBLCB_author_name"));
-        QVERIFY(list->findText(QStringLiteral("Esme Entwistle")) >= 0);
-        // A query here restricts that list to the authors found.
+        // The entries' author list has it at once, in its place by name.
+        MaintenanceWindow* entries = window(QStringLiteral("qm_idx"));
+        auto* list = part<QComboBox>(entries, QStringLiteral("DBLCB_author_name"));
+        auto listed = [list] {
+            QStringList names;
+            for (int i = 0; i < list->count(); ++i)
+                names << list->itemText(i);
+            return names;
+        };
+        const QStringList all{"Agnes Ashdown", "Bertram O'Brannagh", "Cordelia Carrow and Dorian Dunmore",
+                              "Esme Entwistle"};
+        QCOMPARE(listed(), all);
+        // A query here leaves that list whole: no entry loses its author.
         QM_CLICK(w, "Btn_EntQry");
         QM_TYPE(w, QStringLiteral("M_author_name"), QStringLiteral("an"));
         QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), (QStringList{"2", "3"}));
-        QCOMPARE(list->count(), 2);
+        QCOMPARE(listed(), all);
+        entries->showWindow();
+        QCOMPARE(list->currentText(), QStringLiteral("Agnes Ashdown"));
+        QCOMPARE(listed(), all);
+        // A name changed there is listed anew, sorted in.
+        nav(w, DBNavigator::First);
+        QM_TYPE(w, QStringLiteral("DBM_author_name"), QStringLiteral("Zeno Ashdown"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(listed(), (QStringList{"Agnes Ashdown", "Cordelia Carrow and Dorian Dunmore", "Esme Entwistle",
+                                        "Zeno Ashdown"}));
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstCriterion");
+        QTest::newRow("authors") << "authors" << "E_pk_authors";
+        QTest::newRow("categories") << "category" << "E_pk_categories";
+        QTest::newRow("issue dates") << "cross_issue_date" << "E_volume";
+        QTest::newRow("index entries") << "qm_idx" << "E_volume";
+    }
+
+    void keyboard()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstCriterion);
+        MaintenanceWindow* w = shown(name);
+        m_area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+        const int rows = w->recordSet()->rowCount();
+        QVERIFY(rows >= 3);
+        // Ctrl+PageDown/PageUp/Home/End step as the navigator does, from an edit or a memo.
+        auto* memo = part(w, QStringLiteral("DBM_notes"));
+        QTest::keyClick(memo, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w->recordSet()->recNo(), 1);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(w->recordSet()->recNo(), rows - 1);
+        auto* edit = w->client()->findChildren<qm::DBEdit*>().constFirst();
+        QTest::keyClick(edit, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(w->recordSet()->recNo(), rows - 2);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(w->recordSet()->recNo(), 0);
+        QVERIFY(m_dialogs->errors.isEmpty());
+
+        // EntQry: the keyboard is in the first criterion.
+        QM_CLICK(w, "Btn_EntQry");
+        QTRY_VERIFY(part(w, firstCriterion)->hasFocus());
+    }
+
+    void issuePickerByKeyboard()
+    {
+        auto* w = static_cast<Tqm_idx*>(shown(QStringLiteral("qm_idx")));
+        // Tab from the Volume box reaches the picker's button.
+        QVERIFY(w->SBtn_calendar_volume_issue->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(w->DBE_volume->nextInFocusChain(), w->SBtn_calendar_volume_issue);
+        QCOMPARE(w->DBE_volume->text(), QStringLiteral("1"));
+
+        QM_CLICK(w, "SBtn_calendar_volume_issue");
+        QVERIFY(w->DBG_year_date->isVisible());
+        QTest::keyClick(w->DBG_year_date, Qt::Key_Escape);   // Close: nothing copied
+        QVERIFY(!w->DBG_year_date->isVisible());
+        QCOMPARE(w->DBE_volume->text(), QStringLiteral("1"));
+
+        QM_CLICK(w, "SBtn_calendar_volume_issue");
+        QTest::keyClick(w->DBG_year_date, Qt::Key_Return);   // OK: the newest issue, 2/4
+        QVERIFY(!w->DBG_year_date->isVisible());
+        QCOMPARE(w->DBE_volume->text(), QStringLiteral("2"));
+        QCOMPARE(w->DBE_issue->text(), QStringLiteral("4"));
+        QVERIFY(m_dialogs->errors.isEmpty());
     }
 
     void hideAndShowKeepState_data()
@@ -713,7 +789,7 @@ private slots:
 
     void entriesWithoutAuthorsWindow()
     {
-        // The authors window could not be made: the entries window works, its author list empty.
+        // The authors window could not be made: the entries window works, its author list its own.
         delete authors;
         authors = nullptr;
         Tqm_idx alone;
@@ -721,7 +797,7 @@ private slots:
         alone.showWindow();
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(alone.DBE_records_found->text(), QStringLiteral("6"));
-        QCOMPARE(alone.DBLCB_author_name->count(), 0);
+        QCOMPARE(alone.DBLCB_author_name->count(), 3);
         QM_CLICK(&alone, "Btn_EntQry");
         alone.E_volume->setText(QStringLiteral("1"));
         QM_CLICK(&alone, "Btn_ExecQry");

@@ -10,6 +10,7 @@
 #include "widgets/dbcontrols.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
+#include "widgets/formbuilder.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -382,6 +383,7 @@ void TestQueryWindow::entryEmptiesAndHidesMessage()
 
     QM_CLICK(w, "Btn_EntQry");
     QVERIFY(c<QWidget>("E_messages")->isHidden());
+    QTRY_VERIFY(c<QWidget>("E_volume")->hasFocus());   // ready for the first criterion
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QVERIFY(!w->Sqlite3DS_v_qm_idx_count->active());
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "");
@@ -639,7 +641,14 @@ void TestQueryWindow::savedFontBeforeLayout()
     w->showWindow();
     QVERIFY(m_dialogs->errors.isEmpty());
     QCOMPARE(c<QLineEdit>("E_volume")->font().pointSize(), 14);
-    expectOneRowLayout();
+    // The one-row layout, grown with the font.
+    QVERIFY(w->scale() > 1.2);
+    QCOMPARE(w->scale(), qm::fontScale(c<QLineEdit>("E_volume")->font()));
+    QVERIFY(c<QWidget>("DBG_manyrows")->isHidden());
+    QCOMPARE(c<QWidget>("DBN_qm_idx_query")->pos(), QPoint(w->scaled(96), w->scaled(460)));
+    QCOMPARE(c<QWidget>("DBE_volume")->geometry(), QRect(w->scaled(96), w->scaled(14), w->scaled(176) - w->scaled(96),
+                                                         w->scaled(42) - w->scaled(14)));
+    QCOMPARE(btn("Btn_Close")->y(), w->windowHeight() - w->scaled(80));
 }
 
 void TestQueryWindow::debugMessages()

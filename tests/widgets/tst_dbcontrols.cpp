@@ -2,6 +2,9 @@
 #include "support/scripteddialogs.h"
 #include "widgetfixture.h"
 #include "widgets/dbcontrols.h"
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QtTest>
 
 using qm::DataSource;
@@ -52,11 +55,13 @@ private slots:
     void widthLimitAndAlignment_data();
     void widthLimitAndAlignment();
     void closedSetIgnoresTyping();
+    void editShowsValueStart();
     void textAsTyped();
     void countDisplayRebound();
     void lookupShowsAndStoresKey();
     void lookupListFollowsListSet();
     void lookupInCriteriaMode();
+    void lookupSortedShortAndSearched();
 
 private:
     std::unique_ptr<wfix::Database> m_db;
@@ -181,6 +186,33 @@ void TestBoundControls::closedSetIgnoresTyping()
     edit.bind(&source, QStringLiteral("no_such_column"));
     QVERIFY_THROWS_EXCEPTION(qm::Error, edit.setTextAsTyped(QStringLiteral("abc")));
     QCOMPARE(set->state(), State::Browse);
+}
+
+void TestBoundControls::editShowsValueStart()
+{
+    // A field with a width: binding sets the edit's limit, which must not move the cursor.
+    auto set = m_db->open(QStringLiteral("qm_idx"), {}, wfix::entryFields(), QStringLiteral("pk_qm_idx"));
+    DataSource source(QStringLiteral("DS_qm_idx"), set.get());
+    DBEdit name;
+    name.bind(&source, QStringLiteral("title"));
+    name.resize(40, 28);   // narrower than every title
+    name.show();
+    QCOMPARE(name.cursorPosition(), 0);
+    set->next();
+    QCOMPARE(name.text(), QStringLiteral("My grandfather's inkwell"));
+    QCOMPARE(name.cursorPosition(), 0);
+    set->refresh();   // the same value shown again
+    QCOMPARE(name.cursorPosition(), 0);
+
+    // Focused: a row shown starts at the start, a keystroke stays where it was typed.
+    name.activateWindow();
+    name.setFocus();
+    name.end(false);
+    QTest::keyClicks(&name, QStringLiteral("x"));
+    QCOMPARE(name.cursorPosition(), int(name.text().size()));
+    set->cancel();
+    set->next();
+    QCOMPARE(name.cursorPosition(), 0);
 }
 
 void TestBoundControls::textAsTyped()
@@ -341,6 +373,69 @@ void TestBoundControls::lookupInCriteriaMode()
     entries->open();
     QCOMPARE(list.keyValue(), QStringLiteral("3"));
     QCOMPARE(list.placeholderText(), QString());
+}
+
+void TestBoundControls::lookupSortedShortAndSearched()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    // 30 names stored out of order, some in lower case and with accents.
+    auto names = m_db->open(QStringLiteral("authors"), QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 30) "
+        "select 100 + i as pk_authors, case i when 1 then 'émile zola' when 2 then 'Éva Adams' "
+        "when 3 then 'eve Brown' else 'Name ' || (31 - i) end as author_name from n"));
+    auto entries = m_db->open(QStringLiteral("qm_idx"), {}, wfix::entryFields(), QStringLiteral("pk_qm_idx"));
+    DataSource dsEntries(QStringLiteral("DS_qm_idx"), entries.get());
+    DataSource dsNames(QStringLiteral("DS_authors"), names.get());
+    DBLookupComboBox list;
+    list.bind(&dsEntries, QStringLiteral("cod_author"));
+    list.setListSource(&dsNames, QStringLiteral("pk_authors"), QStringLiteral("author_name"),
+                       DBLookupComboBox::Order::ByText);
+    list.resize(300, 28);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // Sorted as a reader sorts: case and accents do not split the e's, numbers by value.
+    QCOMPARE(list.count(), 30);
+    QCOMPARE(list.itemText(0), QStringLiteral("émile zola"));
+    QCOMPARE(list.itemText(1), QStringLiteral("Éva Adams"));
+    QCOMPARE(list.itemText(2), QStringLiteral("eve Brown"));
+    QCOMPARE(list.itemText(3), QStringLiteral("Name 1"));
+    QCOMPARE(list.itemText(11), QStringLiteral("Name 9"));
+    QCOMPARE(list.itemText(12), QStringLiteral("Name 10"));
+    list.setKeyValue(QStringLiteral("102"));
+    QCOMPARE(list.currentText(), QStringLiteral("Éva Adams"));
+
+    // It drops down 12 rows.
+    list.showPopup();
+    QAbstractItemView* view = list.view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    QCOMPARE(view->viewport()->height() / rowHeight, 12);
+    list.hidePopup();
+
+    // Typing finds the names that contain the text, in any case; the pick is stored.
+    entries->first();
+    list.activateWindow();
+    list.setFocus();
+    list.lineEdit()->selectAll();
+    QTest::keyClicks(list.lineEdit(), QStringLiteral("ROWN"));
+    QCompleter* completer = list.completer();
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), QStringLiteral("eve Brown"));
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    QCOMPARE(list.currentText(), QStringLiteral("eve Brown"));
+    QCOMPARE(entries->fieldText(QStringLiteral("cod_author")), QStringLiteral("103"));
+
+    // A text that names nobody goes back to the chosen name when the list is left.
+    list.lineEdit()->selectAll();
+    QTest::keyClicks(list.lineEdit(), QStringLiteral("zzz"));
+    QCOMPARE(completer->completionCount(), 0);
+    list.clearFocus();
+    QCOMPARE(list.lineEdit()->text(), QStringLiteral("eve Brown"));
+    QCOMPARE(list.keyValue(), QStringLiteral("103"));
 }
 
 QTEST_MAIN(TestBoundControls)
