@@ -360,14 +360,6 @@ void RowTable::setSortKeys(SortKeys keys)
     }
 }
 
-int RowTable::visibleRowOf(int stored) const
-{
-    if (!m_filtering)
-        return stored;
-    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), stored);
-    return it != m_visible.end() && *it == stored ? int(it - m_visible.begin()) : -1;
-}
-
 std::size_t RowTable::memoryBytes() const
 {
     return m_arena.bytes() + m_offsets.bytes() + m_order.capacity() * sizeof(Offset) + m_status.capacity()
