@@ -85,8 +85,11 @@ Connection& RecordSet::connection()
     if (!m_conn) {
         if (m_fileName.isEmpty())
             throw Error(QStringLiteral("%1: no database file is set").arg(name()));
-        m_conn = std::make_unique<Connection>(m_fileName, name());
-        m_conn->setBusyTimeout(m_busyTimeoutMs);
+        auto conn = std::make_unique<Connection>(m_fileName, name());
+        conn->setBusyTimeout(m_busyTimeoutMs);
+        if (initConnection)
+            initConnection(conn->handle());
+        m_conn = std::move(conn);
     }
     return *m_conn;
 }
@@ -106,6 +109,8 @@ void RecordSet::doOpen(Loader& loader)
     const QString sql = SQL.trimmed().isEmpty() ? tableStatement(TableName) : SQL;
     if (!m_conn && Params.isEmpty()) {
         if (std::unique_ptr<PrefetchedResult> ready = prefetch::take(m_fileName, sql)) {
+            if (initConnection)
+                initConnection(ready->connection->handle());
             m_conn = std::move(ready->connection);
             m_conn->setBusyTimeout(m_busyTimeoutMs);
             if (openPrefetched(loader, *ready))

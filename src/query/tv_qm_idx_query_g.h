@@ -5,6 +5,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -15,12 +16,15 @@ class QToolButton;
 namespace qm {
 class BuiltControls;
 struct ControlSpec;
+struct CriteriaQuery;
 class DataSource;
 class DBEdit;
 class DBGrid;
 class DBMemo;
 class DBNavigator;
+class LiveCount;
 class RecordSet;
+struct RecentQuery;
 } // namespace qm
 
 // The query window over v_qm_idx: criteria laid over one article's fields,
@@ -62,6 +66,8 @@ public:
     QMenu* PM_Query_G;
     QAction* MI_Close;
     QAction* Qry_Operator;
+    QAction* MI_IgnoreAccents;     // checkable; kept in the settings file
+    QMenu* MI_RecentQueries;       // submenu of the last executed queries, newest first
 
     // The connective written in front of every condition.
     QString QryOperator;
@@ -75,6 +81,11 @@ public:
     void Btn_CloseClick();
     void Btn_SB_or_andClick();
     void MI_QueryOperator();
+    void MI_IgnoreAccentsClick();
+    // Enters criteria with the boxes and the operator of a recent query.
+    void MI_RecentQueryClick(const qm::RecentQuery& query);
+    // Escape while criteria are entered: back to the results as they were, nothing run.
+    void LeaveCriteria();
 
     void ShowOneRow();
     void ShowManyRows();
@@ -94,6 +105,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -111,8 +123,38 @@ private:
     // are ignored: neither may start inside the other.
     bool busy() const { return m_busy; }
 
+    // Accents, recent queries, the live count and the keys (tv_qm_idx_query_g_extras.cpp).
+    void addExtraPopupItems();
+    void wireExtras();
+    bool ignoreAccents() const;
+    bool orInForce() const;
+    bool entering() const;
+    // The statements of the criteria as they stand; the Issue text as its
+    // normalisation would leave it, without writing it back.
+    qm::CriteriaQuery criteriaAsTyped() const;
+    // Refuses a criterion that holds no condition: says so and keeps it on screen.
+    bool refuseMalformed();
+    void rememberQuery(const qm::CriteriaTexts& texts);
+    void fillRecentQueries();
+    void criteriaEdited();
+    void requestLiveCount();
+    void showLiveMessage(const QString& text);
+    void stepRecord(int key);
+    bool handleKey(QWidget* target, QKeyEvent* key, bool act);
+
     std::array<FieldRow, qm::CriterionCount> m_rows{};
     bool m_busy = false;
+    qm::LiveCount* m_liveCount = nullptr;
+    bool m_recentSaveReported = false;
+    // What the results showed before criteria were entered, for Escape.
+    struct BeforeEntry {
+        bool valid = false;
+        qm::CriteriaTexts texts;
+        QString message;
+        QRect messageGeometry;
+        bool messageShown = false;
+        bool browseEnabled = true;
+    } m_beforeEntry;
 };
 
 extern Tv_qm_idx_query_g* v_qm_idx_query_g;

@@ -77,9 +77,9 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         {"L_date", K::Label, qm::at(12, 235), "Date:"},
         {"DBM_date", K::DataMemo, {96, 232, 150, 25}, {}, {}, field("date")},
         {"L_article_title", K::Label, qm::at(12, 259), "Title:"},
-        {"DBM_title", K::DataMemo, {96, 259, 770, 80}, {}, {}, field("title")},
+        {"DBM_title", K::DataMemo, {96, 259, 770, 80}, {}, {}, field("title"), qm::TabMovesFocus},
         {"L_notes", K::Label, qm::at(12, 341), "Notes:"},
-        {"DBM_notes", K::DataMemo, {96, 341, 770, 80}, {}, {}, field("notes")},
+        {"DBM_notes", K::DataMemo, {96, 341, 770, 80}, {}, {}, field("notes"), qm::TabMovesFocus},
 
         {"DBN_qm_idx_query", K::Navigator, {96, 439, 230, 33}, {}, {}, {DS_v_qm_idx, {}}},
         {"Btn_EntQry", K::Button, {457, 439, 90, 33}, "&EntQry",
@@ -111,8 +111,8 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         {"E_author_name", K::Edit, {96, 178, 770, 25}, {}, {}, none, qm::Hidden},
         {"E_category", K::Edit, {96, 205, 770, 25}, {}, {}, none, qm::Hidden},
         {"E_date", K::Edit, {96, 232, 150, 25}, {}, {}, none, qm::Hidden},
-        {"M_title", K::Memo, {96, 259, 770, 80}, {}, {}, none, qm::Hidden},
-        {"M_notes", K::Memo, {96, 341, 770, 80}, {}, {}, none, qm::Hidden},
+        {"M_title", K::Memo, {96, 259, 770, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+        {"M_notes", K::Memo, {96, 341, 770, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
 
         {"E_messages", K::Edit, {13, 421, 80, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
         {"DBG_manyrows", K::Grid, {105, 517, 712, 184}, {}, {}, {DS_v_qm_idx, {}}, qm::Hidden},
