@@ -140,7 +140,7 @@ private:
     void requestLiveCount();
     void showLiveMessage(const QString& text);
     void stepRecord(int key);
-    bool handleKey(QWidget* target, QKeyEvent* key, bool act);
+    bool handleKey(QWidget* target, QKeyEvent* key, bool press);
 
     std::array<FieldRow, qm::CriterionCount> m_rows{};
     bool m_busy = false;

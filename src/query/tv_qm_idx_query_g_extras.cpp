@@ -10,6 +10,7 @@
 #include "query/recentqueries.h"
 #include "widgets/appglobals.h"
 #include "widgets/controlfactory.h"
+#include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/dialogs.h"
 #include "widgets/fontsettings.h"
@@ -266,27 +267,29 @@ void Tv_qm_idx_query_g::stepRecord(int key)
     }
 }
 
-// Decides, and with act does, what a key means to the window; false leaves it
-// to the control that has it.
-bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool act)
+// Whether a key means something to the window (false leaves it to the control
+// that has it); on its press (press) the window does it.
+bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool press)
 {
     const int k = key->key();
     const bool stepKey = k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Home || k == Qt::Key_End;
     // The one-row form with results: Ctrl+PageDown... step as the navigator does.
     if (stepKey && ctrlOnly(key) && DBG_manyrows->isHidden() && !entering() && Sqlite3DS_v_qm_idx->active()) {
-        if (act)
+        if (press)
             stepRecord(k);
         return true;
     }
     if (k == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && entering()) {
-        if (act)
+        if (press)
             qm::guard([this] { LeaveCriteria(); });
         return true;
     }
     // Tab leaves a memo; Ctrl+Tab types the tab character that some notes want.
+    // The frame takes Ctrl+Tab's key press to switch windows, so the tab is
+    // typed when the key is claimed, and a press that still arrives is dropped.
     auto* memo = qobject_cast<QPlainTextEdit*>(target);
     if (k == Qt::Key_Tab && ctrlOnly(key) && memo && !memo->isReadOnly()) {
-        if (act)
+        if (!press)
             memo->insertPlainText(QStringLiteral("\t"));
         return true;
     }
