@@ -142,8 +142,12 @@ bool Tv_qm_idx_query_g::refuseMalformed()
 
 void Tv_qm_idx_query_g::rememberQuery(const qm::CriteriaTexts& texts)
 {
+    // The Issue text in one form, whether typed ("7OR8") or as an earlier
+    // execution rewrote it (" 7 or 8 "), so that one query is listed once.
+    qm::RecentQuery query{texts, orInForce()};
+    query.texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText.simplified();
     QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
-    const bool saved = qm::RecentQueries::remember(settings, {texts, orInForce()});
+    const bool saved = qm::RecentQueries::remember(settings, query);
     fillRecentQueries();
     // Said once: the queries still run, only the list is not kept.
     if (!saved && !m_recentSaveReported) {

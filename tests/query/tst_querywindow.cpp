@@ -828,11 +828,12 @@ void TestQueryWindow::recentQueriesAfterRestart()
     QM_CLICK(w, "Btn_ExecQry");
     QM_CLICK(w, "Btn_EntQry");
     QM_CLICK(w, "SB_or_and");
-    QM_TYPE(w, "E_issue", "between 3 and 4");
+    QM_TYPE(w, "E_issue", "Between 3And4");
     QM_TYPE(w, "E_category", "R&D");
     QM_CLICK(w, "Btn_ExecQry");
     const QString orCount = c<QLineEdit>("DBE_records_found")->text();
     QCOMPARE(orCount, "3");
+    QM_CLICK(w, "Btn_ExecQry");   // the same query, its Issue text now rewritten: listed once
     QM_CLICK(w, "SB_or_and");   // AND again
 
     m_area.reset();
@@ -948,12 +949,17 @@ void TestQueryWindow::memoTabs()
     QCOMPARE(title->toPlainText(), "a\tb");
     QVERIFY(title->hasFocus());
 
-    // The data memos pass Tab on as well.
+    // Tab walks the whole one-article form, its memos included, typing nothing.
+    QM_TYPE(w, "M_title", "");
     QM_CLICK(w, "Btn_ExecQry");
-    auto* data = c<QPlainTextEdit>("DBM_title");
-    data->setFocus();
-    QTest::keyClick(data, Qt::Key_Tab);
-    QVERIFY(c<QWidget>("DBM_notes")->hasFocus());
+    const auto& rows = w->fieldRows();
+    rows[0].data->setFocus();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows[i].data);
+    }
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "The golden nib");
+    QCOMPARE(c<QPlainTextEdit>("DBM_periodicity")->toPlainText(), "monthly");
 }
 
 void TestQueryWindow::formKeys()
