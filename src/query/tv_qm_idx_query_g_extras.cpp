@@ -58,8 +58,8 @@ void Tv_qm_idx_query_g::addExtraPopupItems()
 {
     MI_IgnoreAccents = qm::named(PM_Query_G->addAction(QStringLiteral("Ignore accents and case")), "MI_IgnoreAccents");
     MI_IgnoreAccents->setCheckable(true);
-    MI_IgnoreAccents->setToolTip(
-        QStringLiteral("Text criteria also find words written with other accents or letter case (muller finds Müller)."));
+    MI_IgnoreAccents->setToolTip(QStringLiteral(
+        "Text criteria also find words written with other accents or letter case (muller finds Müller)."));
     QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
     MI_IgnoreAccents->setChecked(settings.value(kIgnoreAccentsKey).toString() == QLatin1String("true"));
 

@@ -790,7 +790,8 @@ void TestQueryWindow::ignoreAccents()
     QM_TYPE(w, "E_author_name", "muller");
     QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
-    QCOMPARE(logLines().value(1), "Select count(*) as linhas from v_qm_idx where 1 = 1 AND author_name like '%muller%'");
+    QCOMPARE(logLines().value(1),
+             "Select count(*) as linhas from v_qm_idx where 1 = 1 AND author_name like '%muller%'");
 
     QM_TRIGGER(w, "MI_IgnoreAccents");
     QVERIFY(option->isChecked());
