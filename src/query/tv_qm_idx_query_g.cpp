@@ -338,6 +338,7 @@ void Tv_qm_idx_query_g::toggleOperator()
     qm::QueryOperator op = operatorState();
     op.toggle();
     setOperatorState(op);
+    criteriaEdited();   // the count under the new operator
 }
 
 void Tv_qm_idx_query_g::Btn_SB_or_andClick()

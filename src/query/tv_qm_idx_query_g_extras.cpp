@@ -98,9 +98,11 @@ void Tv_qm_idx_query_g::wireExtras()
         }
     }
 
+    // The window's own controls; its popup menus keep their keys (Escape closes them).
     client()->installEventFilter(this);
     for (QWidget* w : client()->findChildren<QWidget*>())
-        w->installEventFilter(this);
+        if (!w->isWindow())
+            w->installEventFilter(this);
 }
 
 bool Tv_qm_idx_query_g::ignoreAccents() const

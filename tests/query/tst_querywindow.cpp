@@ -880,6 +880,11 @@ void TestQueryWindow::liveCount()
     QTRY_COMPARE(msg->text(), "3 articles match");
     QM_TYPE(w, "M_title", "steam");
     QTRY_COMPARE(msg->text(), "1 article matches");
+    // The operator counts too.
+    QM_CLICK(w, "SB_or_and");
+    QTRY_COMPARE(msg->text(), "3 articles match");
+    QM_CLICK(w, "SB_or_and");
+    QTRY_COMPARE(msg->text(), "1 article matches");
     // A text that would be refused says so at once, and no count replaces it.
     QM_TYPE(w, "E_issue", "between 3");
     QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
