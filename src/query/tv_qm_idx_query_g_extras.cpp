@@ -188,6 +188,8 @@ void Tv_qm_idx_query_g::MI_RecentQueryClick(const qm::RecentQuery& query)
 {
     if (busy())
         return;
+    if (!DBG_manyrows->isHidden())
+        MI_CloseOnclick();   // criteria are typed in the one-article form
     Btn_EntQryClick();
     if (!entering())
         return;

@@ -847,8 +847,13 @@ void TestQueryWindow::recentQueriesAfterRestart()
     QCOMPARE(captions, (QStringList{"Issue between 3 and 4 OR Category contains \"R&&D\"",
                                     "Volume is 1 AND Title contains \"inkwell\""}));
 
-    // Chosen: criteria entered as they were, with their operator; ExecQry runs them.
+    // Chosen (here from the grid): criteria entered as they were, with their
+    // operator, in the one-article form; ExecQry runs them.
+    QM_TRIGGER(w, "MI_Close");
     QM_TRIGGER(w, "MI_RecentQuery1");
+    QVERIFY(c<QWidget>("DBG_manyrows")->isHidden());
+    QCOMPARE(w->windowWidth(), 880);
+    QCOMPARE(btn("Btn_Browse")->text(), "B&rowse results");
     QVERIFY(!c<QWidget>("E_issue")->isHidden());
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QCOMPARE(c<QLineEdit>("E_issue")->text(), "between 3 and 4");
