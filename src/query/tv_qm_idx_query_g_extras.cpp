@@ -98,6 +98,10 @@ void Tv_qm_idx_query_g::wireExtras()
         }
     }
 
+    // A message longer than the line can be read whole in its tip.
+    qm::connectGuarded(E_messages, &QLineEdit::textChanged, this,
+                       [this](const QString& text) { E_messages->setToolTip(text); });
+
     // The window's own controls; its popup menus keep their keys (Escape closes them).
     client()->installEventFilter(this);
     for (QWidget* w : client()->findChildren<QWidget*>())
@@ -259,7 +263,6 @@ void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
     E_messages->setGeometry(13, 575, client()->width() - 26, E_messages->height());
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
-    E_messages->setToolTip(text);
     E_messages->show();
 }
 

@@ -893,6 +893,7 @@ void TestQueryWindow::liveCount()
     // A text that would be refused says so at once, and no count replaces it.
     QM_TYPE(w, "E_issue", "between 3");
     QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
+    QCOMPARE(msg->toolTip(), msg->text());   // read whole where the line cuts it
     QTest::qWait(400);
     QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
     QM_TYPE(w, "E_issue", "between 3 and 4");
