@@ -86,8 +86,11 @@ Connection& RecordSet::connection()
     if (!m_conn) {
         if (m_fileName.isEmpty())
             throw Error(QStringLiteral("%1: no database file is set").arg(name()));
-        m_conn = std::make_unique<Connection>(m_fileName, name());
-        m_conn->setBusyTimeout(m_busyTimeoutMs);
+        auto conn = std::make_unique<Connection>(m_fileName, name());
+        conn->setBusyTimeout(m_busyTimeoutMs);
+        if (initConnection)
+            initConnection(conn->handle());
+        m_conn = std::move(conn);
     }
     return *m_conn;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include "dataset.h"
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+struct sqlite3;
 
 namespace qm {
 
@@ -50,6 +53,10 @@ public:
 
     // How long a statement waits for another program's lock before it is refused.
     void setBusyTimeout(int ms);
+
+    // Run on every connection the set takes, before its first statement (to
+    // register SQL functions, say). Throwing refuses the connection.
+    std::function<void(sqlite3*)> initConnection;
 
 protected:
     void doOpen(Loader& loader) override;

@@ -2,6 +2,8 @@
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "query/criteriawords.h"
+#include "query/criteriaquery.h"
+#include "query/livecount.h"
 #include "query/querylog.h"
 #include "widgets/controlfactory.h"
 #include "widgets/appglobals.h"
@@ -103,6 +105,7 @@ void Tv_qm_idx_query_g::createControls()
     Qry_Operator = qm::named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
     addResultItems();
+    addExtraPopupItems();
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     qm::connectGuarded(c, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { PM_Query_G->popup(client()->mapToGlobal(pos)); });
@@ -114,6 +117,7 @@ void Tv_qm_idx_query_g::createControls()
     qm::connectGuarded(SB_or_and, &QToolButton::clicked, this, &Tv_qm_idx_query_g::Btn_SB_or_andClick);
     qm::connectGuarded(MI_Close, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_CloseOnclick);
     qm::connectGuarded(Qry_Operator, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_QueryOperator);
+    wireExtras();
 
     setTabOrder();
 }
@@ -133,12 +137,13 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx->open();
     m_resultWords = QStringLiteral("The first 10000 articles");
 
-    // The first view shows a fixed count instead of counting the whole index.
+    // The first view counts the rows it shows, at most 10000, never the whole index.
     Sqlite3DS_v_qm_idx_count->close();
     Sqlite3DS_v_qm_idx_count->setFileName(qm::databasePath());
     Sqlite3DS_v_qm_idx_count->TableName = QStringLiteral("v_qm_idx");
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
-    Sqlite3DS_v_qm_idx_count->SQL = QStringLiteral("select 10000 as linhas ");
+    Sqlite3DS_v_qm_idx_count->SQL =
+        QStringLiteral("select count(*) as linhas from (select 1 from v_qm_idx limit 10000)");
     Sqlite3DS_v_qm_idx_count->Params.clear();
     Sqlite3DS_v_qm_idx_count->open();
 
@@ -153,6 +158,7 @@ void Tv_qm_idx_query_g::FormShow()
     LoadDefaultValues();
     ShowOneRow();
     MI_Close->setText(kMenuBrowse);
+    fillRecentQueries();
 }
 
 void Tv_qm_idx_query_g::LoadDefaultValues()
@@ -172,6 +178,11 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
     if (busy())
         return;
     BusyScope scope(m_busy);
+    if (!entering()) {
+        // What Escape goes back to.
+        m_beforeEntry = {true, criteriaTexts(), E_messages->text(), E_messages->geometry(), !E_messages->isHidden(),
+                         Btn_Browse->isEnabled()};
+    }
     Btn_Browse->setEnabled(false);
     QCoreApplication::processEvents();
 
@@ -189,6 +200,7 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
         r.criteria->raise();
     }
     m_rows.front().criteria->setFocus();
+    requestLiveCount();   // the count of no criteria at all
 }
 
 QString Tv_qm_idx_query_g::Parse_num_field()
@@ -213,6 +225,10 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     if (busy())
         return;
     BusyScope scope(m_busy);
+    if (refuseMalformed())
+        return;
+    m_liveCount->cancel();
+    const qm::CriteriaTexts typed = criteriaTexts();
     E_messages->setText(QStringLiteral("Please wait..."));
     E_messages->show();
 
@@ -226,7 +242,8 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     const QString parse_result = Parse_num_field();
     if (show_mess)
         qm::dialogs().message(this, QStringLiteral("Parsed: ") + parse_result);
-    const qm::BuiltQuery q = qm::buildQuery(QryOperator, Qry_Operator->text(), criteriaTexts());
+    const qm::BuiltQuery q =
+        qm::buildCriteriaQuery(QryOperator, Qry_Operator->text(), criteriaTexts(), ignoreAccents()).query;
 
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_v_qm_idx_count->SQL = q.boundCountStatement;
@@ -262,6 +279,8 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
         E_messages->show();
     }
     Btn_Browse->setEnabled(true);
+    m_beforeEntry = {};
+    rememberQuery(typed);
 }
 
 void Tv_qm_idx_query_g::Btn_BrowseClick()
@@ -303,6 +322,7 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
 {
     if (busy())
         return;
+    m_liveCount->cancel();
     hideWindow();   // the record sets stay as they are
 }
 
@@ -324,6 +344,7 @@ void Tv_qm_idx_query_g::toggleOperator()
     qm::QueryOperator op = operatorState();
     op.toggle();
     setOperatorState(op);
+    criteriaEdited();   // the count under the new operator
 }
 
 void Tv_qm_idx_query_g::Btn_SB_or_andClick()

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -15,13 +16,16 @@ class QToolButton;
 namespace qm {
 class BuiltControls;
 struct ControlSpec;
+struct CriteriaQuery;
 class DataSource;
 class DBEdit;
 class DBGrid;
 class DBMemo;
 class DBNavigator;
+class LiveCount;
 class RecordSet;
 struct ExportColumn;
+struct RecentQuery;
 } // namespace qm
 
 // The query window over v_qm_idx: criteria laid over one article's fields,
@@ -66,6 +70,8 @@ public:
     QAction* MI_ExportMatches;
     QAction* MI_PrintMatches;
     QAction* MI_CopyReference;
+    QAction* MI_IgnoreAccents;     // checkable; kept in the settings file
+    QMenu* MI_RecentQueries;       // submenu of the last executed queries, newest first
 
     // The connective written in front of every condition.
     QString QryOperator;
@@ -82,6 +88,11 @@ public:
     void MI_ExportMatchesClick();
     void MI_PrintMatchesClick();
     void MI_CopyReferenceClick();
+    void MI_IgnoreAccentsClick();
+    // Enters criteria with the boxes and the operator of a recent query.
+    void MI_RecentQueryClick(const qm::RecentQuery& query);
+    // Escape while criteria are entered: back to the results as they were, nothing run.
+    void LeaveCriteria();
 
     void ShowOneRow();
     void ShowManyRows();
@@ -101,6 +112,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -123,10 +135,40 @@ private:
     std::vector<qm::ExportColumn> exportColumns() const;
     void copySelectedRows();
 
+    // Accents, recent queries, the live count and the keys (tv_qm_idx_query_g_extras.cpp).
+    void addExtraPopupItems();
+    void wireExtras();
+    bool ignoreAccents() const;
+    bool orInForce() const;
+    bool entering() const;
+    // The statements of the criteria as they stand; the Issue text as its
+    // normalisation would leave it, without writing it back.
+    qm::CriteriaQuery criteriaAsTyped() const;
+    // Refuses a criterion that holds no condition: says so and keeps it on screen.
+    bool refuseMalformed();
+    void rememberQuery(const qm::CriteriaTexts& texts);
+    void fillRecentQueries();
+    void criteriaEdited();
+    void requestLiveCount();
+    void showLiveMessage(const QString& text);
+    void stepRecord(int key);
+    bool handleKey(QWidget* target, QKeyEvent* key, bool press);
+
     std::array<FieldRow, qm::CriterionCount> m_rows{};
     bool m_busy = false;
     // The query the matches came from, in words: the heading of an export or a print.
     QString m_resultWords;
+    qm::LiveCount* m_liveCount = nullptr;
+    bool m_recentSaveReported = false;
+    // What the results showed before criteria were entered, for Escape.
+    struct BeforeEntry {
+        bool valid = false;
+        qm::CriteriaTexts texts;
+        QString message;
+        QRect messageGeometry;
+        bool messageShown = false;
+        bool browseEnabled = true;
+    } m_beforeEntry;
 };
 
 extern Tv_qm_idx_query_g* v_qm_idx_query_g;

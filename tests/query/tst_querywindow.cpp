@@ -20,10 +20,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <sqlite3.h>
 
 using Criteria = QList<QPair<QString, QString>>;   // criteria control name, text
 Q_DECLARE_METATYPE(Criteria)
@@ -55,6 +57,17 @@ private slots:
     void savedFontBeforeLayout();
     void debugMessages();
     void clicksIgnoredWhileBusy();
+    void ranges_data();
+    void ranges();
+    void malformedNotRun_data();
+    void malformedNotRun();
+    void ignoreAccents();
+    void recentQueriesAfterRestart();
+    void liveCount();
+    void liveCountFailsQuietly();
+    void memoTabs();
+    void formKeys();
+    void escapeLeavesCriteria();
 
 private:
     template <typename T>
@@ -64,6 +77,7 @@ private:
     QStringList logLines() const;
     void expectOneRowLayout() const;
     void expectGridLayout() const;
+    void newWindow();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
@@ -86,6 +100,12 @@ void TestQueryWindow::init()
     m_area->show();
     m_area->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+    QFile::remove(qm::settingsFilePath());   // recent queries and options of earlier tests
+    newWindow();
+}
+
+void TestQueryWindow::newWindow()
+{
     v_qm_idx_query_g = w = new Tv_qm_idx_query_g;
     m_area->addSubWindow(w);
     w->hide();
@@ -100,6 +120,7 @@ void TestQueryWindow::cleanup()
     m_dialogs.reset();
     QDir::setCurrent(m_oldCwd);
     m_dir.reset();
+    QFile::remove(qm::settingsFilePath());
 }
 
 void TestQueryWindow::setCriterion(const QString& name, const QString& text) const
@@ -180,11 +201,10 @@ void TestQueryWindow::showsFirstArticles()
 {
     QCOMPARE(w->windowTitle(), "Query the QM Index");
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
-    // A fixed count, whatever the number of articles (the fixture has six).
-    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    // The count of the rows shown (the fixture has six), not a fixed 10000.
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
     QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
     QCOMPARE(w->Sqlite3DS_v_qm_idx->SQL, "select * from v_qm_idx order by pk_qm_idx limit 10000");
-    QCOMPARE(w->Sqlite3DS_v_qm_idx_count->SQL, "select 10000 as linhas ");
     QCOMPARE(c<QLineEdit>("DBE_volume")->text(), "1");
     QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "The golden nib");
     QCOMPARE(c<QPlainTextEdit>("DBM_periodicity")->toPlainText(), "monthly");
@@ -482,7 +502,7 @@ void TestQueryWindow::hideAndShowDuringEntry()
     w->showWindow();
     QVERIFY(w->Sqlite3DS_v_qm_idx->active());
     QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
-    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
     QCOMPARE(c<QLineEdit>("E_messages")->text(), kFirstRows);
     QVERIFY(!c<QWidget>("E_volume")->isHidden());
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
@@ -517,9 +537,9 @@ void TestQueryWindow::logAfterTwoExecutions()
     QVERIFY2(dateLine.match(lines[4]).hasMatch(), qPrintable(lines[4]));
     QCOMPARE(lines[2], "Select count(*) as linhas from v_qm_idx where 1 = 1 AND volume = '12'");
     QCOMPARE(lines[3], "Select * from v_qm_idx where 1 = 1 AND volume = '12'");
-    QCOMPARE(lines[5], "Select count(*) as linhas from v_qm_idx where 1 <> 1 or volume = '12' or issue = '7 or 8' "
-                       "or title like '%it''s two%'");
-    QCOMPARE(lines[6], "Select * from v_qm_idx where 1 <> 1 or volume = '12' or issue = '7 or 8' "
+    QCOMPARE(lines[5], "Select count(*) as linhas from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or "
+                       "issue = '8') or title like '%it''s two%'");
+    QCOMPARE(lines[6], "Select * from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or issue = '8') "
                        "or title like '%it''s two%'");
 }
 
@@ -632,7 +652,7 @@ void TestQueryWindow::savedFontBeforeLayout()
     w->showWindow();
     QCOMPARE(m_dialogs->errors.size(), 1);
     m_dialogs->errors.clear();
-    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "10000");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
     QCOMPARE(w->windowWidth(), 1200);
     QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
 
@@ -681,6 +701,347 @@ void TestQueryWindow::clicksIgnoredWhileBusy()
     QVERIFY(!w->isHidden());
     QCoreApplication::processEvents();
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+}
+
+void TestQueryWindow::ranges_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");    // the term as the log shows it
+    QTest::addColumn<QString>("byHand");    // the same condition written in SQL
+
+    QTest::newRow("issue between") << "E_issue" << "Between 2 And 3" << "(issue between '2' and '3')"
+                                   << "issue >= 2 and issue <= 3";
+    QTest::newRow("issue or, run together") << "E_issue" << "1OR4" << "(issue = '1' or issue = '4')"
+                                            << "issue in (1, 4)";
+    QTest::newRow("issue greater") << "E_issue" << "> 2" << "(issue > '2')" << "issue > 2";
+    QTest::newRow("volume not between") << "E_volume" << "not between 2 and 5" << "(volume not between '2' and '5')"
+                                        << "volume < 2 or volume > 5";
+    QTest::newRow("year between, or") << "E_year" << "between 1949 and 1950 or 1960"
+                                      << "(year between '1949' and '1950' or year = '1960')" << "year = 1950";
+    QTest::newRow("part not equal") << "E_part" << "<> 1" << "(part <> '1')" << "part = 2";
+    QTest::newRow("page in") << "E_page" << "in 3 7 9 40" << "(page in ('3', '7', '9', '40'))" << "page in (3, 7, 9)";
+    QTest::newRow("page and binds tighter") << "E_page" << "> 4 and < 10 or 2"
+                                            << "(page > '4' and page < '10' or page = '2')"
+                                            << "(page > 4 and page < 10) or page = 2";
+    QTest::newRow("part null") << "E_part" << "Null" << "(part is null)" << "part is null";
+}
+
+void TestQueryWindow::ranges()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QFETCH(QString, byHand);
+
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, box, text);
+    QM_CLICK(w, "Btn_ExecQry");
+    QVERIFY(m_dialogs->messages.isEmpty());
+    const QString expected = fixture::scalar(m_db, "select count(*) from v_qm_idx where " + byHand);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), expected);
+    QCOMPARE(QString::number(w->Sqlite3DS_v_qm_idx->rowCount()), expected);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], "Select count(*) as linhas from v_qm_idx where 1 = 1 AND " + logged);
+    QCOMPARE(lines[2], "Select * from v_qm_idx where 1 = 1 AND " + logged);
+}
+
+void TestQueryWindow::malformedNotRun_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("issue, half a between") << "E_issue" << "between 3" << "Issue";
+    QTest::newRow("year, sign and word") << "E_year" << "< and" << "Year";
+    QTest::newRow("page, two numbers") << "E_page" << "7 8" << "Page";
+}
+
+void TestQueryWindow::malformedNotRun()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "2");
+    QM_TYPE(w, box, text);
+    QM_CLICK(w, "Btn_ExecQry");
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const QString message = m_dialogs->messages[0];
+    QVERIFY2(message.contains(named) && message.contains('"' + text + '"') && message.contains("between 100 and 120"),
+             qPrintable(message));
+    // Nothing run or logged; the criteria stay for correction.
+    QVERIFY(!QFile::exists("SQL_Queries_QM.log"));
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QVERIFY(!c<QWidget>(qPrintable(box))->isHidden());
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "2");
+    QVERIFY(c<QLineEdit>(qPrintable(box))->text().simplified() == text);
+    QVERIFY(!btn("Btn_Browse")->isEnabled());
+
+    // Corrected, it runs.
+    QM_TYPE(w, box, "");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(logLines().size(), 3);
+}
+
+void TestQueryWindow::ignoreAccents()
+{
+    fixture::exec(m_db, "insert into authors values (4, 'Hans Müller', NULL)");
+    fixture::exec(m_db, "insert into qm_idx values (7, 2, 4, 20, 1, 'Zoë''s INKWELL', NULL, 4, NULL)");
+    auto* option = w->findChild<QAction*>("MI_IgnoreAccents");
+    QVERIFY(option && option->isCheckable());
+    QVERIFY(!option->isChecked());   // off by default: today's statements
+
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_author_name", "muller");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
+    QCOMPARE(logLines().value(1),
+             "Select count(*) as linhas from v_qm_idx where 1 = 1 AND author_name like '%muller%'");
+
+    QM_TRIGGER(w, "MI_IgnoreAccents");
+    QVERIFY(option->isChecked());
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "1");
+    QCOMPARE(c<QPlainTextEdit>("DBM_author_name")->toPlainText(), "Hans Müller");
+    QCOMPARE(logLines().value(4),
+             "Select count(*) as linhas from v_qm_idx where 1 = 1 AND qm_fold_like(author_name, '%muller%')");
+
+    // Kept in the settings file: a new window (as at the next start) has it on,
+    // and its first connection already knows the folding function.
+    m_area.reset();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->show();
+    newWindow();
+    QVERIFY(w->findChild<QAction*>("MI_IgnoreAccents")->isChecked());
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "M_title", "zoe's ink");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "1");
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "Zoë's INKWELL");
+    QM_TRIGGER(w, "MI_IgnoreAccents");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
+}
+
+void TestQueryWindow::recentQueriesAfterRestart()
+{
+    auto menu = [this] { return w->findChild<QMenu*>("MI_RecentQueries"); };
+    QVERIFY(menu() && menu()->actions().isEmpty());
+
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "M_title", "inkwell");
+    QM_TYPE(w, "E_volume", "1");
+    QM_CLICK(w, "Btn_ExecQry");
+    QM_CLICK(w, "Btn_EntQry");
+    QM_CLICK(w, "SB_or_and");
+    QM_TYPE(w, "E_issue", "Between 3And4");
+    QM_TYPE(w, "E_category", "R&D");
+    QM_CLICK(w, "Btn_ExecQry");
+    const QString orCount = c<QLineEdit>("DBE_records_found")->text();
+    QCOMPARE(orCount, "3");
+    QM_CLICK(w, "Btn_ExecQry");   // the same query, its Issue text now rewritten: listed once
+    QM_CLICK(w, "SB_or_and");   // AND again
+
+    m_area.reset();
+    m_area = std::make_unique<QMdiArea>();
+    m_area->show();
+    newWindow();
+    QStringList captions;
+    for (QAction* a : menu()->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{"Issue between 3 and 4 OR Category contains \"R&&D\"",
+                                    "Volume is 1 AND Title contains \"inkwell\""}));
+
+    // Chosen (here from the grid): criteria entered as they were, with their
+    // operator, in the one-article form; ExecQry runs them.
+    QM_TRIGGER(w, "MI_Close");
+    QM_TRIGGER(w, "MI_RecentQuery1");
+    QVERIFY(c<QWidget>("DBG_manyrows")->isHidden());
+    QCOMPARE(w->windowWidth(), 880);
+    QCOMPARE(btn("Btn_Browse")->text(), "B&rowse results");
+    QVERIFY(!c<QWidget>("E_issue")->isHidden());
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
+    QCOMPARE(c<QLineEdit>("E_issue")->text(), "between 3 and 4");
+    QCOMPARE(c<QLineEdit>("E_category")->text(), "R&D");
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "");
+    QCOMPARE(c<QToolButton>("SB_or_and")->text(), "OR");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), orCount);
+
+    // An unreadable entry is skipped.
+    {
+        QSettings ini(qm::settingsFilePath(), QSettings::IniFormat);
+        ini.setValue("RecentQueries/Query1", "{not json");
+    }
+    QM_CLICK(w, "Btn_Close");
+    w->showWindow();
+    QCOMPARE(menu()->actions().size(), 1);
+    QCOMPARE(menu()->actions()[0]->text(), "Volume is 1 AND Title contains \"inkwell\"");
+}
+
+void TestQueryWindow::liveCount()
+{
+    auto* msg = c<QLineEdit>("E_messages");
+    QM_CLICK(w, "Btn_EntQry");
+    // No criteria: everything.
+    QTRY_COMPARE(msg->text(), "6 articles match");
+    QVERIFY(!msg->isHidden());
+    QM_TYPE(w, "E_volume", "2");
+    QTRY_COMPARE(msg->text(), "3 articles match");
+    QM_TYPE(w, "M_title", "steam");
+    QTRY_COMPARE(msg->text(), "1 article matches");
+    // The operator counts too.
+    QM_CLICK(w, "SB_or_and");
+    QTRY_COMPARE(msg->text(), "3 articles match");
+    QM_CLICK(w, "SB_or_and");
+    QTRY_COMPARE(msg->text(), "1 article matches");
+    // A text that would be refused says so at once, and no count replaces it.
+    QM_TYPE(w, "E_issue", "between 3");
+    QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
+    QCOMPARE(msg->toolTip(), msg->text());   // read whole where the line cuts it
+    QTest::qWait(400);
+    QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
+    QM_TYPE(w, "E_issue", "between 3 and 4");
+    QTRY_COMPARE(msg->text(), "1 article matches");
+
+    // Leaving the criteria stops the count: the result's message is not overwritten.
+    QM_TYPE(w, "M_title", "");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QVERIFY(msg->isHidden());
+    QTest::qWait(400);
+    QVERIFY(msg->isHidden());
+    // Counting never logs.
+    QCOMPARE(logLines().size(), 3);
+}
+
+void TestQueryWindow::liveCountFailsQuietly()
+{
+    auto* msg = c<QLineEdit>("E_messages");
+    QM_CLICK(w, "Btn_EntQry");
+    QTRY_COMPARE(msg->text(), "6 articles match");
+
+    // Another program holds the database: no count, and no error.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    QM_TYPE(w, "E_volume", "2");
+    QTRY_VERIFY(msg->isHidden());
+    QVERIFY(m_dialogs->errors.isEmpty() && m_dialogs->messages.isEmpty());
+    QCOMPARE(sqlite3_exec(other, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    QM_TYPE(w, "E_volume", "1");
+    QTRY_COMPARE(msg->text(), "3 articles match");
+
+    // A missing database (a later start in another folder): no count either.
+    const QString elsewhere = m_dir->path() + "/elsewhere";
+    QVERIFY(QDir().mkdir(elsewhere));
+    QDir::setCurrent(elsewhere);
+    QM_TYPE(w, "E_volume", "2");
+    QTRY_VERIFY(msg->isHidden());
+    QVERIFY(!QFile::exists(elsewhere + "/QM_idx.db"));   // never created
+    QDir::setCurrent(m_dir->path());
+    QVERIFY(m_dialogs->errors.isEmpty() && m_dialogs->messages.isEmpty());
+}
+
+void TestQueryWindow::memoTabs()
+{
+    QM_CLICK(w, "Btn_EntQry");
+    auto* title = c<QPlainTextEdit>("M_title");
+    title->setFocus();
+    QVERIFY(title->hasFocus());
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(title->toPlainText(), "");
+    QCOMPARE(c<QPlainTextEdit>("M_notes")->toPlainText(), "");
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Tab);
+    QVERIFY(c<QPlainTextEdit>("M_notes")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(title->hasFocus());
+    // Ctrl+Tab types a tab where one is wanted.
+    QTest::keyClicks(title, "a");
+    QTest::keyClick(title, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(title, "b");
+    QCOMPARE(title->toPlainText(), "a\tb");
+    QVERIFY(title->hasFocus());
+
+    // Tab walks the whole one-article form, its memos included, typing nothing.
+    QM_TYPE(w, "M_title", "");
+    QM_CLICK(w, "Btn_ExecQry");
+    const auto& rows = w->fieldRows();
+    rows[0].data->setFocus();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows[i].data);
+    }
+    QCOMPARE(c<QPlainTextEdit>("DBM_title")->toPlainText(), "The golden nib");
+    QCOMPARE(c<QPlainTextEdit>("DBM_periodicity")->toPlainText(), "monthly");
+}
+
+void TestQueryWindow::formKeys()
+{
+    auto* title = c<QPlainTextEdit>("DBM_title");
+    auto* volume = c<QLineEdit>("DBE_volume");
+    volume->setFocus();
+    QTest::keyClick(volume, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(title->toPlainText(), "My grandfather's inkwell");
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(c<QLineEdit>("DBE_page")->text(), "12");
+    QCOMPARE(title->toPlainText(), "Iron gall ink: 100% safe?");
+    QTest::keyClick(title, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(title->toPlainText(), "Steam-bent quills");
+    QTest::keyClick(volume, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(title->toPlainText(), "The golden nib");
+
+
+    // Enter in a one-line criterion runs the query.
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "2");
+    QTest::keyClick(c<QLineEdit>("E_volume"), Qt::Key_Return);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QVERIFY(c<QWidget>("E_volume")->isHidden());
+    QCOMPARE(logLines().size(), 3);
+}
+
+void TestQueryWindow::escapeLeavesCriteria()
+{
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "2");
+    QM_CLICK(w, "Btn_ExecQry");
+
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "1");
+    QTest::keyClick(c<QLineEdit>("E_volume"), Qt::Key_Escape);
+    // Back to the same results, nothing run or logged; ExecQry runs them again.
+    QVERIFY(c<QWidget>("E_volume")->isHidden() && !c<QWidget>("DBE_volume")->isHidden());
+    QVERIFY(w->Sqlite3DS_v_qm_idx->active());
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(c<QLineEdit>("DBE_volume")->text(), "2");
+    QVERIFY(btn("Btn_Browse")->isEnabled());
+    QVERIFY(c<QWidget>("E_messages")->isHidden());
+    QCOMPARE(logLines().size(), 3);
+    QCOMPARE(c<QLineEdit>("E_volume")->text(), "2");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(logLines().size(), 6);
+    QCOMPARE(logLines()[5], "Select * from v_qm_idx where 1 = 1 AND volume = '2'");
+
+    // From the first view: its rows and message come back.
+    QM_CLICK(w, "Btn_Close");
+    w->showWindow();
+    QM_CLICK(w, "Btn_EntQry");
+    QTest::keyClick(c<QLineEdit>("E_year"), Qt::Key_Escape);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), kFirstRows);
+    QVERIFY(!c<QWidget>("E_messages")->isHidden());
+    // Escape in the results does nothing.
+    QTest::keyClick(c<QLineEdit>("DBE_volume"), Qt::Key_Escape);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
 }
 
 QTEST_MAIN(TestQueryWindow)

@@ -1,0 +1,323 @@
+// The query window's helps to searching: accents and case ignored on request,
+// the recent queries, the live count while criteria are typed, and its keys.
+#include "tv_qm_idx_query_g.h"
+#include "db/databaseerror.h"
+#include "db/dbpath.h"
+#include "db/recordset.h"
+#include "db/textfold.h"
+#include "query/criteriaquery.h"
+#include "query/livecount.h"
+#include "query/recentqueries.h"
+#include "widgets/appglobals.h"
+#include "widgets/controlfactory.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/dialogs.h"
+#include "widgets/fontsettings.h"
+#include "widgets/guardedconnect.h"
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kIgnoreAccentsKey = QStringLiteral("QueryWindow/IgnoreAccents");
+
+void registerFold(sqlite3* db)
+{
+    if (qm::registerFoldFunction(db) != SQLITE_OK)
+        throw qm::Error(QStringLiteral("The comparison without accents and case could not be prepared: %1")
+                            .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+void setCriterionText(QWidget* w, const QString& text)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else
+        static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+}
+
+QString criterionTextOf(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    return static_cast<const QPlainTextEdit*>(w)->toPlainText();
+}
+
+bool ctrlOnly(const QKeyEvent* k) { return (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier; }
+
+} // namespace
+
+void Tv_qm_idx_query_g::addExtraPopupItems()
+{
+    MI_IgnoreAccents = qm::named(PM_Query_G->addAction(QStringLiteral("Ignore accents and case")), "MI_IgnoreAccents");
+    MI_IgnoreAccents->setCheckable(true);
+    MI_IgnoreAccents->setToolTip(QStringLiteral(
+        "Text criteria also find words written with other accents or letter case (muller finds Müller)."));
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    MI_IgnoreAccents->setChecked(settings.value(kIgnoreAccentsKey).toString() == QLatin1String("true"));
+
+    MI_RecentQueries = qm::named(PM_Query_G->addMenu(QStringLiteral("Recent queries")), "MI_RecentQueries");
+    MI_RecentQueries->menuAction()->setObjectName(QStringLiteral("MI_RecentQueries"));
+    MI_RecentQueries->setToolTipsVisible(true);
+    fillRecentQueries();
+}
+
+void Tv_qm_idx_query_g::wireExtras()
+{
+    // Folded "contains" criteria call an SQL function of this program.
+    Sqlite3DS_v_qm_idx->initConnection = registerFold;
+    Sqlite3DS_v_qm_idx_count->initConnection = registerFold;
+
+    qm::connectGuarded(MI_IgnoreAccents, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_IgnoreAccentsClick);
+
+    m_liveCount = new qm::LiveCount(this);
+    qm::connectGuarded(m_liveCount, &qm::LiveCount::counted, this, [this](qint64 matches) {
+        if (entering())
+            showLiveMessage(qm::LiveCount::matchesText(matches));
+    });
+    // No count is all a failed count shows.
+    qm::connectGuarded(m_liveCount, &qm::LiveCount::failed, this, [this] {
+        if (entering())
+            E_messages->hide();
+    });
+
+    for (const FieldRow& r : m_rows) {
+        if (auto* e = qobject_cast<QLineEdit*>(r.criteria)) {
+            qm::connectGuarded(e, &QLineEdit::textChanged, this, [this] { criteriaEdited(); });
+            qm::connectGuarded(e, &QLineEdit::returnPressed, this, &Tv_qm_idx_query_g::Btn_ExecQryClick);
+        } else {
+            auto* m = static_cast<QPlainTextEdit*>(r.criteria);
+            qm::connectGuarded(m, &QPlainTextEdit::textChanged, this, [this] { criteriaEdited(); });
+        }
+    }
+
+    // A message longer than the line can be read whole in its tip.
+    qm::connectGuarded(E_messages, &QLineEdit::textChanged, this,
+                       [this](const QString& text) { E_messages->setToolTip(text); });
+
+    // The window's own controls; its popup menus keep their keys (Escape closes them).
+    client()->installEventFilter(this);
+    for (QWidget* w : client()->findChildren<QWidget*>())
+        if (!w->isWindow())
+            w->installEventFilter(this);
+}
+
+bool Tv_qm_idx_query_g::ignoreAccents() const
+{
+    return MI_IgnoreAccents->isChecked();
+}
+
+bool Tv_qm_idx_query_g::orInForce() const
+{
+    return Qry_Operator->text() == qm::popupSwitchToAnd();
+}
+
+bool Tv_qm_idx_query_g::entering() const
+{
+    return !E_volume->isHidden();
+}
+
+qm::CriteriaQuery Tv_qm_idx_query_g::criteriaAsTyped() const
+{
+    qm::CriteriaTexts texts = criteriaTexts();
+    texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText;
+    return qm::buildCriteriaQuery(QryOperator, Qry_Operator->text(), texts, ignoreAccents());
+}
+
+bool Tv_qm_idx_query_g::refuseMalformed()
+{
+    const qm::CriteriaQuery q = criteriaAsTyped();
+    if (q.ok())
+        return false;
+    // The Issue text is rewritten as every execution rewrites it.
+    Parse_num_field();
+    qm::dialogs().message(this, q.message);
+    if (entering()) {
+        showLiveMessage(q.message);
+        m_rows[q.invalidCriterion].criteria->setFocus();
+    }
+    return true;
+}
+
+void Tv_qm_idx_query_g::rememberQuery(const qm::CriteriaTexts& texts)
+{
+    // The Issue text in one form, whether typed ("7OR8") or as an earlier
+    // execution rewrote it (" 7 or 8 "), so that one query is listed once.
+    qm::RecentQuery query{texts, orInForce()};
+    query.texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText.simplified();
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    const bool saved = qm::RecentQueries::remember(settings, query);
+    fillRecentQueries();
+    // Said once: the queries still run, only the list is not kept.
+    if (!saved && !m_recentSaveReported) {
+        m_recentSaveReported = true;
+        throw qm::FileError(settings.fileName(), QStringLiteral("the recent queries could not be saved"));
+    }
+}
+
+void Tv_qm_idx_query_g::fillRecentQueries()
+{
+    MI_RecentQueries->clear();
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    const QList<qm::RecentQuery> list = qm::RecentQueries::load(settings);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qm::RecentQuery q = list.at(i);
+        QString caption = q.description();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = MI_RecentQueries->addAction(caption);
+        a->setObjectName(QStringLiteral("MI_RecentQuery%1").arg(i + 1));
+        qm::connectGuarded(a, &QAction::triggered, this, [this, q] { MI_RecentQueryClick(q); });
+    }
+    MI_RecentQueries->menuAction()->setEnabled(!list.isEmpty());
+}
+
+void Tv_qm_idx_query_g::MI_IgnoreAccentsClick()
+{
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(kIgnoreAccentsKey, MI_IgnoreAccents->isChecked());
+    settings.sync();
+    criteriaEdited();
+    if (settings.status() != QSettings::NoError)
+        throw qm::FileError(settings.fileName(), QStringLiteral("the option could not be saved in the settings file"));
+}
+
+void Tv_qm_idx_query_g::MI_RecentQueryClick(const qm::RecentQuery& query)
+{
+    if (busy())
+        return;
+    if (!DBG_manyrows->isHidden())
+        MI_CloseOnclick();   // criteria are typed in the one-article form
+    Btn_EntQryClick();
+    if (!entering())
+        return;
+    QWidget* first = nullptr;
+    for (int i = 0; i < qm::CriterionCount; ++i) {
+        setCriterionText(m_rows[i].criteria, query.texts[i]);
+        if (!first && !query.texts[i].isEmpty())
+            first = m_rows[i].criteria;
+    }
+    if (query.orInForce != orInForce())
+        toggleOperator();
+    if (first)
+        first->setFocus();
+    criteriaEdited();
+}
+
+void Tv_qm_idx_query_g::LeaveCriteria()
+{
+    if (busy() || !entering())
+        return;
+    m_liveCount->cancel();
+    // Hidden first, so that restoring the texts asks for no count.
+    for (int i = 0; i < qm::CriterionCount; ++i) {
+        const FieldRow& r = m_rows[i];
+        r.data->show();
+        r.criteria->hide();
+        if (m_beforeEntry.valid)
+            setCriterionText(r.criteria, m_beforeEntry.texts[i]);
+    }
+    E_messages->hide();
+    if (!Sqlite3DS_v_qm_idx->active())
+        Sqlite3DS_v_qm_idx->open();
+    if (!Sqlite3DS_v_qm_idx_count->active())
+        Sqlite3DS_v_qm_idx_count->open();
+    if (m_beforeEntry.valid) {
+        E_messages->setGeometry(m_beforeEntry.messageGeometry);
+        E_messages->setText(m_beforeEntry.message);
+        E_messages->setVisible(m_beforeEntry.messageShown);
+        Btn_Browse->setEnabled(m_beforeEntry.browseEnabled);
+    } else {
+        Btn_Browse->setEnabled(true);
+    }
+    m_beforeEntry = {};
+}
+
+void Tv_qm_idx_query_g::criteriaEdited()
+{
+    if (busy() || !entering())
+        return;
+    requestLiveCount();
+}
+
+void Tv_qm_idx_query_g::requestLiveCount()
+{
+    const qm::CriteriaQuery q = criteriaAsTyped();
+    if (!q.ok()) {
+        m_liveCount->cancel();
+        showLiveMessage(q.message);
+        return;
+    }
+    m_liveCount->setDatabasePath(qm::databasePath());
+    m_liveCount->request(q.query.boundCountStatement, q.query.params);
+}
+
+void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
+{
+    E_messages->setGeometry(13, 575, client()->width() - 26, E_messages->height());
+    E_messages->setText(text);
+    E_messages->setCursorPosition(0);
+    E_messages->show();
+}
+
+void Tv_qm_idx_query_g::stepRecord(int key)
+{
+    using N = qm::DBNavigator;
+    switch (key) {
+    case Qt::Key_PageDown: DBN_qm_idx_query->click(N::Next); break;
+    case Qt::Key_PageUp: DBN_qm_idx_query->click(N::Prior); break;
+    case Qt::Key_Home: DBN_qm_idx_query->click(N::First); break;
+    case Qt::Key_End: DBN_qm_idx_query->click(N::Last); break;
+    default: break;
+    }
+}
+
+// Whether a key means something to the window (false leaves it to the control
+// that has it); on its press (press) the window does it.
+bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool press)
+{
+    const int k = key->key();
+    const bool stepKey = k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Home || k == Qt::Key_End;
+    // The one-row form with results: Ctrl+PageDown... step as the navigator does.
+    if (stepKey && ctrlOnly(key) && DBG_manyrows->isHidden() && !entering() && Sqlite3DS_v_qm_idx->active()) {
+        if (press)
+            stepRecord(k);
+        return true;
+    }
+    if (k == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && entering()) {
+        if (press)
+            qm::guard([this] { LeaveCriteria(); });
+        return true;
+    }
+    // Tab leaves a memo; Ctrl+Tab types the tab character that some notes want.
+    // The frame takes Ctrl+Tab's key press to switch windows, so the tab is
+    // typed when the key is claimed, and a press that still arrives is dropped.
+    auto* memo = qobject_cast<QPlainTextEdit*>(target);
+    if (k == Qt::Key_Tab && ctrlOnly(key) && memo && !memo->isReadOnly()) {
+        if (!press)
+            memo->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+    return false;
+}
+
+bool Tv_qm_idx_query_g::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress) && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool press = t == QEvent::KeyPress;
+        if (handleKey(static_cast<QWidget*>(watched), key, press)) {
+            // Claimed before any shortcut or the control's own meaning of the key.
+            event->accept();
+            return true;
+        }
+    }
+    return qm::FormWindow::eventFilter(watched, event);
+}
