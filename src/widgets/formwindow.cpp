@@ -80,7 +80,8 @@ void FormWindow::closeEvent(QCloseEvent* event)
 bool FormWindow::event(QEvent* event)
 {
     // The frame shapes and elides its caption at every polish and layout, hidden or
-    // not (a tenth of start-up for the hidden windows): it gets the caption when shown.
+    // not, which start-up pays for every hidden window (app.startup_ratio): it gets
+    // the caption when shown.
     // windowTitle() is the caption throughout.
     if (event->type() == QEvent::WindowTitleChange && !isVisible()) {
         m_captionPending = true;
