@@ -76,8 +76,8 @@ void copyPages(const QString& source, const QString& part, const QString& copy)
         throw FileError(source, QStringLiteral("cannot be backed up: not enough memory"));
     rc = sqlite3_deserialize(image.handle, "main", buffer, 0, room,
                              SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE);
-    // Pages straight into the image rather than through a large page cache: a
-    // third less time on the 180,000-article database.
+    // Pages straight into the image rather than through a large page cache
+    // (import.backup_ratio).
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(image.handle, "pragma cache_size=16; pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(image.handle, "main", from.handle, "main") : nullptr;
