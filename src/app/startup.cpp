@@ -59,6 +59,10 @@ public:
         return m_inner.question(parent, text, buttons);
     }
     QString openFile(QWidget* parent) override { return m_inner.openFile(parent); }
+    SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) override
+    {
+        return m_inner.saveFile(parent, caption, filters);
+    }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override
     {
         return m_inner.chooseFont(parent, initial);

@@ -104,8 +104,8 @@ void Tv_qm_idx_query_g::createControls()
     MI_Close = qm::named(PM_Query_G->addAction(kMenuBrowse), "MI_Close");
     Qry_Operator = qm::named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
-    addResultItems();
     addExtraPopupItems();
+    addResultItems();
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     qm::connectGuarded(c, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { PM_Query_G->popup(client()->mapToGlobal(pos)); });

@@ -43,13 +43,6 @@ void setCriterionText(QWidget* w, const QString& text)
         static_cast<QPlainTextEdit*>(w)->setPlainText(text);
 }
 
-QString criterionTextOf(const QWidget* w)
-{
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text();
-    return static_cast<const QPlainTextEdit*>(w)->toPlainText();
-}
-
 bool ctrlOnly(const QKeyEvent* k) { return (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier; }
 
 } // namespace

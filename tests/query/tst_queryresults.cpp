@@ -308,7 +308,8 @@ void TestQueryResults::popupInGridAndForm()
     QStringList items;
     for (const QAction* a : w->PM_Query_G->actions())
         items << a->objectName();
-    QCOMPARE(items, (QStringList{"MI_Close", "Qry_Operator", "MI_ExportMatches", "MI_PrintMatches", "MI_CopyReference"}));
+    QCOMPARE(items, (QStringList{"MI_Close", "Qry_Operator", "MI_IgnoreAccents", "MI_RecentQueries", "MI_ExportMatches",
+                                  "MI_PrintMatches", "MI_CopyReference"}));
 
     const auto popupOver = [this](QWidget* target) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));

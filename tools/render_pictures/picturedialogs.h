@@ -16,6 +16,11 @@ public:
     void message(QWidget*, const QString& text) override;
     QMessageBox::StandardButton question(QWidget*, const QString& text, QMessageBox::StandardButtons buttons) override;
     QString openFile(QWidget*) override { return m_workbook; }
+    qm::SaveFileAnswer saveFile(QWidget*, const QString& caption, const QString&) override
+    {
+        unexpected << QStringLiteral("save dialog: ") + caption;
+        return {};
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override;
     bool openUrl(const QUrl& url) override;
 
