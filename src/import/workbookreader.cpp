@@ -1,5 +1,6 @@
 #include "workbookreader.h"
 #include "db/databaseerror.h"
+#include "import/xlsreader/exitcodes.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,10 +26,9 @@ namespace {
 constexpr char kReaderName[] = "qm_xlsreader";
 constexpr qint64 kMiB = qint64(1) << 20;
 
-// Limits for one reading, from the workbook's size. A sound workbook of 65,535
-// rows (about 12 MiB) takes some 60 MiB and a fraction of a second; date cells cost
-// the reader about 35 microseconds each, hence the CPU allowance per MiB. The
-// memory floor admits a sheet that uses its whole 65,536 x 256 grid.
+// Limits for one reading, from the workbook's size: far above what a sound
+// workbook needs (import.convert_ratio guards the time of a 65,535-row one), so
+// that only a reader gone wrong meets them.
 struct Limits {
     rlim_t addressSpace;
     rlim_t cpuSeconds;
@@ -63,6 +63,8 @@ void checkWorkbookFile(const QString& workbook, qint64* size)
         throw FileError(workbook, QStringLiteral("the file is larger than %1 MiB, too large for a workbook of articles")
                                       .arg(kMaxWorkbookBytes / kMiB));
     const QByteArray head = f.read(8);
+    if (head.size() < 8 && f.error() != QFileDevice::NoError)
+        throw FileError(workbook, QStringLiteral("the file cannot be read: %1").arg(f.errorString()));
     if (head.startsWith("PK\x03\x04"))
         throw FileError(workbook, QStringLiteral("not an Excel 97-2003 workbook: it is a newer zipped workbook "
                                                  "(save it as \"Excel 97-2003 Workbook\" first)"));
@@ -71,9 +73,6 @@ void checkWorkbookFile(const QString& workbook, qint64* size)
     if (head != compoundDocument || *size < 512)
         throw FileError(workbook, QStringLiteral("not an Excel 97-2003 workbook"));
 }
-
-// The reader's exit code for a failed write of the text file.
-constexpr int kWriteFailed = 7;
 
 struct Failure {
     QString reason;
@@ -90,9 +89,25 @@ struct Fd {
     }
 };
 
-Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
+// The reader, started on the workbook with its standard output on the text file
+// and its standard error on a pipe.
+struct ReaderProcess {
+    pid_t pid = -1;
+    Fd errors;
+};
+
+// The texts as a null-terminated array, as exec takes its arguments.
+std::vector<char*> pointersTo(const QList<QByteArray>& texts)
 {
-    const Limits limits = limitsFor(size);
+    std::vector<char*> p;
+    for (const QByteArray& t : texts)
+        p.push_back(const_cast<char*>(t.constData()));
+    p.push_back(nullptr);
+    return p;
+}
+
+void spawnReader(const QString& workbook, const QString& textFile, const Limits& limits, ReaderProcess& reader)
+{
     const QByteArray program = QFile::encodeName(workbookReaderPath());
     // The reader puts itself under these limits before it opens the workbook.
     const QList<QByteArray> args = {program,
@@ -101,28 +116,21 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
                                     QByteArray::number(qulonglong(limits.addressSpace)),
                                     QByteArray::number(qulonglong(limits.cpuSeconds)),
                                     QByteArray::number(qulonglong(limits.outputBytes))};
-    std::vector<char*> argv;
-    for (const QByteArray& a : args)
-        argv.push_back(const_cast<char*>(a.constData()));
-    argv.push_back(nullptr);
-
+    std::vector<char*> argv = pointersTo(args);
     // The reader allocates tens of MiB at once in a fresh process: large pages and
-    // a heap that grows in large steps spare it most page faults (about half its
-    // time otherwise). A C library without these tunables ignores them.
+    // a heap that grows in large steps spare it most page faults (7,300 of 7,700
+    // on the benchmark's workbook). A C library without these tunables ignores them.
     QList<QByteArray> environment;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
             environment << QByteArray(*e);
     environment << QByteArray("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864");
-    std::vector<char*> envp;
-    for (const QByteArray& e : environment)
-        envp.push_back(const_cast<char*>(e.constData()));
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointersTo(environment);
 
     int errPipe[2];
     if (::pipe2(errPipe, O_CLOEXEC) != 0)
         throw Error(QStringLiteral("The workbook reader cannot be started: %1").arg(qt_error_string(errno)));
-    Fd errRead{errPipe[0]};
+    reader.errors.fd = errPipe[0];
     Fd errWrite{errPipe[1]};
 
     posix_spawn_file_actions_t actions;
@@ -139,17 +147,18 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    const int rc = posix_spawn(&reader.pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
         throw Error(QStringLiteral("The workbook reader %1 cannot be started: %2")
                         .arg(QFile::decodeName(program), qt_error_string(rc)));
-    ::close(errWrite.fd);
-    errWrite.fd = -1;
+}
 
-    // Its messages, until it ends or the time is up.
+// Collects the reader's messages until it ends or its time is up (then ends it),
+// and turns how it ended into a failure (none when it succeeded).
+Failure awaitReader(ReaderProcess& reader, const Limits& limits)
+{
     QByteArray err;
     QElapsedTimer clock;
     clock.start();
@@ -160,7 +169,7 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
             timedOut = true;
             break;
         }
-        pollfd p{errRead.fd, POLLIN, 0};
+        pollfd p{reader.errors.fd, POLLIN, 0};
         const int n = ::poll(&p, 1, int(left));
         if (n < 0 && errno == EINTR)
             continue;
@@ -169,7 +178,7 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
             break;
         }
         char buf[1024];
-        const ssize_t got = ::read(errRead.fd, buf, sizeof buf);
+        const ssize_t got = ::read(reader.errors.fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -180,9 +189,9 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
     int status = 0;
     for (;;) {
         if (timedOut)
-            ::kill(pid, SIGKILL);
-        const pid_t w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
-        if (w == pid)
+            ::kill(reader.pid, SIGKILL);
+        const pid_t w = ::waitpid(reader.pid, &status, timedOut ? 0 : WNOHANG);
+        if (w == reader.pid)
             break;
         if (w < 0 && errno != EINTR)
             return {QStringLiteral("cannot be read: the reader's end was lost (%1)").arg(qt_error_string(errno))};
@@ -193,20 +202,28 @@ Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
                 ::usleep(2000);
         }
     }
-    if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU)))
-        return {QStringLiteral("took too long to read: the workbook is damaged or not an Excel 97-2003 workbook")};
+    if (timedOut)
+        return {QStringLiteral("took longer than %1 s to read").arg(limits.wallMs / 1000)};
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU))
+        return {QStringLiteral("took longer than %1 s of processor time to read").arg(limits.cpuSeconds)};
     if (WIFSIGNALED(status))
-        return {QStringLiteral("cannot be read: the workbook is damaged or not an Excel 97-2003 workbook "
-                               "(the reader stopped on it with signal %1)")
-                    .arg(WTERMSIG(status))};
+        return {QStringLiteral("cannot be read: the workbook reader failed on it (signal %1)").arg(WTERMSIG(status))};
     const int code = WEXITSTATUS(status);
-    if (code != 0) {
+    if (code != xlsreader::Ok) {
         const QString reason = QString::fromUtf8(err.left(1000)).trimmed();
         if (reason.isEmpty())
             return {QStringLiteral("cannot be read (reader exit code %1)").arg(code)};
-        return {reason, code == kWriteFailed};
+        return {reason, code == xlsreader::WriteFailed};
     }
     return {};
+}
+
+Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
+{
+    const Limits limits = limitsFor(size);
+    ReaderProcess reader;
+    spawnReader(workbook, textFile, limits, reader);
+    return awaitReader(reader, limits);
 }
 
 } // namespace

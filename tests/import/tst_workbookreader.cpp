@@ -2,6 +2,7 @@
 // edge cases of a real workbook, and the files that must be refused.
 #include "db/databaseerror.h"
 #include "import/workbookreader.h"
+#include "sharedstrings.h"
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -110,6 +111,53 @@ private slots:
         QCOMPARE(all.at(line), expected);
     }
 
+    // The shared-string table read over its continuation records: the characters
+    // of a string go on after a flags byte that may switch between 8 and 16 bits,
+    // while headers and formatting runs go on without one.
+    void sharedStringsOverContinuations_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("records");   // SST body, then CONTINUE bodies
+        QTest::addColumn<QStringList>("strings");
+        const QByteArray head2 = QByteArray::fromHex("0200000002000000");   // 2 strings
+        const QByteArray head1 = QByteArray::fromHex("0100000001000000");
+        QTest::newRow("8-bit text split")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("050000") + "Hel", QByteArray::fromHex("00") + "lo"
+                                                                                   + QByteArray::fromHex("010000") + "z"}
+            << QStringList{"Hello", "z"};
+        QTest::newRow("8-bit then 16-bit")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("040000") + "ab", QByteArray::fromHex("01160416 04")}
+            << QStringList{QString::fromUtf8("ab\xD0\x96\xD0\x96")};
+        QTest::newRow("16-bit then 8-bit over two continuations")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("05000116 04"), QByteArray::fromHex("00") + "cd",
+                                 QByteArray::fromHex("00e9") + "f"}
+            << QStringList{QString::fromUtf8("\xD0\x96" "cd\xC3\xA9" "f")};
+        QTest::newRow("header and formatting runs split")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("02"), QByteArray::fromHex("0008 0100") + "xy" + QByteArray::fromHex("0000"),
+                                 QByteArray::fromHex("0000") + QByteArray::fromHex("010000") + "z"}
+            << QStringList{"xy", "z"};
+        QTest::newRow("characters start in the next record")
+            << QList<QByteArray>{head1 + QByteArray::fromHex("030000"), QByteArray::fromHex("00") + "abc"}
+            << QStringList{"abc"};
+        QTest::newRow("cut short: whole strings kept")
+            << QList<QByteArray>{head2 + QByteArray::fromHex("010000") + "a" + QByteArray::fromHex("090000") + "bc"}
+            << QStringList{"a"};
+    }
+    void sharedStringsOverContinuations()
+    {
+        QFETCH(QList<QByteArray>, records);
+        QFETCH(QStringList, strings);
+        xlsreader::ContinuedText table;
+        for (const QByteArray& r : records)
+            table.add(reinterpret_cast<const unsigned char*>(r.constData()), std::size_t(r.size()));
+        xlsreader::TextArena arena;
+        xlsreader::SharedStrings sst;
+        sst.read(table, arena);
+        QStringList got;
+        for (std::size_t i = 0; i < sst.size(); ++i)
+            got << QString::fromUtf8(arena.at(sst.at(i)));
+        QCOMPARE(got, strings);
+    }
+
     void decimalSeparatorFollowsLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -133,6 +181,16 @@ private slots:
             << QByteArray("Line|Volume|Issue|Page|\"\"|\"Title\"|Part|\"Author\"|\"\"" "\r\n"
                           "1|1|300|3|\"c\"|\"t\"||\"a\"|\"n\"" "\r\n");
         QTest::newRow("1904 date system") << "dates-1904.xls" << titles + "1|366|1462.5||\"\"|\"\"||\"\"|\"\"" "\r\n";
+        // A Latin-1 text continued over two records of the shared-string table.
+        const QByteArray latin1 = QString::fromUtf8("Plume d'oie, encre \xC3\xA0 l'\xC3\xA9" "corce: \xC3\xBC" "ber \xC3\xB1"
+                                                    "and\xC3\xBA \xC3\x86" "gir \xC3\x98" "re. ")
+                                      .repeated(400)
+                                      .left(20000)
+                                      .toUtf8();
+        QTest::newRow("long Latin-1 text") << "long-latin1.xls"
+                                           << titles + "1|43|259|1|\"Long\"|\"" + latin1 + "\"||\"Tavin Orr\"|\"\"" "\r\n";
+        QTest::newRow("dates near the largest serial numbers")
+            << "dates-extreme.xls" << titles + "1|2147483647|2147483646.75|2958465|\"4294967296.5\"|\"\"||\"\"|\"\"" "\r\n";
     }
     void wholeFiles()
     {
@@ -150,6 +208,11 @@ private slots:
         QTest::newRow("text file") << fixture("text.xls") << "not an Excel 97-2003 workbook";
         QTest::newRow("Excel 5.0/95, no handle") << fixture("biff5.xls") << "not an Excel 97-2003 workbook";
         QTest::newRow("Excel 5.0/95") << fixture("biff5-titles.xls") << "older Excel format (BIFF5)";
+        QTest::newRow("encrypted") << fixture("encrypted.xls") << "the workbook is encrypted";
+        QTest::newRow("shared string missing")
+            << fixture("bad-string-index.xls")
+            << "damaged at record LABELSST (0x00FD) at byte 1312 of the workbook stream: it refers to shared string "
+               "4660, but the shared-string table holds 8";
         QTest::newRow("missing file") << fixture("no-such-book.xls") << "does not exist";
         QTest::newRow("a folder") << QStringLiteral(QM_TEST_FIXTURES "/xls") << "not a file";
     }
@@ -160,6 +223,20 @@ private slots:
         const QString error = conversionError(workbook);
         QVERIFY2(error.startsWith(workbook + QStringLiteral(": ")), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(readAll(m_out), QByteArray());
+    }
+
+    void tooLarge()
+    {
+        const QString book = m_dir.filePath(QStringLiteral("huge.xls"));
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+        QVERIFY(f.resize(qm::kMaxWorkbookBytes + 1));   // sparse: no disk space taken
+        f.close();
+        const QString error = conversionError(book);
+        QVERIFY2(error.startsWith(book + QStringLiteral(": ")) && error.contains(QStringLiteral("too large")),
+                 qPrintable(error));
         QCOMPARE(readAll(m_out), QByteArray());
     }
 
@@ -177,29 +254,35 @@ private slots:
         QVERIFY2(error.startsWith(m_dir.path() + QStringLiteral(": cannot be written")), qPrintable(error));
     }
 
-    // Damaged workbooks that upset the spreadsheet library inside a process: the
-    // helper's limits turn each into an error naming the file.
+    // Damaged workbooks that upset a spreadsheet library: each is refused with an
+    // error naming the file and its real cause.
     void hostile_data()
     {
         QTest::addColumn<QString>("workbook");
-        for (const char* name : {"over-read.xls", "endless-loop.xls", "huge-peak.xls", "big-leak.xls", "extreme-dates.xls"})
-            QTest::newRow(name) << fixture(QStringLiteral("hostile/") + QLatin1String(name));
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("over-read") << "over-read.xls" << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("endless loop") << "endless-loop.xls" << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("huge peak") << "huge-peak.xls" << "not an Excel 97-2003 workbook";
+        QTest::newRow("big leak") << "big-leak.xls" << "not an Excel 97-2003 workbook";
     }
     void hostile()
     {
         QFETCH(QString, workbook);
+        QFETCH(QString, reason);
+        workbook = fixture(QStringLiteral("hostile/") + workbook);
         const QString error = conversionError(workbook);
-        // The extreme dates are a sound workbook that takes the library seconds of CPU
-        // per cell; a machine fast enough to read it within the limit must give the
-        // two serial numbers exactly.
-        if (error.isEmpty() && workbook.endsWith(QStringLiteral("extreme-dates.xls"))) {
-            const QList<QByteArray> lines = linesOf(readAll(m_out));
-            QCOMPARE(lines.size(), 2);
-            QVERIFY2(lines.at(0).startsWith("Line|"), lines.at(0).constData());
-            return;
-        }
         QVERIFY2(error.startsWith(workbook + QStringLiteral(": ")), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(readAll(m_out), QByteArray());
+    }
+
+    // A sound workbook whose two date cells took the spreadsheet library seconds of
+    // processor time each.
+    void extremeDates()
+    {
+        qm::convertWorkbook(fixture(QStringLiteral("hostile/extreme-dates.xls")), m_out);
+        const QList<QByteArray> lines = linesOf(readAll(m_out));
+        QCOMPARE(lines, QList<QByteArray>({"Line|2147483647|||\"\"|\"\"||\"\"|\"\"", "1|2000000000.5|||\"\"|\"\"||\"\"|\"\""}));
     }
 
     // Truncated copies and copies with flipped bytes: each converts or is refused

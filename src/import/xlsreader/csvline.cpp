@@ -1,6 +1,6 @@
 #include "csvline.h"
+#include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +10,13 @@ std::string formatNumber(double value, const std::string& decimalSeparator)
 {
     if (value == 0)
         return "0"; // also -0
+    // Whole numbers of up to 15 digits, most cells, print the same without the
+    // cost of the floating-point formatter.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        return std::string(digits, end);
+    }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", value); // the helper runs in the C locale: '.'
     std::string s(buf);
@@ -17,76 +24,6 @@ std::string formatNumber(double value, const std::string& decimalSeparator)
     if (dot != std::string::npos)
         s.replace(dot, 1, decimalSeparator);
     return s;
-}
-
-namespace {
-
-// Reads exactly `digits` digits (or, with digits == 0, one or more) at p.
-bool readNumber(const char*& p, int digits, std::int64_t* out)
-{
-    std::int64_t v = 0;
-    int n = 0;
-    while (*p >= '0' && *p <= '9' && (digits == 0 || n < digits)) {
-        if (n >= 12)
-            return false;
-        v = v * 10 + (*p - '0');
-        ++p;
-        ++n;
-    }
-    *out = v;
-    return n > 0 && (digits == 0 || n == digits);
-}
-
-bool readTime(const char*& p, double* seconds)
-{
-    std::int64_t h, m, s;
-    if (!readNumber(p, 2, &h) || *p++ != ':' || !readNumber(p, 2, &m) || *p++ != ':' || !readNumber(p, 2, &s))
-        return false;
-    *seconds = double(h * 3600 + m * 60 + s);
-    return true;
-}
-
-// The reader's calendar counts every fourth year as a leap year (1900 and 2100
-// included), so its dates are turned back by the same rule, not the Gregorian one.
-std::int64_t daysSince(std::int64_t baseYear, std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const std::int64_t years = y - baseYear;
-    std::int64_t days = 365 * years + (years + 3) / 4;
-    for (int i = 1; i < m; ++i)
-        days += (i == 2 && y % 4 == 0) ? 29 : monthDays[i - 1];
-    return days + d - 1;
-}
-
-} // namespace
-
-bool dateTextToSerial(const char* text, bool dateMode1904, double* serial)
-{
-    const char* p = text;
-    double seconds = 0;
-    if (std::strlen(text) == 8 && text[2] == ':') {
-        if (!readTime(p, &seconds) || *p)
-            return false;
-        *serial = seconds / 86400.0;
-        return true;
-    }
-    std::int64_t y, m, d;
-    if (!readNumber(p, 0, &y) || *p++ != '-' || !readNumber(p, 2, &m) || *p++ != '-' || !readNumber(p, 2, &d))
-        return false;
-    if (*p == ' ') {
-        ++p;
-        if (!readTime(p, &seconds))
-            return false;
-    }
-    if (*p || m < 1 || m > 12 || d < 1 || d > 31)
-        return false;
-    const std::int64_t baseYear = dateMode1904 ? 1904 : 1900;
-    if (y < baseYear)
-        return false;
-    // 1900 mode: 1900-01-01 is day 1; 1904 mode: 1904-01-01 is day 0.
-    const std::int64_t days = daysSince(baseYear, y, m, d) + (dateMode1904 ? 0 : 1);
-    *serial = double(days) + seconds / 86400.0;
-    return true;
 }
 
 namespace {

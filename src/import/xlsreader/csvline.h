@@ -13,11 +13,6 @@ inline constexpr bool kQuoted[kColumns] = {false, false, false, true, true, fals
 // numbers, decimalSeparator in place of the point.
 std::string formatNumber(double value, const std::string& decimalSeparator);
 
-// The reader gives date cells as texts ("1954-03-12", "1954-03-12 14:30:00",
-// "14:30:00"); this gives back the serial number the cell holds. Returns false
-// when the text has none of those forms.
-bool dateTextToSerial(const char* text, bool dateMode1904, double* serial);
-
 // Builds one line at the end of out: the Line field (0 = the title row, written
 // as "Line"), then the eight cells in column order, then the clean-ups and CR LF.
 class LineBuilder {
