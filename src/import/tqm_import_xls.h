@@ -1,5 +1,6 @@
 #pragma once
 #include "widgets/formwindow.h"
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -13,6 +14,7 @@ class DBGrid;
 class DBNavigator;
 class RecordSet;
 class SdfDataSet;
+class DuplicateMarks;
 }
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -31,6 +33,8 @@ public:
     qm::DBEdit* DBE_qm_last_issue;
     qm::DBEdit* DBE_qm_last_volume;
     QLabel* L_xls_index_rows;
+    QLabel* L_xls_duplicates;   // "N of M rows are already in the index"
+    QLabel* L_qm_odd_issues;    // entries whose issue is not a whole number (hidden when none)
     QLineEdit* E_xls_index_rows;
     qm::DBGrid* DBG_qm_idx_import;
     qm::DBNavigator* DBN_qm_idx_import;
@@ -52,6 +56,13 @@ public:
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
+    // Whether the shown row (a visible row of SdfDS_import) is already in the index.
+    bool isMarkedDuplicate(int row) const;
+    // Stops a run under way at its next committed batch, then calls then (from
+    // the event loop, once the run has ended).
+    void stopThen(std::function<void()> then);
+    // What the last run did, as told to the user when it ended.
+    QString lastSummary() const { return m_summary; }
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
     int eventIntervalMs = 50;
@@ -73,7 +84,15 @@ private:
     void runImport();
     void ensureDuplicateTestIndex();
     void setRunning(bool running);
+    void showOddIssues(const QString& dbFile);
+    void countRowsInIndex(qint64 lastIssue);
+    void recheckShownRows();
+    void recheckRow(int row);
     bool m_running = false;
+    bool m_stopRequested = false;
+    std::function<void()> m_afterStop;
+    QString m_summary;
+    qm::DuplicateMarks* m_marks = nullptr;
 };
 
 extern Tqm_import_XLS* qm_import_XLS;
