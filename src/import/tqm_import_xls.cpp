@@ -16,7 +16,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/placement.h"
+#include <QApplication>
 #include <QEvent>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -156,9 +158,29 @@ void Tqm_import_XLS::closeRecordSets()
     Sqlite3DS_xls_qm_index->close();
 }
 
-void Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
+bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
 {
-    qm::convertWorkbook(ExcelFile, kTextFile);
+    // The reader runs as a process of its own; meanwhile the window repaints and
+    // the dialog's Cancel is heard. The dialog is modal: nothing else can start.
+    QProgressDialog progress(QStringLiteral("Reading the workbook..."), QStringLiteral("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("PD_xls_conversion"));
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    struct Current {
+        QProgressDialog*& slot;
+        Current(QProgressDialog*& s, QProgressDialog* d) : slot(s) { slot = d; }
+        ~Current() { slot = nullptr; }
+    } current(m_conversionProgress, &progress);
+    return qm::convertWorkbook(ExcelFile, kTextFile, [&](qint64 lines) {
+        if (lines > 1)
+            progress.setLabelText(QStringLiteral("Reading the workbook: %1 rows read").arg(lines - 1));
+        progress.setValue(0);   // shows the dialog once the reading has taken a moment
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }
 
 void Tqm_import_XLS::placeAndLayOut()
@@ -223,7 +245,10 @@ void Tqm_import_XLS::FormShow()
         LoadDefaultValues();
         return;
     }
-    Excel2CSV(File2Import);
+    if (!Excel2CSV(File2Import)) {
+        LoadDefaultValues();
+        return;   // cancelled: the records of the last load stay
+    }
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     LoadDefaultValues();

@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 
 namespace qm {
@@ -51,8 +52,12 @@ public:
     qm::DataSource* DS_qm_last_volume;
     qm::RecordSet* Sqlite3DS_xls_qm_index;
 
-    // The first worksheet of the workbook ExcelFile into "fromExcel_QM2CSV.csv".
-    void Excel2CSV(const QString& ExcelFile);
+    // The first worksheet of the workbook ExcelFile into "fromExcel_QM2CSV.csv",
+    // showing the lines read so far in a progress dialog whose Cancel ends the
+    // reader; false when cancelled (the text file is then empty).
+    bool Excel2CSV(const QString& ExcelFile);
+    // The conversion's progress dialog, while a conversion runs (else null).
+    QProgressDialog* conversionProgress() const { return m_conversionProgress; }
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
@@ -90,6 +95,7 @@ private:
     void recheckRow(int row);
     bool m_running = false;
     bool m_stopRequested = false;
+    QProgressDialog* m_conversionProgress = nullptr;
     std::function<void()> m_afterStop;
     QString m_summary;
     qm::DuplicateMarks* m_marks = nullptr;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -223,6 +224,28 @@ private slots:
         QCOMPARE(textFile(), text);
         QCOMPARE(visibleTitles(), before);
         QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));
+    }
+
+    // Cancel in the conversion's progress dialog ends the reader: no error, an
+    // empty text file, the records of the last load.
+    void cancelledConversion()
+    {
+        show(workbook("import-articles.xls"));
+        const QStringList before = visibleTitles();
+        bool cancelled = false;
+        QTimer::singleShot(0, this, [&] {
+            QProgressDialog* progress = m_w->conversionProgress();
+            QVERIFY(progress);
+            QCOMPARE(progress->objectName(), QStringLiteral("PD_xls_conversion"));
+            progress->cancel();
+            cancelled = true;
+        });
+        show(workbook("import-articles.xls"));
+        QVERIFY(cancelled);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(textFile(), QByteArray());
+        QCOMPARE(visibleTitles(), before);
+        QVERIFY(!m_w->conversionProgress());
     }
 
     // A text issue typed in the grid is refused there, and the run refuses it too:
