@@ -5,9 +5,22 @@
 namespace qm {
 namespace {
 
+bool needsEscapes(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return true;
+    return false;
+}
+
 void appendJsonString(QString& out, const QString& text)
 {
     out += QLatin1Char('"');
+    if (!needsEscapes(text)) {   // nearly every value
+        out += text;
+        out += QLatin1Char('"');
+        return;
+    }
     for (const QChar c : text) {
         if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
             out += QLatin1Char('\\');

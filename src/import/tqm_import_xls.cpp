@@ -130,7 +130,15 @@ void Tqm_import_XLS::createControls()
     m_marks = new qm::DuplicateMarks(DBG_qm_idx_import->dataModel(), this);
     DBG_qm_idx_import->setItemDelegate(m_marks);
     // An edited or added row, or rows inserted or deleted in the grid, are checked again.
-    connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] { qm::guard([&] { recheckRow(SdfDS_import->recNo()); }); });
+    connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
+        qm::guard([&] {
+            // A row inserted moves the ones after it: all are checked again.
+            if (SdfDS_import->rowCount() != m_markedRows)
+                recheckShownRows();
+            else
+                recheckRow(SdfDS_import->recNo());
+        });
+    });
     connect(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { qm::guard([&] { recheckShownRows(); }); });
 
     qm::connectGuarded(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
@@ -309,6 +317,7 @@ void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
     for (int r = 0; r < stored; ++r)
         if (shown(*SdfDS_import, r))
             marks.push_back(inIndex[std::size_t(r)]);
+    m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
     DBG_qm_idx_import->viewport()->update();
 }
@@ -327,6 +336,7 @@ void Tqm_import_XLS::recheckShownRows()
             if (r >= 0 && r < int(marks.size()))
                 marks[std::size_t(r)] = true;
     }
+    m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
     DBG_qm_idx_import->viewport()->update();
 }

@@ -61,6 +61,9 @@ public:
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
+    // Counts the loaded rows already in the index into L_xls_duplicates (one
+    // statement) and marks the shown ones; done by every load.
+    void countRowsInIndex(qint64 lastIssue);
     // Whether the shown row (a visible row of SdfDS_import) is already in the index.
     bool isMarkedDuplicate(int row) const;
     // Stops a run under way at its next committed batch, then calls then (from
@@ -90,7 +93,6 @@ private:
     void ensureDuplicateTestIndex();
     void setRunning(bool running);
     void showOddIssues(const QString& dbFile);
-    void countRowsInIndex(qint64 lastIssue);
     void recheckShownRows();
     void recheckRow(int row);
     bool m_running = false;
@@ -99,6 +101,7 @@ private:
     std::function<void()> m_afterStop;
     QString m_summary;
     qm::DuplicateMarks* m_marks = nullptr;
+    int m_markedRows = 0;   // the shown rows when the marks were last set
 };
 
 extern Tqm_import_XLS* qm_import_XLS;

@@ -248,6 +248,19 @@ private slots:
         QVERIFY(!m_w->conversionProgress());
     }
 
+    // A log on a full disk: the message gives the system's reason.
+    void logOnFullDisk()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        show(workbook("import-articles.xls"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), kLog));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("No space left on device")), qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(!m_dialogs->errors[0].contains(QStringLiteral("Unknown error")), qPrintable(m_dialogs->errors[0]));
+    }
+
     // A text issue typed in the grid is refused there, and the run refuses it too:
     // nothing is staged, backed up or logged.
     void gridAndRunRefuseTextIssue()
