@@ -81,7 +81,7 @@ void Tqm_import_XLS::createControls()
         {"L_xls_index_rows", K::Label, qm::at(kDesignedRowsLabelLeft, 17), "Rows in the Excel  file:"},
         {"E_xls_index_rows", K::Edit, {kDesignedRowsEditLeft, 12, 80, 28}, "E_xls_index_rows"},
         {"L_xls_duplicates", K::Label, {400, 17, 440, 20}, ""},
-        {"L_qm_odd_issues", K::Label, {20, 545, 883, 20}, "", {}, {}, qm::Hidden},
+        {"L_qm_odd_issues", K::Label, {20, 541, 883, 20}, "", {}, {}, qm::Hidden},
         // Hidden sources of the values shown (the filter reads the issue box).
         {"DBE_qm_last_issue", K::DataEdit, {400, 12, 60, 28}, {}, {}, {DS_qm_last_issue, "last_issue"}, qm::Hidden},
         {"DBE_qm_last_volume", K::DataEdit, {470, 12, 60, 28}, {}, {}, {DS_qm_last_volume, "last_volume"}, qm::Hidden},
@@ -205,6 +205,8 @@ void Tqm_import_XLS::placeAndLayOut()
     const QRect nav = DBN_qm_idx_import->geometry();
     Btn_analyze->setGeometry(nav.left() + nav.width() + 140, nav.top(), Btn_analyze->width(), nav.height());
     Btn_Close->setGeometry(nav.left() + nav.width() + 300, nav.top(), Btn_Close->width(), nav.height());
+    // Between the navigator and the progress bar.
+    L_qm_odd_issues->setGeometry(grid.left(), nav.top() + nav.height() + 4, grid.width(), 20);
 }
 
 void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,

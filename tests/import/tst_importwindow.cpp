@@ -121,6 +121,10 @@ private slots:
         QCOMPARE(m_w->Btn_analyze->geometry(), QRect(nav.right() + 1 + 140, nav.top(), m_w->Btn_analyze->width(), nav.height()));
         QCOMPARE(m_w->Btn_Close->x(), nav.right() + 1 + 300);
         QCOMPARE(m_w->PB_Import->geometry(), QRect(0, 630, 1240, 20));
+        // The note on issues that are no numbers lies between the navigator and the bar.
+        const QRect odd = m_w->L_qm_odd_issues->geometry();
+        QVERIFY(odd.top() > nav.bottom() && odd.bottom() < m_w->PB_Import->y());
+        QVERIFY(!m_w->L_xls_duplicates->geometry().intersects(m_w->L_xls_index_rows->geometry()));
         // Moved once from the designed places, however often the window is shown.
         show(workbook("import-articles.xls"));
         QCOMPARE(m_dialogs->fileDialogs, 2);
