@@ -184,7 +184,18 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
     bool stop = false;
     int progressFd = reader.progress.fd;
     for (;;) {
-        if (progress && !progress(lines)) {
+        bool goOn = true;
+        try {
+            goOn = !progress || progress(lines);
+        } catch (...) {
+            // No reader is left running behind an error.
+            ::kill(reader.pid, SIGKILL);
+            int ended = 0;
+            while (::waitpid(reader.pid, &ended, 0) < 0 && errno == EINTR) {
+            }
+            throw;
+        }
+        if (!goOn) {
             stop = *cancelled = true;
             break;
         }
@@ -200,11 +211,10 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
         if (n < 0)
             break;
         if (n == 0) {
-            if (!progress)
-                timedOut = true;
-            if (!progress)
-                break;
-            continue;
+            if (progress)
+                continue;   // time to report; the time limit is checked above
+            timedOut = true;
+            break;
         }
         char buf[1024];
         if (progressFd >= 0 && p[1].revents) {
