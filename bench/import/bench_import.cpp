@@ -5,9 +5,13 @@
 //   import.run_ratio: the import run through the window (staging with a savepoint
 //     per record, the log, the three statements) on a copy of the 180,000-article
 //     database, against staging the same rows in one transaction plus the three
-//     statements.
+//     statements;
+//   import.duplicates_ratio: counting the loaded rows already in the index as every
+//     load does (rows to JSON, the statement, the grid's marks), against the
+//     statement alone on the same rows.
 #include "benchutil.h"
 #include "db/recordset.h"
+#include "import/duplicatecheck.h"
 #include "import/importstatements.h"
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
@@ -154,6 +158,27 @@ int main(int argc, char** argv)
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
             if (window.SdfDS_import->rowCount() != 65535)
                 throw std::runtime_error("not every record is shown: " + std::to_string(window.SdfDS_import->rowCount()) + " of " + window.E_xls_index_rows->text().toStdString() + ", last issue " + window.E_qm_last_issue->text().toStdString());
+            if (i == 0) {
+                // Before the run: the rows are not yet in the index, so the count is 0.
+                const qint64 lastIssue = window.E_qm_last_issue->text().toLongLong();
+                std::vector<int> all(std::size_t(window.SdfDS_import->storedRows()));
+                for (std::size_t r = 0; r < all.size(); ++r)
+                    all[r] = int(r);
+                const QString json = qm::DuplicateCheck::rowsAsJson(*window.SdfDS_import, all, true);
+                const QString dbFile = runDir + QStringLiteral("/QM_idx.db");
+                const double statement = qmbench::bestSeconds(3, [&] {
+                    qm::RecordSet probe(QStringLiteral("floor"));
+                    probe.setFileName(dbFile);
+                    probe.SQL = qm::importsql::kRowsInIndex;
+                    probe.Params = {json};
+                    probe.open();
+                    probe.close();
+                });
+                const double counting = qmbench::bestSeconds(3, [&] { window.countRowsInIndex(lastIssue); });
+                qmbench::info("import.duplicates_statement", statement, "s");
+                qmbench::info("import.duplicates", counting, "s");
+                ok = qmbench::figure("import.duplicates_ratio", counting / statement, 1.5) && ok;
+            }
             run = std::min(run, qmbench::bestSeconds(1, [&] { window.Btn_analyzeClick(); }));
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());

@@ -161,6 +161,16 @@ void TQM_menu::resizeEvent(QResizeEvent* event)
 
 void TQM_menu::closeEvent(QCloseEvent* event)
 {
+    // An import under way is stopped at a committed batch first; it closes the
+    // program once it has ended.
+    if (qm_import_XLS && qm_import_XLS->importRunning()) {
+        event->ignore();
+        if (qm::dialogs().question(this, QStringLiteral("An import is under way. Stop the import and exit?"),
+                                   QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
+            qm_import_XLS->stopThen([this] { close(); });
+        return;
+    }
     if (!saveBeforeExit()) {
         event->ignore();
         return;

@@ -26,8 +26,15 @@ const QString kAddArticles = QStringLiteral(
     "a.author_name            inner join categories as c               on x.category = c.category where    not "
     "exists (select   issue                      from     qm_idx                      where    issue = x.issue    "
     "                  and      volume = x.volume                      and      page = x.page                    "
-    "  and      part = x.part                      and      title = x.title) and      (x.volume > 0 and       "
+    "  and      (part = x.part or (ifnull(part, '') = '' and ifnull(x.part, '') = ''))                      and      title = x.title) and      (x.volume > 0 and       "
     "x.issue > 0) and      upper(x.title) not like ('%TAVIN FENWRAY%') and      upper(x.title) not like ('%OSKE "
     "TARNHOLT%'); ");
+
+const QString kRowsInIndex = QStringLiteral(
+    "select x.key as position from json_each(?1) as x where exists (select 1 from qm_idx as q "
+    "where q.issue = json_extract(x.value, '$[1]') and q.volume = json_extract(x.value, '$[0]') "
+    "and q.page = json_extract(x.value, '$[2]') and (q.part = json_extract(x.value, '$[3]') "
+    "or (ifnull(q.part, '') = '' and ifnull(json_extract(x.value, '$[3]'), '') = '')) "
+    "and q.title = json_extract(x.value, '$[4]')) order by x.key;");
 
 } // namespace qm::importsql

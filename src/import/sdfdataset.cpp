@@ -96,8 +96,13 @@ void SdfDataSet::doOpen(Loader& loader)
         throw FileError(FileName, QStringLiteral("the file cannot be read: %1").arg(file.errorString()));
 
     std::vector<FieldDef> fields;
-    for (int i = 0; i < kFields; ++i)
-        fields.push_back({fieldNames().at(i), FieldDef::Type::Text, i == 0 ? kLineWidth : kFieldWidth});
+    // Volume, Issue, Page and Part are numbers: a value typed into them is refused
+    // at post unless it is a whole number (or nothing), as in every record set.
+    for (int i = 0; i < kFields; ++i) {
+        const bool number = i == 1 || i == 2 || i == 3 || i == 6;
+        fields.push_back({fieldNames().at(i), number ? FieldDef::Type::Integer : FieldDef::Type::Text,
+                          i == 0 ? kLineWidth : kFieldWidth});
+    }
     loader.setFields(fields);
 
     std::array<int, kFields> column;   // the file's column of each field

@@ -8,7 +8,8 @@ namespace qm {
 // (Line, Volume, Issue, Page, Category, Title, Part, Author, Notes), bound to the
 // file's columns by name; a value is read without its enclosing double quotes and
 // without blanks around it (a "|" between the quotes belongs to the value) and cut
-// to its field's width in bytes. Records can be edited, inserted and deleted in
+// to its field's width in bytes. Volume, Issue, Page and Part are integer fields:
+// they are read as they stand, but an edit must give a whole number. Records can be edited, inserted and deleted in
 // memory; nothing is ever written back to the file.
 class SdfDataSet : public DataSet {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
     // Lines of the file at the last opening, the first (the field names) included.
     int lineCount() const { return m_lineCount; }
+    // Records read from the file, whatever the filter shows.
+    int storedRows() const { return storedRowCount(); }
 
     static const QStringList& fieldNames();
     static constexpr int kLineWidth = 284;

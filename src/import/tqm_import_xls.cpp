@@ -1,4 +1,6 @@
 #include "tqm_import_xls.h"
+#include "import/duplicatecheck.h"
+#include "import/duplicatemarks.h"
 #include "import/sdfdataset.h"
 #include "import/workbookreader.h"
 #include "db/databaseerror.h"
@@ -12,8 +14,11 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/dialogs.h"
+#include "widgets/errorreport.h"
 #include "widgets/placement.h"
+#include <QApplication>
 #include <QEvent>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,7 +30,14 @@ Tqm_import_XLS* qm_import_XLS = nullptr;
 namespace {
 
 const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
-const QString kLastIssueSql = QStringLiteral("Select ifnull(max(issue),0) as last_issue from qm_idx;");
+// Only whole-number issues count: one typed as text must not block every import.
+const QString kLastIssueSql = QStringLiteral(
+    "Select ifnull(max(issue),0) as last_issue from qm_idx where typeof(issue) = 'integer';");
+const QString kOddIssuesSql = QStringLiteral(
+    "select issue, volume, page, title from qm_idx where issue is not null and typeof(issue) <> 'integer' "
+    "order by pk_qm_idx limit 6;");
+const QString kOddIssuesCountSql = QStringLiteral(
+    "select count(*) from qm_idx where issue is not null and typeof(issue) <> 'integer';");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
 
 } // namespace
@@ -69,6 +81,8 @@ void Tqm_import_XLS::createControls()
         {"E_qm_last_volume", K::Edit, {300, 12, 80, 28}, "E_qm_last_volume"},
         {"L_xls_index_rows", K::Label, qm::at(kDesignedRowsLabelLeft, 17), "Rows in the Excel  file:"},
         {"E_xls_index_rows", K::Edit, {kDesignedRowsEditLeft, 12, 80, 28}, "E_xls_index_rows"},
+        {"L_xls_duplicates", K::Label, {400, 17, 440, 20}, ""},
+        {"L_qm_odd_issues", K::Label, {20, 541, 883, 20}, "", {}, {}, qm::Hidden},
         // Hidden sources of the values shown (the filter reads the issue box).
         {"DBE_qm_last_issue", K::DataEdit, {400, 12, 60, 28}, {}, {}, {DS_qm_last_issue, "last_issue"}, qm::Hidden},
         {"DBE_qm_last_volume", K::DataEdit, {470, 12, 60, 28}, {}, {}, {DS_qm_last_volume, "last_volume"}, qm::Hidden},
@@ -86,6 +100,8 @@ void Tqm_import_XLS::createControls()
     built.fill(E_qm_last_volume, "E_qm_last_volume");
     built.fill(L_xls_index_rows, "L_xls_index_rows");
     built.fill(E_xls_index_rows, "E_xls_index_rows");
+    built.fill(L_xls_duplicates, "L_xls_duplicates");
+    built.fill(L_qm_odd_issues, "L_qm_odd_issues");
     built.fill(DBE_qm_last_issue, "DBE_qm_last_issue");
     built.fill(DBE_qm_last_volume, "DBE_qm_last_volume");
     built.fill(DBG_qm_idx_import, "DBG_qm_idx_import");
@@ -112,6 +128,19 @@ void Tqm_import_XLS::createControls()
     PB_Import->setTextVisible(true);
     PB_Import->setFormat(QStringLiteral("%p%"));
     c->installEventFilter(this);
+    m_marks = new qm::DuplicateMarks(DBG_qm_idx_import->dataModel(), this);
+    DBG_qm_idx_import->setItemDelegate(m_marks);
+    // An edited or added row, or rows inserted or deleted in the grid, are checked again.
+    connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
+        qm::guard([&] {
+            // A row inserted moves the ones after it: all are checked again.
+            if (SdfDS_import->rowCount() != m_markedRows)
+                recheckShownRows();
+            else
+                recheckRow(SdfDS_import->recNo());
+        });
+    });
+    connect(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { qm::guard([&] { recheckShownRows(); }); });
 
     qm::connectGuarded(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
     qm::connectGuarded(Btn_Close, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_CloseClick);
@@ -138,9 +167,29 @@ void Tqm_import_XLS::closeRecordSets()
     Sqlite3DS_xls_qm_index->close();
 }
 
-void Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
+bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
 {
-    qm::convertWorkbook(ExcelFile, kTextFile);
+    // The reader runs as a process of its own; meanwhile the window repaints and
+    // the dialog's Cancel is heard. The dialog is modal: nothing else can start.
+    QProgressDialog progress(QStringLiteral("Reading the workbook..."), QStringLiteral("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("PD_xls_conversion"));
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    struct Current {
+        QProgressDialog*& slot;
+        Current(QProgressDialog*& s, QProgressDialog* d) : slot(s) { slot = d; }
+        ~Current() { slot = nullptr; }
+    } current(m_conversionProgress, &progress);
+    return qm::convertWorkbook(ExcelFile, kTextFile, [&](qint64 lines) {
+        if (lines > 1)
+            progress.setLabelText(QStringLiteral("Reading the workbook: %1 rows read").arg(lines - 1));
+        progress.setValue(0);   // shows the dialog once the reading has taken a moment
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }
 
 void Tqm_import_XLS::placeAndLayOut()
@@ -169,6 +218,8 @@ void Tqm_import_XLS::placeAndLayOut()
     const QRect nav = DBN_qm_idx_import->geometry();
     Btn_analyze->setGeometry(nav.left() + nav.width() + scaled(140), nav.top(), Btn_analyze->width(), nav.height());
     Btn_Close->setGeometry(nav.left() + nav.width() + scaled(300), nav.top(), Btn_Close->width(), nav.height());
+    // Between the navigator and the progress bar.
+    L_qm_odd_issues->setGeometry(grid.left(), nav.top() + nav.height() + scaled(4), grid.width(), scaled(20));
 }
 
 void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,
@@ -208,12 +259,110 @@ void Tqm_import_XLS::FormShow()
     Sqlite3DS_xls_qm_index->SQL = QStringLiteral("select * from xls_qm_idx limit 0");
     Sqlite3DS_xls_qm_index->open();
 
+    showOddIssues(dbFile);
+
     QString File2Import;
     File2Import = qm::dialogs().openFile(this);
-    Excel2CSV(File2Import);
+    if (File2Import.isEmpty()) {
+        // The user changed their mind: the converted text and the records stay.
+        LoadDefaultValues();
+        return;
+    }
+    if (!Excel2CSV(File2Import)) {
+        LoadDefaultValues();
+        return;   // cancelled: the records of the last load stay
+    }
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     LoadDefaultValues();
+}
+
+void Tqm_import_XLS::showOddIssues(const QString& dbFile)
+{
+    qm::RecordSet probe(QStringLiteral("Sqlite3DS_qm_odd_issues"));
+    probe.setFileName(dbFile);
+    probe.SQL = kOddIssuesCountSql;
+    probe.open();
+    const int count = probe.value(0, 0).toInt();
+    probe.close();
+    L_qm_odd_issues->setVisible(count > 0);
+    if (count == 0) {
+        L_qm_odd_issues->clear();
+        return;
+    }
+    probe.SQL = kOddIssuesSql;
+    probe.open();
+    QStringList entries;
+    for (int r = 0; r < std::min(probe.rowCount(), 5); ++r)
+        entries << QStringLiteral("issue \"%1\" (vol. %2, page %3, \"%4\")")
+                       .arg(probe.value(r, 0), probe.value(r, 1), probe.value(r, 2), probe.value(r, 3));
+    probe.close();
+    QString text = QStringLiteral("Not counted for the last registered issue, not a whole number: ")
+                   + entries.join(QStringLiteral("; "));
+    if (count > entries.size())
+        text += QStringLiteral("; and %1 more").arg(count - entries.size());
+    L_qm_odd_issues->setText(text);
+    L_qm_odd_issues->setToolTip(text);
+}
+
+bool Tqm_import_XLS::isMarkedDuplicate(int row) const
+{
+    return m_marks->isMarked(row);
+}
+
+void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
+{
+    // Every converted row in one statement; the shown ones are marked from the same answer.
+    const int stored = SdfDS_import->storedRows();
+    std::vector<int> all(static_cast<std::size_t>(stored));
+    for (int r = 0; r < stored; ++r)
+        all[std::size_t(r)] = r;
+    const std::vector<int> found = qm::DuplicateCheck::matching(
+        Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
+    L_xls_duplicates->setText(
+        QStringLiteral("%1 of %2 rows are already in the index").arg(found.size()).arg(stored));
+
+    std::vector<bool> inIndex(std::size_t(stored), false);
+    for (const int r : found)
+        if (r >= 0 && r < stored)
+            inIndex[std::size_t(r)] = true;
+    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
+    std::vector<bool> marks;
+    marks.reserve(std::size_t(SdfDS_import->rowCount()));
+    for (int r = 0; r < stored; ++r)
+        if (shown(*SdfDS_import, r))
+            marks.push_back(inIndex[std::size_t(r)]);
+    m_markedRows = int(marks.size());
+    m_marks->setMarked(std::move(marks));
+    DBG_qm_idx_import->viewport()->update();
+}
+
+void Tqm_import_XLS::recheckShownRows()
+{
+    if (!SdfDS_import->active())
+        return;
+    std::vector<bool> marks(static_cast<std::size_t>(SdfDS_import->rowCount()), false);
+    if (!marks.empty()) {
+        std::vector<int> rows(marks.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r] = int(r);
+        const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, rows, false);
+        for (const int r : qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json))
+            if (r >= 0 && r < int(marks.size()))
+                marks[std::size_t(r)] = true;
+    }
+    m_markedRows = int(marks.size());
+    m_marks->setMarked(std::move(marks));
+    DBG_qm_idx_import->viewport()->update();
+}
+
+void Tqm_import_XLS::recheckRow(int row)
+{
+    if (!SdfDS_import->active() || row < 0)
+        return;
+    const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, {row}, false);
+    m_marks->setMarked(row, !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty());
+    DBG_qm_idx_import->viewport()->update();
 }
 
 void Tqm_import_XLS::loadTextFile()
@@ -228,4 +377,5 @@ void Tqm_import_XLS::loadTextFile()
     SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
     SdfDS_import->setFiltered(true);
     SdfDS_import->open();
+    countRowsInIndex(lastIssue);
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include "widgets/formwindow.h"
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 
 namespace qm {
@@ -13,6 +15,7 @@ class DBGrid;
 class DBNavigator;
 class RecordSet;
 class SdfDataSet;
+class DuplicateMarks;
 }
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -31,6 +34,8 @@ public:
     qm::DBEdit* DBE_qm_last_issue;
     qm::DBEdit* DBE_qm_last_volume;
     QLabel* L_xls_index_rows;
+    QLabel* L_xls_duplicates;   // "N of M rows are already in the index"
+    QLabel* L_qm_odd_issues;    // entries whose issue is not a whole number (hidden when none)
     QLineEdit* E_xls_index_rows;
     qm::DBGrid* DBG_qm_idx_import;
     qm::DBNavigator* DBN_qm_idx_import;
@@ -47,11 +52,25 @@ public:
     qm::DataSource* DS_qm_last_volume;
     qm::RecordSet* Sqlite3DS_xls_qm_index;
 
-    // The first worksheet of the workbook ExcelFile into "fromExcel_QM2CSV.csv".
-    void Excel2CSV(const QString& ExcelFile);
+    // The first worksheet of the workbook ExcelFile into "fromExcel_QM2CSV.csv",
+    // showing the lines read so far in a progress dialog whose Cancel ends the
+    // reader; false when cancelled (the text file is then empty).
+    bool Excel2CSV(const QString& ExcelFile);
+    // The conversion's progress dialog, while a conversion runs (else null).
+    QProgressDialog* conversionProgress() const { return m_conversionProgress; }
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
+    // Counts the loaded rows already in the index into L_xls_duplicates (one
+    // statement) and marks the shown ones; done by every load.
+    void countRowsInIndex(qint64 lastIssue);
+    // Whether the shown row (a visible row of SdfDS_import) is already in the index.
+    bool isMarkedDuplicate(int row) const;
+    // Stops a run under way at its next committed batch, then calls then (from
+    // the event loop, once the run has ended).
+    void stopThen(std::function<void()> then);
+    // What the last run did, as told to the user when it ended.
+    QString lastSummary() const { return m_summary; }
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
     int eventIntervalMs = 50;
@@ -73,7 +92,16 @@ private:
     void runImport();
     void ensureDuplicateTestIndex();
     void setRunning(bool running);
+    void showOddIssues(const QString& dbFile);
+    void recheckShownRows();
+    void recheckRow(int row);
     bool m_running = false;
+    bool m_stopRequested = false;
+    QProgressDialog* m_conversionProgress = nullptr;
+    std::function<void()> m_afterStop;
+    QString m_summary;
+    qm::DuplicateMarks* m_marks = nullptr;
+    int m_markedRows = 0;   // the shown rows when the marks were last set
 };
 
 extern Tqm_import_XLS* qm_import_XLS;

@@ -1,18 +1,24 @@
 // The import run of the import window: stages the shown records, adds the new
 // authors and categories and the new articles, and logs the run.
 #include "tqm_import_xls.h"
+#include "import/importchecks.h"
 #include "import/importstatements.h"
+#include "import/duplicatemarks.h"
 #include "import/sdfdataset.h"
 #include "db/appendlog.h"
+#include "db/backup.h"
 #include "db/databaseerror.h"
 #include "db/recordset.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include "widgets/dialogs.h"
 
 using namespace qm::importsql;
 
@@ -68,9 +74,11 @@ public:
             m_open = false;
         }
     }
-    // After a failure: undoes the current record, keeps the ones before it.
-    void abandon() noexcept
+    // After a failure: undoes the current record and keeps the ones before it;
+    // false when those could not be kept either (a failed commit rolls them back).
+    bool abandon() noexcept
     {
+        bool kept = true;
         try {
             if (m_inRecord) {
                 m_set->ExecuteDirect(QStringLiteral("rollback to qm_import_record;"));
@@ -78,12 +86,16 @@ public:
             }
             if (m_open) {
                 m_set->ExecuteDirect(QStringLiteral("commit;"));
-                if (m_set->lastResultCode() != 0)
+                if (m_set->lastResultCode() != 0) {
+                    kept = false;
                     m_set->ExecuteDirect(QStringLiteral("rollback;"));
+                }
             }
         } catch (...) {
+            kept = false;
         }
         m_inRecord = m_open = false;
+        return kept;
     }
 
 private:
@@ -144,6 +156,28 @@ void Tqm_import_XLS::ensureDuplicateTestIndex()
             "create index if not exists qm_idx_issue_volume_page on qm_idx (issue, volume, page, part, title);"));
 }
 
+void Tqm_import_XLS::stopThen(std::function<void()> then)
+{
+    m_stopRequested = true;
+    m_afterStop = std::move(then);
+}
+
+namespace {
+
+// Rows of the index's tables, for the summary of a run.
+qint64 rowsOf(const QString& dbFile, const QString& table)
+{
+    qm::RecordSet probe(QStringLiteral("Sqlite3DS_import_counts"));
+    probe.setFileName(dbFile);
+    probe.SQL = QStringLiteral("select count(*) from ") + table;
+    probe.open();
+    const qint64 n = probe.value(0, 0).toLongLong();
+    probe.close();
+    return n;
+}
+
+} // namespace
+
 void Tqm_import_XLS::runImport()
 {
     // Checked before anything is touched: a run that could not go on would
@@ -160,27 +194,62 @@ void Tqm_import_XLS::runImport()
             QStringLiteral("\"Rows in the Excel  file:\" must hold the number of lines of the text file, a whole "
                            "number greater than 0, not \"%1\". Show the window again to reload the workbook.")
                 .arg(E_xls_index_rows->text()));
+    // A value that is no number would be stored as text and break the next import.
+    const QString faults = qm::wholeNumberFaults(*SdfDS_import);
+    if (!faults.isEmpty())
+        throw qm::ConversionError(faults);
+    // Entries typed since the window was shown, and edited issues, count too.
+    recheckShownRows();
+    const int alreadyIndexed = m_marks->markedCount();
 
     struct Running {
         Tqm_import_XLS* w;
-        explicit Running(Tqm_import_XLS* window) : w(window) { w->setRunning(true); }
-        ~Running() { w->setRunning(false); }
+        explicit Running(Tqm_import_XLS* window) : w(window)
+        {
+            w->m_stopRequested = false;
+            w->setRunning(true);
+        }
+        ~Running()
+        {
+            w->setRunning(false);
+            w->m_stopRequested = false;
+            if (w->m_afterStop)
+                QTimer::singleShot(0, w, std::exchange(w->m_afterStop, {}));
+        }
     } running(this);
 
+    const QString dbFile = Sqlite3DS_xls_qm_index->fileName();
     ImportLog log;
     qm::RecordSet* staging = Sqlite3DS_xls_qm_index;
     StagingBatch batch(staging);
+    // A batch's lines reach the log once it is committed: the log lists no record
+    // that a failed commit rolled back.
+    QStringList committing;
+    QString current;   // the first line of the record being staged
     try {
+        log.line(now() + QStringLiteral("  Begin of file import"));
+        // Before any change: a run that cannot be undone from a copy does not start.
+        const QString copy = qm::backupDatabase(dbFile);
+        log.line(now() + QStringLiteral("  Backup of the index: ") + copy);
+        const qint64 articlesBefore = rowsOf(dbFile, QStringLiteral("qm_idx"));
+        const qint64 authorsBefore = rowsOf(dbFile, QStringLiteral("authors"));
+        const qint64 categoriesBefore = rowsOf(dbFile, QStringLiteral("categories"));
+
         staging->executeChecked(kDropStaging);
         staging->executeChecked(kCreateStaging);
         ensureDuplicateTestIndex();
         staging->close();
-        log.line(now() + QStringLiteral("  Begin of file import"));
 
         PB_Import->setValue(0);
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         const int count = SdfDS_import->rowCount();
+        const auto commitBatch = [&] {
+            batch.commit();
+            for (const QString& l : std::as_const(committing))
+                log.line(l);
+            committing.clear();
+        };
         // The records are read by position, so a click in the grid while events are
         // handled cannot make the run skip or repeat one. The cursor (and the grid's
         // current row with it) is moved when the window can be repainted: moving it
@@ -196,27 +265,35 @@ void Tqm_import_XLS::runImport()
               << SdfDS_import->value(row, woCategory) << SdfDS_import->value(row, woTitle)
               << SdfDS_import->value(row, woPart) << QStringLiteral("0")
               << cleanAuthor(SdfDS_import->value(row, woAuthor)) << SdfDS_import->value(row, woNotes);
-            const QString line = logLine(v);
-            log.line(line);
+            current = logLine(v);
             staging->executeBound(kStageRecord, v, true);
-            log.line(line);
             batch.endRecord();
+            committing << current << current;
+            current.clear();
 
             // The record after the move, or the last one once past the end.
-            const int current = std::min(row + 1, count - 1);
+            const int next = std::min(row + 1, count - 1);
             bool whole = false;
-            const qint64 lineNo = SdfDS_import->value(current, woLine).trimmed().toLongLong(&whole);
+            const qint64 lineNo = SdfDS_import->value(next, woLine).trimmed().toLongLong(&whole);
             if (whole)   // an edited Line that is no number leaves the bar where it is
                 PB_Import->setValue(int(std::clamp<qint64>(100 * (lineNo + 1) / rows, 0, 100)));
 
             if (sinceEvents.elapsed() >= eventIntervalMs || row + 1 == count) {
-                batch.commit();
-                SdfDS_import->moveTo(current);
+                commitBatch();
+                SdfDS_import->moveTo(next);
                 QApplication::processEvents();
                 sinceEvents.restart();
+                if (m_stopRequested && row + 1 < count) {
+                    log.line(now() + QStringLiteral("  Import stopped by the user after %1 of %2 records: the "
+                                                    "records above are staged, no article was added")
+                                         .arg(row + 1)
+                                         .arg(count));
+                    log.close();
+                    return;
+                }
             }
         }
-        batch.commit();
+        commitBatch();
 
         // The three statements run without events in between (about a second for a
         // full workbook against a large index): show that the program is busy.
@@ -231,13 +308,26 @@ void Tqm_import_XLS::runImport()
         staging->executeChecked(kAddArticles);
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
+        m_summary = QStringLiteral("Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
+                                   "in the index; backup: %5")
+                        .arg(rowsOf(dbFile, QStringLiteral("qm_idx")) - articlesBefore)
+                        .arg(rowsOf(dbFile, QStringLiteral("authors")) - authorsBefore)
+                        .arg(rowsOf(dbFile, QStringLiteral("categories")) - categoriesBefore)
+                        .arg(alreadyIndexed)
+                        .arg(QDir::toNativeSeparators(copy));
     } catch (const std::exception& e) {
-        batch.abandon();
+        const bool kept = batch.abandon();
         try {
+            if (kept)
+                for (const QString& l : std::as_const(committing))
+                    log.line(l);
+            if (!current.isEmpty())
+                log.line(current);   // the record that failed, once: it was not staged
             log.line(now() + QStringLiteral("  Import stopped: ") + QString::fromUtf8(e.what()));
             log.close();
         } catch (...) {
         }
         throw;
     }
+    qm::dialogs().message(this, m_summary);
 }

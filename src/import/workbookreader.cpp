@@ -94,6 +94,7 @@ struct Fd {
 struct ReaderProcess {
     pid_t pid = -1;
     Fd errors;
+    Fd progress;   // the reader's reports of lines written, when asked for
 };
 
 // The texts as a null-terminated array, as exec takes its arguments.
@@ -106,7 +107,8 @@ std::vector<char*> pointersTo(const QList<QByteArray>& texts)
     return p;
 }
 
-void spawnReader(const QString& workbook, const QString& textFile, const Limits& limits, ReaderProcess& reader)
+void spawnReader(const QString& workbook, const QString& textFile, const Limits& limits, ReaderProcess& reader,
+                 bool reportProgress)
 {
     const QByteArray program = QFile::encodeName(workbookReaderPath());
     // The reader puts itself under these limits before it opens the workbook.
@@ -125,6 +127,8 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
         if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
             environment << QByteArray(*e);
     environment << QByteArray("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864");
+    if (reportProgress)
+        environment << QByteArray("QM_XLSREADER_PROGRESS_FD=3");
     std::vector<char*> envp = pointersTo(environment);
 
     int errPipe[2];
@@ -132,6 +136,14 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
         throw Error(QStringLiteral("The workbook reader cannot be started: %1").arg(qt_error_string(errno)));
     reader.errors.fd = errPipe[0];
     Fd errWrite{errPipe[1]};
+    Fd progressWrite;
+    if (reportProgress) {
+        int progressPipe[2];
+        if (::pipe2(progressPipe, O_CLOEXEC) != 0)
+            throw Error(QStringLiteral("The workbook reader cannot be started: %1").arg(qt_error_string(errno)));
+        reader.progress.fd = progressPipe[0];
+        progressWrite.fd = progressPipe[1];
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -139,6 +151,8 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
     const QByteArray out = QFile::encodeName(textFile);
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    if (reportProgress)
+        posix_spawn_file_actions_adddup2(&actions, progressWrite.fd, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -155,29 +169,70 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
                         .arg(QFile::decodeName(program), qt_error_string(rc)));
 }
 
-// Collects the reader's messages until it ends or its time is up (then ends it),
-// and turns how it ended into a failure (none when it succeeded).
-Failure awaitReader(ReaderProcess& reader, const Limits& limits)
+// Collects the reader's messages (and its reports of lines written) until it ends
+// or its time is up (then ends it), and turns how it ended into a failure (none
+// when it succeeded). A progress that returns false ends the reader: cancelled.
+Failure awaitReader(ReaderProcess& reader, const Limits& limits, const ConversionProgress& progress,
+                    bool* cancelled)
 {
     QByteArray err;
+    QByteArray reports;
+    qint64 lines = 0;
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
+    bool stop = false;
+    int progressFd = reader.progress.fd;
     for (;;) {
+        bool goOn = true;
+        try {
+            goOn = !progress || progress(lines);
+        } catch (...) {
+            // No reader is left running behind an error.
+            ::kill(reader.pid, SIGKILL);
+            int ended = 0;
+            while (::waitpid(reader.pid, &ended, 0) < 0 && errno == EINTR) {
+            }
+            throw;
+        }
+        if (!goOn) {
+            stop = *cancelled = true;
+            break;
+        }
         const qint64 left = limits.wallMs - clock.elapsed();
         if (left <= 0) {
             timedOut = true;
             break;
         }
-        pollfd p{reader.errors.fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, int(left));
+        pollfd p[2] = {{reader.errors.fd, POLLIN, 0}, {progressFd, POLLIN, 0}};
+        const int n = ::poll(p, progressFd >= 0 ? 2 : 1, int(progress ? std::min<qint64>(left, 100) : left));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            timedOut = n == 0;
+        if (n < 0)
+            break;
+        if (n == 0) {
+            if (progress)
+                continue;   // time to report; the time limit is checked above
+            timedOut = true;
             break;
         }
         char buf[1024];
+        if (progressFd >= 0 && p[1].revents) {
+            const ssize_t got = ::read(progressFd, buf, sizeof buf);
+            if (got > 0) {
+                reports.append(buf, got);
+                const qsizetype end = reports.lastIndexOf('\n');
+                if (end >= 0) {
+                    const qsizetype start = reports.lastIndexOf('\n', end - 1) + 1;
+                    lines = reports.mid(start, end - start).toLongLong();
+                    reports.remove(0, end + 1);
+                }
+            } else if (got == 0 || errno != EINTR) {
+                progressFd = -1;   // the reader has ended, or reports no more
+            }
+        }
+        if (!p[0].revents)
+            continue;
         const ssize_t got = ::read(reader.errors.fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR)
             continue;
@@ -188,9 +243,9 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits)
     }
     int status = 0;
     for (;;) {
-        if (timedOut)
+        if (timedOut || stop)
             ::kill(reader.pid, SIGKILL);
-        const pid_t w = ::waitpid(reader.pid, &status, timedOut ? 0 : WNOHANG);
+        const pid_t w = ::waitpid(reader.pid, &status, (timedOut || stop) ? 0 : WNOHANG);
         if (w == reader.pid)
             break;
         if (w < 0 && errno != EINTR)
@@ -202,6 +257,8 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits)
                 ::usleep(2000);
         }
     }
+    if (stop)
+        return {};
     if (timedOut)
         return {QStringLiteral("took longer than %1 s to read").arg(limits.wallMs / 1000)};
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU))
@@ -218,12 +275,13 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits)
     return {};
 }
 
-Failure runReader(const QString& workbook, const QString& textFile, qint64 size)
+Failure runReader(const QString& workbook, const QString& textFile, qint64 size, const ConversionProgress& progress,
+                  bool* cancelled)
 {
     const Limits limits = limitsFor(size);
     ReaderProcess reader;
-    spawnReader(workbook, textFile, limits, reader);
-    return awaitReader(reader, limits);
+    spawnReader(workbook, textFile, limits, reader, bool(progress));
+    return awaitReader(reader, limits, progress, cancelled);
 }
 
 } // namespace
@@ -238,6 +296,11 @@ QString workbookReaderPath()
 
 void convertWorkbook(const QString& workbook, const QString& textFile)
 {
+    convertWorkbook(workbook, textFile, {});
+}
+
+bool convertWorkbook(const QString& workbook, const QString& textFile, const ConversionProgress& progress)
+{
     {
         QFile out(textFile);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -245,7 +308,12 @@ void convertWorkbook(const QString& workbook, const QString& textFile)
     }
     qint64 size = 0;
     checkWorkbookFile(workbook, &size);
-    const Failure failure = runReader(workbook, QFileInfo(textFile).absoluteFilePath(), size);
+    bool cancelled = false;
+    const Failure failure = runReader(workbook, QFileInfo(textFile).absoluteFilePath(), size, progress, &cancelled);
+    if (cancelled) {
+        QFile::resize(textFile, 0);
+        return false;
+    }
     if (failure.ofTextFile)
         throw FileError(textFile, failure.reason);   // the lines written so far stay
     if (!failure.reason.isEmpty()) {
@@ -253,6 +321,7 @@ void convertWorkbook(const QString& workbook, const QString& textFile)
         QFile::resize(textFile, 0);
         throw FileError(workbook, failure.reason);
     }
+    return true;
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace qm {
 
@@ -9,6 +10,13 @@ namespace qm {
 // file can harm the program; every failure throws qm::Error or qm::FileError naming
 // the file, and leaves the text file empty.
 void convertWorkbook(const QString& workbook, const QString& textFile);
+
+// Told, about ten times a second while the reader runs, how many lines it has
+// written so far (the title line included); returns false to cancel.
+using ConversionProgress = std::function<bool(qint64 lines)>;
+// The same, reporting progress; false when cancelled: the reader is ended and the
+// text file left empty.
+bool convertWorkbook(const QString& workbook, const QString& textFile, const ConversionProgress& progress);
 
 // The helper next to the program's executable, or the one of the build tree.
 QString workbookReaderPath();

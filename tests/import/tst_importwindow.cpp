@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -120,6 +121,10 @@ private slots:
         QCOMPARE(m_w->Btn_analyze->geometry(), QRect(nav.right() + 1 + 140, nav.top(), m_w->Btn_analyze->width(), nav.height()));
         QCOMPARE(m_w->Btn_Close->x(), nav.right() + 1 + 300);
         QCOMPARE(m_w->PB_Import->geometry(), QRect(0, 630, 1240, 20));
+        // The note on issues that are no numbers lies between the navigator and the bar.
+        const QRect odd = m_w->L_qm_odd_issues->geometry();
+        QVERIFY(odd.top() > nav.bottom() && odd.bottom() < m_w->PB_Import->y());
+        QVERIFY(!m_w->L_xls_duplicates->geometry().intersects(m_w->L_xls_index_rows->geometry()));
         // Moved once from the designed places, however often the window is shown.
         show(workbook("import-articles.xls"));
         QCOMPARE(m_dialogs->fileDialogs, 2);
@@ -191,7 +196,6 @@ private slots:
     {
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("error");
-        QTest::newRow("dialog cancelled") << QString() << "No workbook was chosen";
         QTest::newRow("zipped workbook") << workbook("zipped.xls") << "newer zipped workbook";
         QTest::newRow("older format") << workbook("biff5.xls") << "not an Excel 97-2003 workbook";
     }
@@ -210,6 +214,224 @@ private slots:
         QCOMPARE(textFile(), QByteArray());
         QCOMPARE(visibleTitles(), before);
         QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));
+    }
+
+    // "Never mind" in the file dialog: no error, the text file and the records stay.
+    void cancelledFileDialog()
+    {
+        show(workbook("import-articles.xls"));
+        const QByteArray text = textFile();
+        const QStringList before = visibleTitles();
+        show(QString());
+        QCOMPARE(m_dialogs->fileDialogs, 2);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(textFile(), text);
+        QCOMPARE(visibleTitles(), before);
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));
+    }
+
+    // Cancel in the conversion's progress dialog ends the reader: no error, an
+    // empty text file, the records of the last load.
+    void cancelledConversion()
+    {
+        show(workbook("import-articles.xls"));
+        const QStringList before = visibleTitles();
+        bool cancelled = false;
+        QTimer::singleShot(0, this, [&] {
+            QProgressDialog* progress = m_w->conversionProgress();
+            QVERIFY(progress);
+            QCOMPARE(progress->objectName(), QStringLiteral("PD_xls_conversion"));
+            progress->cancel();
+            cancelled = true;
+        });
+        show(workbook("import-articles.xls"));
+        QVERIFY(cancelled);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(textFile(), QByteArray());
+        QCOMPARE(visibleTitles(), before);
+        QVERIFY(!m_w->conversionProgress());
+    }
+
+    // A log on a full disk: the message gives the system's reason.
+    void logOnFullDisk()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        show(workbook("import-articles.xls"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), kLog));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("No space left on device")), qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(!m_dialogs->errors[0].contains(QStringLiteral("Unknown error")), qPrintable(m_dialogs->errors[0]));
+    }
+
+    // A text issue typed in the grid is refused there, and the run refuses it too:
+    // nothing is staged, backed up or logged.
+    void gridAndRunRefuseTextIssue()
+    {
+        show(workbook("import-articles.xls"));
+        fixture::exec(m_db, "insert into xls_qm_idx (line) values (99)");
+        auto* model = m_w->DBG_qm_idx_import->dataModel();
+        QVERIFY(model->setData(model->index(0, 2), QStringLiteral("12a"), Qt::EditRole));
+        m_w->DBG_qm_idx_import->setCurrentIndex(model->index(1, 2));
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("\"12a\" is not a valid integer value for the field Issue")),
+                 qPrintable(m_dialogs->errors[0]));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QCOMPARE(m_dialogs->errors.size(), 2);
+        QVERIFY2(m_dialogs->errors[1].contains(QStringLiteral("\"12a\"")), qPrintable(m_dialogs->errors[1]));
+        QCOMPARE(scalar("select group_concat(line) from xls_qm_idx"), QStringLiteral("99"));
+        QCOMPARE(count("select count(*) from qm_idx where typeof(issue) <> 'integer'"), 0);
+        QVERIFY(!QFile::exists(kLog));
+        QCOMPARE(QDir().entryList({QStringLiteral("QM_idx.before-import-*")}), QStringList());
+    }
+
+    // Rows that reach the run with a Volume, Issue or Page that is no number (here
+    // left empty, which the editor allows) stop it before anything is written; the
+    // message names the first ten rows and counts the rest.
+    void runRefusesBadRows()
+    {
+        show(workbook("import-articles.xls"));
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        for (int r = 0; r < set->rowCount(); ++r) {
+            set->moveTo(r);
+            set->setFieldText(QStringLiteral("Volume"), QString());
+            set->post();
+        }
+        for (int i = 0; i < 4; ++i) {
+            set->insert();
+            set->setFieldText(QStringLiteral("Line"), QStringLiteral("9%1").arg(i));
+            set->setFieldText(QStringLiteral("Volume"), QStringLiteral("3"));
+            set->setFieldText(QStringLiteral("Issue"), QStringLiteral("7"));
+            set->setFieldText(QStringLiteral("Part"), QStringLiteral("2"));
+            set->post();
+        }
+        QCOMPARE(set->rowCount(), 12);
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        const QString error = m_dialogs->errors[0];
+        QVERIFY2(error.startsWith(QStringLiteral("Nothing was imported")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("\nrow 4: Volume \"\"\n")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("Volume \"3\", ")) == false, qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral(": Page \"\"")), qPrintable(error));   // an inserted row
+        QCOMPARE(error.count(QStringLiteral("\nrow ")), 10);
+        QVERIFY2(error.endsWith(QStringLiteral("\nand 2 more rows.")), qPrintable(error));
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        QVERIFY(!QFile::exists(kLog));
+    }
+
+    // An entry whose issue is text neither blocks the window nor the run.
+    void textIssueInDatabase()
+    {
+        fixture::exec(m_db, "insert into qm_idx values (30, 2, '12a', 1, 1, 'Typed by hand', NULL, 1, NULL)");
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
+        QVERIFY(!m_w->L_qm_odd_issues->isHidden());
+        QVERIFY2(m_w->L_qm_odd_issues->text().contains(QStringLiteral("issue \"12a\" (vol. 2, page 1, \"Typed by hand\")")),
+                 qPrintable(m_w->L_qm_odd_issues->text()));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from qm_idx"), 7 + 6);
+    }
+
+    // A copy of the index is made before the run writes, and named in the log and
+    // the summary; a copy that cannot be made stops the run with the database as it was.
+    void backupBeforeRun()
+    {
+        show(workbook("import-articles.xls"));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        const QStringList copies = QDir().entryList({QStringLiteral("QM_idx.before-import-*.db")});
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir().absoluteFilePath(copies[0]);
+        QVERIFY2(logLines().value(1).endsWith(QStringLiteral("  Backup of the index: ") + copy), qPrintable(logLines().value(1)));
+        QVERIFY(m_dialogs->messages.value(0).endsWith(QStringLiteral("; backup: ") + copy));
+        QCOMPARE(fixture::scalar(copy, "select count(*) from qm_idx"), QStringLiteral("6"));   // as it was before
+        QCOMPARE(count("select count(*) from qm_idx"), 12);
+    }
+    void failedBackupStopsRun()
+    {
+        show(workbook("import-articles.xls"));
+        fixture::exec(m_db, "insert into xls_qm_idx (line) values (99)");
+        // The copy's name is taken, as a folder, for every second the run may start in.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 10; ++s)
+            QVERIFY(QDir().mkpath(QStringLiteral("QM_idx.before-import-%1.db/x")
+                                      .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the backup cannot be written: ")), qPrintable(m_dialogs->errors[0]));
+        QCOMPARE(scalar("select group_concat(line) from xls_qm_idx"), QStringLiteral("99"));
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        QCOMPARE(count("select count(*) from authors"), 3);
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log[1].contains(QStringLiteral("  Import stopped: ")), qPrintable(log[1]));
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    // Rows already in the index: counted over the whole workbook at load, marked
+    // among the shown rows, skipped by the run; an entry with no part and a row with
+    // an empty part are the same.
+    void duplicates()
+    {
+        show(workbook("import-articles.xls"));
+        // Line 1 (not shown: issue 4) equals entry 6, whose part is missing where the row's is empty.
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index"));
+        QVERIFY(!m_w->isMarkedDuplicate(0) && !m_w->isMarkedDuplicate(1) && !m_w->isMarkedDuplicate(2));
+
+        // A row edited in the grid into an entry (entry 5, no part) is marked at once.
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        set->moveTo(1);
+        set->setFieldText(QStringLiteral("Volume"), QStringLiteral("2"));
+        set->setFieldText(QStringLiteral("Issue"), QStringLiteral("4"));
+        set->setFieldText(QStringLiteral("Page"), QStringLiteral("9"));
+        set->setFieldText(QStringLiteral("Part"), QString());
+        set->setFieldText(QStringLiteral("Title"), QStringLiteral("Steam-bent quills"));
+        set->post();
+        QVERIFY(m_w->isMarkedDuplicate(1));
+        QVERIFY(!m_w->isMarkedDuplicate(0));
+
+        // An entry typed since the show (line 6, no part) is marked when the run
+        // starts, and the run does not add the article again.
+        QCOMPARE(set->value(2, 0), QStringLiteral("6"));
+        fixture::exec(m_db, "insert into qm_idx values (30, 3, 6, 2, 1, 'O''Malley''s nibs; a repair, step by step', "
+                            "NULL, 1, NULL)");
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY(m_w->isMarkedDuplicate(1) && m_w->isMarkedDuplicate(2));
+        QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley%'"), 1);
+        QCOMPARE(count("select count(*) from qm_idx where title = 'Steam-bent quills'"), 1);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        // Lines 4, 8 and 10; line 11's new author is held back by the issue already present.
+        QVERIFY2(m_dialogs->messages[0].startsWith(QStringLiteral(
+                     "Imported 3 articles, 0 new authors, 0 new categories; 2 rows were already in the index; backup: ")),
+                 qPrintable(m_dialogs->messages[0]));
+    }
+
+    // Exit during a run: the run stops at a committed batch, says so in the log,
+    // and then lets the program go on to exit.
+    void stoppedRun()
+    {
+        show(workbook("import-articles.xls"));
+        m_w->eventIntervalMs = 0;
+        bool afterStop = false;
+        QTimer::singleShot(0, this, [&] { m_w->stopThen([&] { afterStop = !m_w->importRunning(); }); });
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QTRY_VERIFY(afterStop);
+        const int staged = count("select count(*) from xls_qm_idx");
+        QVERIFY(staged >= 1 && staged < 8);
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 2 + 2 * staged + 1);
+        QVERIFY2(log.last().contains(QStringLiteral("  Import stopped by the user after %1 of 8 records").arg(staged)),
+                 qPrintable(log.last()));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_w->Btn_analyze->isEnabled());
     }
 
     void noRecordsLoaded()
@@ -233,12 +455,13 @@ private slots:
         QCOMPARE(count("select count(*) from categories"), 3);
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         const QStringList log = logLines();
-        QCOMPARE(log.size(), 4);
+        QCOMPARE(log.size(), 5);
         const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ');
         QVERIFY2(log[0].startsWith(today) && log[0].endsWith(QStringLiteral("  Begin of file import")), qPrintable(log[0]));
-        QCOMPARE(log[1], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
-        QCOMPARE(log[2], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
-        QVERIFY2(log[3].startsWith(today) && log[3].endsWith(QStringLiteral("  End of file import")), qPrintable(log[3]));
+        QVERIFY2(log[1].startsWith(today) && log[1].contains(QStringLiteral("  Backup of the index: ")), qPrintable(log[1]));
+        QCOMPARE(log[2], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
+        QCOMPARE(log[3], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
+        QVERIFY2(log[4].startsWith(today) && log[4].endsWith(QStringLiteral("  End of file import")), qPrintable(log[4]));
     }
 
     void run()
@@ -263,6 +486,10 @@ private slots:
 
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY2(m_dialogs->messages[0].startsWith(QStringLiteral(
+                     "Imported 5 articles, 2 new authors, 1 new categories; 1 rows were already in the index; backup: ")),
+                 qPrintable(m_dialogs->messages[0]));
         QCOMPARE(textFile(), text);
         QCOMPARE(m_w->PB_Import->value(), 100);
         QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
@@ -298,23 +525,23 @@ private slots:
                  QStringLiteral("Edwin Quillfeather/Restoration"));
 
         const QStringList log = logLines();
-        QCOMPARE(log.size(), 1 + 2 * 8 + 3);
+        QCOMPARE(log.size(), 2 + 2 * 8 + 3);
         QVERIFY(log[0].endsWith(QStringLiteral("  Begin of file import")));
         const QString first = QStringLiteral(
             "insert into xls_qm_idx values( NULL, \"4\",\"3\",\"5\",\"1\",\"0\",\"Fountain pens\","
             "\"The golden nib returns\",\"1\",\"0\",\"Agnes Ashdown\",\"Sequel\");");
-        QCOMPARE(log[1], first);
         QCOMPARE(log[2], first);
-        QCOMPARE(log[13], QStringLiteral(
+        QCOMPARE(log[3], first);
+        QCOMPARE(log[14], QStringLiteral(
             "insert into xls_qm_idx values( NULL, \"10\",\"3\",\"6\",\"8\",\"0\",\"Inks and pigments\","
             "\"Quoted authors\",\"\",\"0\",\"Bertram O'Brannagh\",\"\");"));
-        QCOMPARE(log[17], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
-        QCOMPARE(log[18], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
-        QVERIFY(log[19].endsWith(QStringLiteral("  End of file import")));
+        QCOMPARE(log[18], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
+        QCOMPARE(log[19], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
+        QVERIFY(log[20].endsWith(QStringLiteral("  End of file import")));
 
         // A second run appends to the log and stages afresh.
         QM_CLICK(m_w.get(), "Btn_analyze");
-        QCOMPARE(logLines().size(), 2 * 20);
+        QCOMPARE(logLines().size(), 2 * 21);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
         QCOMPARE(count("select count(*) from qm_idx"), 13);
     }
@@ -336,10 +563,10 @@ private slots:
         QCOMPARE(count("select count(*) from authors"), 3);   // the final statements did not run
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         const QStringList log = logLines();
-        QCOMPARE(log.size(), 1 + 2 * 4 + 1 + 1);
-        QVERIFY(log[9].contains(QStringLiteral("\"The Fenwray method\"")));
-        QVERIFY2(log[10].contains(QStringLiteral("  Import stopped: ")) && log[10].contains(QStringLiteral("refused by the test")),
-                 qPrintable(log[10]));
+        QCOMPARE(log.size(), 2 + 2 * 4 + 1 + 1);
+        QVERIFY(log[10].contains(QStringLiteral("\"The Fenwray method\"")));
+        QVERIFY2(log[11].contains(QStringLiteral("  Import stopped: ")) && log[11].contains(QStringLiteral("refused by the test")),
+                 qPrintable(log[11]));
         QVERIFY(m_w->Btn_analyze->isEnabled());
         QVERIFY(!m_w->importRunning());
     }
@@ -356,9 +583,9 @@ private slots:
         QCOMPARE(count("select count(*) from authors where author_name = 'Edwin Quillfeather'"), 1);
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         const QStringList log = logLines();
-        QCOMPARE(log.size(), 1 + 16 + 2 + 1);
-        QVERIFY(log[18].startsWith(QStringLiteral("Categories passed.")));
-        QVERIFY(log[19].contains(QStringLiteral("  Import stopped: ")));
+        QCOMPARE(log.size(), 2 + 16 + 2 + 1);
+        QVERIFY(log[19].startsWith(QStringLiteral("Categories passed.")));
+        QVERIFY(log[20].contains(QStringLiteral("  Import stopped: ")));
     }
 
     void badRowsBox_data()
@@ -402,7 +629,7 @@ private slots:
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY(checked);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
-        QCOMPARE(logLines().size(), 20);
+        QCOMPARE(logLines().size(), 21);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
         QVERIFY(m_w->Btn_analyze->isEnabled());
         QVERIFY(m_w->DBN_qm_idx_import->isEnabled());

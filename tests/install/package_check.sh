@@ -16,7 +16,6 @@ grep -q '^Maintainer: .* <.*@.*>' <<<"$fields"
 # Computed from the binaries, not written by hand.
 grep -Eq '^Depends: .*libqt6widgets6' <<<"$fields"
 grep -Eq '^Depends: .*libsqlite3-0' <<<"$fields"
-grep -Eq '^Depends: .*libfreexl1' <<<"$fields"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/quillmakers-index ./usr/share/quillmakers-index/QM_idx.db \

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,8 +48,25 @@ extern "C" void onCpuLimit(int)
 
 std::string mib(unsigned long long bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// Where the lines written so far are reported, one count a line, when the program
+// asks for it (QM_XLSREADER_PROGRESS_FD names the descriptor); -1 otherwise.
+int g_progressFd = -1;
+unsigned long long g_lines = 0;
+
+void reportProgress(const std::string& buf)
+{
+    for (const char* p = buf.data(); (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(buf.data() + buf.size() - p))));
+         ++p)
+        ++g_lines;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%llu\n", g_lines);
+    (void)!write(g_progressFd, text, std::size_t(n));   // a lost report only leaves the count behind
+}
+
 void writeOut(std::string& buf)
 {
+    if (g_progressFd >= 0)
+        reportProgress(buf);
     const char* p = buf.data();
     std::size_t left = buf.size();
     while (left) {
@@ -85,6 +103,10 @@ int main(int argc, char** argv)
              "usage: qm_xlsreader <workbook> <decimal separator> [<address space> <cpu seconds> <output bytes>]");
     std::signal(SIGXCPU, onCpuLimit);
     std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit then fails with EFBIG
+    std::signal(SIGPIPE, SIG_IGN); // a program no longer reading the reports ends nothing
+    if (const char* fd = std::getenv("QM_XLSREADER_PROGRESS_FD"); fd && std::strcmp(fd, "3") == 0
+                                                                 && fcntl(3, F_GETFD) != -1)
+        g_progressFd = 3;
     if (argc == 6) {
         const rlimit noCore{0, 0};
         // The hard CPU limit a second later ends a reader that ignores the soft one.
