@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Rng {   // splitmix64: the same sequence on every platform
+struct Rng { // splitmix64: the same sequence on every platform
     std::uint64_t s;
     std::uint64_t next()
     {
@@ -31,40 +31,69 @@ struct Rng {   // splitmix64: the same sequence on every platform
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
     bool chance(int percent) { return below(100) < percent; }
     template <typename T, std::size_t N>
-    const T& pick(const T (&a)[N]) { return a[below(static_cast<int>(N))]; }
+    const T& pick(const T (&a)[N])
+    {
+        return a[below(static_cast<int>(N))];
+    }
 };
 
-const char* const kFirst[] = {"Agnes", "Bertram", "Cordelia", "Dorian", "Elspeth", "Fergus", "Ginevra", "Hollis",
-                              "Isolde", "Jasper", "Kestrel", "Lavinia", "Mortimer", "Nerys", "Oswin", "Perpetua",
-                              "Quentin", "Rosalind", "Silas", "Thea", "Ulric", "Verity", "Wendel", "Ximena",
-                              "Yorick", "Zelda", "Ambrose", "Briony", "Cuthbert", "Delphine", "Ebba", "Florian"};
-const char* const kLast[] = {"Ashdown", "Blackwood", "Carrow", "Dunmore", "Elderfield", "Fairweather", "Gallowglass",
-                             "Hawthorne", "Inchbald", "Jessop", "Kittering", "Larkspur", "Merriwether", "Nettlefold",
-                             "Ormsby", "Pennywhistle", "Quillfeather", "Rookwood", "Stainforth", "Thistlewood",
-                             "Underhill", "Vantreight", "Wickersham", "Yardley", "Zoller", "O'Brannagh", "D'Arcelle",
-                             "O'Fallow", "MacQuill", "Van Inkel", "Saint-Aubrel", "Ferreday"};
-const char* const kCategories[] = {
-    "Fountain pens", "Dip pens and holders", "Nibs and repairs", "Inks and pigments", "Calligraphy",
-    "Letter writing", "Writing desks", "Paper and vellum", "Quill cutting", "Penmanship lessons",
-    "Collector's corner", "Restoration", "History of writing", "Auctions and fairs", "Book reviews",
-    "Letters to the editor", "Club news", "Profiles", "Workshop tips", "Inkwells and stands",
-    "Sealing wax", "Blotters and sand", "Pen cases", "Stationers", "Travel writing sets", "Illumination",
-    "Copperplate", "Italic hands", "Gothic scripts", "Signatures", "Postal history", "Puzzles",
-    "Editorial", "Obituaries", "Index and errata", "Miscellany"};
-const char* const kAdjectives[] = {"forgotten", "golden", "humble", "curious", "silent", "elegant", "broken",
-                                   "patient", "restless", "hidden", "splendid", "modest", "weathered", "gilded"};
-const char* const kNouns[] = {"nib", "inkwell", "quill", "penknife", "blotter", "letter", "ledger", "copybook",
-                              "feather", "scriptorium", "writing slope", "pen wiper", "sand shaker", "ink stain"};
-const char* const kTemplates[] = {"The %a %n", "A %a %n and its maker", "Notes on the %a %n",
-                                  "Restoring a %a %n", "My grandfather's %n", "The \"%N\" %n revisited",
-                                  "Why the %n matters", "Letters from a %a %n", "Collecting the %a %n",
-                                  "The %n: a beginner's guide", "In praise of the %a %n", "Making a %n at home"};
+const char* const kFirst[] = {"Agnes",    "Bertram",  "Cordelia", "Dorian",   "Elspeth", "Fergus",   "Ginevra",
+                              "Hollis",   "Isolde",   "Jasper",   "Kestrel",  "Lavinia", "Mortimer", "Nerys",
+                              "Oswin",    "Perpetua", "Quentin",  "Rosalind", "Silas",   "Thea",     "Ulric",
+                              "Verity",   "Wendel",   "Ximena",   "Yorick",   "Zelda",   "Ambrose",  "Briony",
+                              "Cuthbert", "Delphine", "Ebba",     "Florian"};
+const char* const kLast[] = {"Ashdown",      "Blackwood",   "Carrow",    "Dunmore",      "Elderfield",   "Fairweather",
+                             "Gallowglass",  "Hawthorne",   "Inchbald",  "Jessop",       "Kittering",    "Larkspur",
+                             "Merriwether",  "Nettlefold",  "Ormsby",    "Pennywhistle", "Quillfeather", "Rookwood",
+                             "Stainforth",   "Thistlewood", "Underhill", "Vantreight",   "Wickersham",   "Yardley",
+                             "Zoller",       "O'Brannagh",  "D'Arcelle", "O'Fallow",     "MacQuill",     "Van Inkel",
+                             "Saint-Aubrel", "Ferreday"};
+const char* const kCategories[] = {"Fountain pens",       "Dip pens and holders",
+                                   "Nibs and repairs",    "Inks and pigments",
+                                   "Calligraphy",         "Letter writing",
+                                   "Writing desks",       "Paper and vellum",
+                                   "Quill cutting",       "Penmanship lessons",
+                                   "Collector's corner",  "Restoration",
+                                   "History of writing",  "Auctions and fairs",
+                                   "Book reviews",        "Letters to the editor",
+                                   "Club news",           "Profiles",
+                                   "Workshop tips",       "Inkwells and stands",
+                                   "Sealing wax",         "Blotters and sand",
+                                   "Pen cases",           "Stationers",
+                                   "Travel writing sets", "Illumination",
+                                   "Copperplate",         "Italic hands",
+                                   "Gothic scripts",      "Signatures",
+                                   "Postal history",      "Puzzles",
+                                   "Editorial",           "Obituaries",
+                                   "Index and errata",    "Miscellany"};
+const char* const kAdjectives[] = {"forgotten", "golden",   "humble", "curious",  "silent", "elegant",   "broken",
+                                   "patient",   "restless", "hidden", "splendid", "modest", "weathered", "gilded"};
+const char* const kNouns[] = {"nib",           "inkwell",   "quill",       "penknife", "blotter",
+                              "letter",        "ledger",    "copybook",    "feather",  "scriptorium",
+                              "writing slope", "pen wiper", "sand shaker", "ink stain"};
+const char* const kTemplates[] = {"The %a %n",
+                                  "A %a %n and its maker",
+                                  "Notes on the %a %n",
+                                  "Restoring a %a %n",
+                                  "My grandfather's %n",
+                                  "The \"%N\" %n revisited",
+                                  "Why the %n matters",
+                                  "Letters from a %a %n",
+                                  "Collecting the %a %n",
+                                  "The %n: a beginner's guide",
+                                  "In praise of the %a %n",
+                                  "Making a %n at home"};
 const char* const kNames[] = {"Silver Wren", "Blue Heron", "Old Faithful", "Night Owl", "Copper Fox", "Lark"};
-const char* const kNotes[] = {"With drawings.", "See also the letters page.", "Reprinted from an earlier issue.",
-                              "Includes a pull-out chart.", "Errata in the following issue.",
-                              "Photographs by the author.", "The \"long\" version.", "Contributor's own pen shown."};
-const char* const kMonths[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                               "September", "October", "November", "December"};
+const char* const kNotes[] = {"With drawings.",
+                              "See also the letters page.",
+                              "Reprinted from an earlier issue.",
+                              "Includes a pull-out chart.",
+                              "Errata in the following issue.",
+                              "Photographs by the author.",
+                              "The \"long\" version.",
+                              "Contributor's own pen shown."};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
 
 std::string makeTitle(Rng& r)
 {
@@ -102,7 +131,11 @@ struct Insert {
             sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Insert& integer(int i, long long v) { sqlite3_bind_int64(st, i, v); return *this; }
+    Insert& integer(int i, long long v)
+    {
+        sqlite3_bind_int64(st, i, v);
+        return *this;
+    }
     void run()
     {
         check(sqlite3_step(st), db, "insert");
@@ -120,10 +153,14 @@ int main(int argc, char** argv)
     bool force = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--schema" && i + 1 < argc) schemaPath = argv[++i];
-        else if (a == "--out" && i + 1 < argc) outPath = argv[++i];
-        else if (a == "--articles" && i + 1 < argc) articles = std::atol(argv[++i]);
-        else if (a == "--force") force = true;
+        if (a == "--schema" && i + 1 < argc)
+            schemaPath = argv[++i];
+        else if (a == "--out" && i + 1 < argc)
+            outPath = argv[++i];
+        else if (a == "--articles" && i + 1 < argc)
+            articles = std::atol(argv[++i]);
+        else if (a == "--force")
+            force = true;
         else {
             std::fprintf(stderr, "usage: make_sample_db --schema FILE --out FILE [--articles N] [--force]\n");
             return 2;
@@ -149,7 +186,8 @@ int main(int argc, char** argv)
     std::remove(tmpPath.c_str());
     sqlite3* db = nullptr;
     check(sqlite3_open(tmpPath.c_str(), &db), db, "open");
-    check(sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off;", nullptr, nullptr, nullptr), db, "pragma");
+    check(sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off;", nullptr, nullptr, nullptr), db,
+          "pragma");
     check(sqlite3_exec(db, schema.str().c_str(), nullptr, nullptr, nullptr), db, "schema");
     check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
 
@@ -158,7 +196,9 @@ int main(int argc, char** argv)
     // Issues: numbers run on across volumes; one volume a year; the periodicity
     // changes with the years.
     const long issues = std::max<long>(12, articles / 60);
-    struct Issue { int volume, number; };
+    struct Issue {
+        int volume, number;
+    };
     std::vector<Issue> allIssues;
     {
         Insert ins(db, "insert into cross_issue_date values (NULL, ?, ?, ?, ?, ?, ?)");
@@ -177,11 +217,19 @@ int main(int argc, char** argv)
                     const int dayOfYear = k * (365 / perYear) + 1;
                     int month = 0, day = dayOfYear;
                     static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-                    while (day > len[month]) day -= len[month++];
-                    date = std::to_string(day) + " " + std::string(kMonths[month]).substr(0, 3) + " " + std::to_string(year);
+                    while (day > len[month])
+                        day -= len[month++];
+                    date = std::to_string(day) + " " + std::string(kMonths[month]).substr(0, 3) + " "
+                           + std::to_string(year);
                 }
                 const std::string note = r.chance(5) ? "Special issue" : (r.chance(3) ? "Issue's cover in colour" : "");
-                ins.integer(1, volume).integer(2, year).integer(3, number).text(4, date).text(5, periodicity).text(6, note).run();
+                ins.integer(1, volume)
+                    .integer(2, year)
+                    .integer(3, number)
+                    .text(4, date)
+                    .text(5, periodicity)
+                    .text(6, note)
+                    .run();
                 allIssues.push_back({volume, number});
             }
         }
@@ -197,7 +245,7 @@ int main(int argc, char** argv)
             std::string name;
             for (int attempt = 0; name.empty() || used.count(name); ++attempt) {
                 name = std::string(r.pick(kFirst)) + " ";
-                if (attempt > 0 || r.chance(40)) {   // middle initials tell namesakes apart
+                if (attempt > 0 || r.chance(40)) { // middle initials tell namesakes apart
                     name += static_cast<char>('A' + r.below(26));
                     name += ". ";
                     if (attempt > 8) {
@@ -229,7 +277,8 @@ int main(int argc, char** argv)
             const long left = articles - written;
             const long issuesLeft = static_cast<long>(allIssues.size() - k);
             long inIssue = issuesLeft == 1 ? left : std::min(left, left / issuesLeft + r.below(7) - 3);
-            if (inIssue < 1) inIssue = 1;
+            if (inIssue < 1)
+                inIssue = 1;
             int page = 1 + r.below(3);
             for (long a = 0; a < inIssue; ++a, ++written) {
                 const bool inParts = r.chance(6);

@@ -51,7 +51,7 @@ int child(int argc, char** argv, bool bare)
         w.setCentralWidget(new QMdiArea);
         FirstPaint fp(&w);
         app.installEventFilter(&fp);
-        qm::showCoveringScreen(&w);   // the same screen area as the program's
+        qm::showCoveringScreen(&w); // the same screen area as the program's
         return app.exec();
     }
     qm::createWindows();
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         std::printf("# Xvfb not available: measured on the offscreen platform\n");
     }
     double bare = 1e9, full = 1e9;
-    for (int i = 0; i < 5; ++i) {   // interleaved, best of five each
+    for (int i = 0; i < 5; ++i) { // interleaved, best of five each
         bare = std::min(bare, measure(argv[0], "--bare"));
         full = std::min(full, measure(argv[0], "--app"));
     }

@@ -157,7 +157,9 @@ int main(int argc, char** argv)
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
             if (window.SdfDS_import->rowCount() != 65535)
-                throw std::runtime_error("not every record is shown: " + std::to_string(window.SdfDS_import->rowCount()) + " of " + window.E_xls_index_rows->text().toStdString() + ", last issue " + window.E_qm_last_issue->text().toStdString());
+                throw std::runtime_error("not every record is shown: " + std::to_string(window.SdfDS_import->rowCount())
+                                         + " of " + window.E_xls_index_rows->text().toStdString() + ", last issue "
+                                         + window.E_qm_last_issue->text().toStdString());
             if (i == 0) {
                 // Before the run: the rows are not yet in the index, so the count is 0.
                 const qint64 lastIssue = window.E_qm_last_issue->text().toLongLong();
@@ -186,28 +188,28 @@ int main(int argc, char** argv)
             // The floor: the same rows staged in one transaction, then the statements.
             copyDatabase(db, runDir + QStringLiteral("-floor"));
             qm::SdfDataSet* set = window.SdfDS_import;
-            floorRun = std::min(floorRun, qmbench::bestSeconds(1, [&] {
-                qm::RecordSet staging(QStringLiteral("floor"));
-                staging.setFileName(runDir + QStringLiteral("-floor/QM_idx.db"));
-                staging.TableName = QStringLiteral("xls_qm_idx");
-                staging.SQL = QStringLiteral("select * from xls_qm_idx limit 0");
-                staging.open();
-                staging.executeChecked(qm::importsql::kDropStaging);
-                staging.executeChecked(qm::importsql::kCreateStaging);
-                staging.executeChecked(QStringLiteral("begin immediate transaction;"));
-                for (int r = 0; r < set->rowCount(); ++r) {
-                    staging.executeBound(
-                        qm::importsql::kStageRecord,
-                        {set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3), QStringLiteral("0"),
-                         set->value(r, 4), set->value(r, 5), set->value(r, 6), QStringLiteral("0"), set->value(r, 7),
-                         set->value(r, 8)},
-                        true);
-                }
-                staging.executeChecked(QStringLiteral("commit;"));
-                for (const QString* sql : {&qm::importsql::kAddAuthors, &qm::importsql::kAddCategories,
-                                           &qm::importsql::kAddArticles})
-                    staging.executeChecked(*sql);
-            }));
+            floorRun = std::min(
+                floorRun, qmbench::bestSeconds(1, [&] {
+                    qm::RecordSet staging(QStringLiteral("floor"));
+                    staging.setFileName(runDir + QStringLiteral("-floor/QM_idx.db"));
+                    staging.TableName = QStringLiteral("xls_qm_idx");
+                    staging.SQL = QStringLiteral("select * from xls_qm_idx limit 0");
+                    staging.open();
+                    staging.executeChecked(qm::importsql::kDropStaging);
+                    staging.executeChecked(qm::importsql::kCreateStaging);
+                    staging.executeChecked(QStringLiteral("begin immediate transaction;"));
+                    for (int r = 0; r < set->rowCount(); ++r) {
+                        staging.executeBound(qm::importsql::kStageRecord,
+                                             {set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3),
+                                              QStringLiteral("0"), set->value(r, 4), set->value(r, 5), set->value(r, 6),
+                                              QStringLiteral("0"), set->value(r, 7), set->value(r, 8)},
+                                             true);
+                    }
+                    staging.executeChecked(QStringLiteral("commit;"));
+                    for (const QString* sql :
+                         {&qm::importsql::kAddAuthors, &qm::importsql::kAddCategories, &qm::importsql::kAddArticles})
+                        staging.executeChecked(*sql);
+                }));
             QDir::setCurrent(original);
         }
         qm::setDialogs(nullptr);

@@ -64,40 +64,39 @@ struct Random {
 
 void mutate(std::vector<unsigned char>& b, Random& rng)
 {
-    static const std::uint32_t interesting[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x1FFF, 0x2020, 0x7FFF, 0x8000,
-                                                0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+    static const std::uint32_t interesting[] = {0,       1,          2,          0x7F,      0x80,   0xFF,
+                                                0x100,   0x1FFF,     0x2020,     0x7FFF,    0x8000, 0xFFFF,
+                                                0x10000, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
     const int count = 1 + int(rng.below(8));
     for (int i = 0; i < count && !b.empty(); ++i) {
         // Mostly inside the workbook stream, which the sample files keep between
         // the header and the tables at their end.
-        const std::size_t at = rng.below(4) && b.size() > 2048 ? 512 + rng.below(b.size() * 3 / 4 - 512) : rng.below(b.size());
+        const std::size_t at =
+            rng.below(4) && b.size() > 2048 ? 512 + rng.below(b.size() * 3 / 4 - 512) : rng.below(b.size());
         switch (rng.below(7)) {
-        case 0:
-            b[at] ^= std::uint8_t(1u << rng.below(8));
-            break;
-        case 1:
-            b[at] = std::uint8_t(rng.next());
-            break;
-        case 2: {   // a 16- or 32-bit field set to a boundary value
+        case 0: b[at] ^= std::uint8_t(1u << rng.below(8)); break;
+        case 1: b[at] = std::uint8_t(rng.next()); break;
+        case 2: { // a 16- or 32-bit field set to a boundary value
             const std::uint32_t v = interesting[rng.below(std::size(interesting))];
             for (std::size_t k = 0; k < (rng.below(2) ? 2u : 4u) && at + k < b.size(); ++k)
                 b[at + k] = std::uint8_t(v >> (8 * k));
             break;
         }
-        case 3:   // cut short
+        case 3: // cut short
             b.resize(at + 1);
             break;
-        case 4: {   // a stretch copied over another
+        case 4: { // a stretch copied over another
             const std::size_t from = rng.below(b.size()), len = 1 + rng.below(64);
             for (std::size_t k = 0; k < len && from + k < b.size() && at + k < b.size(); ++k)
                 b[at + k] = b[from + k];
             break;
         }
-        case 5:   // bytes put in, shifting the rest
+        case 5: // bytes put in, shifting the rest
             b.insert(b.begin() + std::ptrdiff_t(at), 1 + rng.below(8), std::uint8_t(rng.next()));
             break;
-        default:   // bytes taken out
-            b.erase(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(std::min(b.size(), at + 1 + rng.below(8))));
+        default: // bytes taken out
+            b.erase(b.begin() + std::ptrdiff_t(at),
+                    b.begin() + std::ptrdiff_t(std::min(b.size(), at + 1 + rng.below(8))));
             break;
         }
     }
@@ -137,7 +136,7 @@ int main(int argc, char** argv)
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (elapsed() < seconds) {
         g_input = seeds[rng.below(seeds.size())];
-        if (runs % 16 != 0)   // now and then a seed as it is
+        if (runs % 16 != 0) // now and then a seed as it is
             mutate(g_input, rng);
         alarm(10);
         try {

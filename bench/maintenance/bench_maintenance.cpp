@@ -5,7 +5,9 @@
 #include "benchutil.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tqm_idx.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -59,8 +59,10 @@ Measured measure(const Db& db, const QString& criterion)
     const QString& foldedValue = plainValue;
     Measured m{1e300, 1e300, 0, 0};
     for (int i = 0; i < 7; ++i) {
-        m.plainSeconds = std::min(m.plainSeconds, qmbench::bestSeconds(1, [&] { m.plainCount = db.count(plain, plainValue); }));
-        m.foldedSeconds = std::min(m.foldedSeconds, qmbench::bestSeconds(1, [&] { m.foldedCount = db.count(folded, foldedValue); }));
+        m.plainSeconds =
+            std::min(m.plainSeconds, qmbench::bestSeconds(1, [&] { m.plainCount = db.count(plain, plainValue); }));
+        m.foldedSeconds =
+            std::min(m.foldedSeconds, qmbench::bestSeconds(1, [&] { m.foldedCount = db.count(folded, foldedValue); }));
     }
     return m;
 }

@@ -18,7 +18,10 @@
 
 namespace {
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // Times every event the count's objects handle on this thread.
 class TimingApp : public QCoreApplication {
@@ -109,8 +112,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
         return 2;
     }
-    const QString statement = qm::countStatementPrefix() + qm::clauseStart(qm::popupSwitchToOr())
-                              + QStringLiteral(" AND  title like ?1");
+    const QString statement =
+        qm::countStatementPrefix() + qm::clauseStart(qm::popupSwitchToOr()) + QStringLiteral(" AND  title like ?1");
     const QString typed = QStringLiteral("golden inkwell");
     bool ok = true;
 

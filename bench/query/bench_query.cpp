@@ -135,7 +135,9 @@ int main(int argc, char** argv)
     const Case cases[] = {
         {"all_and", false, {}},
         {"title", false, {{"M_title", QStringLiteral("inkwell")}}},
-        {"author_or_category", true, {{"E_author_name", QStringLiteral("quill")}, {"E_category", QStringLiteral("ink")}}},
+        {"author_or_category",
+         true,
+         {{"E_author_name", QStringLiteral("quill")}, {"E_category", QStringLiteral("ink")}}},
         {"volume_issue", false, {{"E_volume", volume}, {"E_issue", issue}}},
     };
 
@@ -198,8 +200,7 @@ int main(int argc, char** argv)
             setsSeconds = std::min(setsSeconds, qmbench::bestSeconds(1, openSets));
         }
 
-        std::printf("# query.%s: %d articles, count %s; %s\n", c.name, rows, qPrintable(count),
-                    qPrintable(main.SQL));
+        std::printf("# query.%s: %d articles, count %s; %s\n", c.name, rows, qPrintable(count), qPrintable(main.SQL));
         if (count != QString::number(rows) || main.rowCount() != rows || sink == 0) {
             std::fprintf(stderr, "query.%s: count %s, %d rows in the window, %d in the bench\n", c.name,
                          qPrintable(count), rows, main.rowCount());

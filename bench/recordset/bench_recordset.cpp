@@ -76,7 +76,7 @@ Result measureRecordSet(const QString& path, const char* sql, bool withKey)
         rs.PrimaryKey = QStringLiteral("pk_qm_idx");
         rs.AutoIncrementKey = true;
     }
-    rs.open();   // the connection is made once, as in a window; rows are read anew each time
+    rs.open(); // the connection is made once, as in a window; rows are read anew each time
     rs.close();
 
     // Floor and record set take turns, so that both meet the same load on the machine.
@@ -84,9 +84,9 @@ Result measureRecordSet(const QString& path, const char* sql, bool withKey)
     for (int round = 0; round < 3; ++round) {
         floorSeconds = std::min(floorSeconds, qmbench::bestSeconds(1, [&] { floor = readFloor(db, sql); }));
         seconds = std::min(seconds, qmbench::bestSeconds(1, [&] {
-            rs.close();
-            rs.open();
-        }));
+                               rs.close();
+                               rs.open();
+                           }));
     }
     sqlite3_close(db);
 

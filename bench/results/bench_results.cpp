@@ -68,7 +68,8 @@ Pair inTurns(int rounds, const std::function<void()>& prepare, const std::functi
 // The set sorted by keys from the query's order, against the floor.
 Pair sortTimes(qm::RecordSet& set, const qm::SortKeys& keys, const std::function<void()>& floor)
 {
-    return inTurns(8, [&] { set.setSortKeys({}); }, [&] { set.setSortKeys(keys); }, floor);
+    return inTurns(
+        8, [&] { set.setSortKeys({}); }, [&] { set.setSortKeys(keys); }, floor);
 }
 
 // std::stable_sort of row numbers by collation keys made beforehand.
@@ -89,7 +90,9 @@ std::function<void()> titleFloor(const qm::DataSet& set, int field)
 // std::stable_sort of row numbers by three integers read beforehand.
 std::function<void()> integerFloor(const qm::DataSet& set, const std::vector<int>& fields)
 {
-    struct Key { long long v[3]; };
+    struct Key {
+        long long v[3];
+    };
     auto keys = std::make_shared<std::vector<Key>>(std::size_t(set.rowCount()));
     for (int r = 0; r < set.rowCount(); ++r)
         for (int k = 0; k < 3; ++k) {
@@ -156,26 +159,32 @@ int main(int argc, char** argv)
     const std::vector<int> ints{set->fieldIndex(QStringLiteral("year")), set->fieldIndex(QStringLiteral("issue")),
                                 set->fieldIndex(QStringLiteral("page"))};
     set->setSortKeys({});
-    const Pair intSort = sortTimes(*set, {{ints[0], false}, {ints[1], false}, {ints[2], false}}, integerFloor(*set, ints));
+    const Pair intSort =
+        sortTimes(*set, {{ints[0], false}, {ints[1], false}, {ints[2], false}}, integerFloor(*set, ints));
     qmbench::info("results.sort_int3_ms", intSort.measured * 1000, "ms");
     qmbench::info("results.sort_int3_floor_ms", intSort.floor * 1000, "ms");
     ok &= qmbench::figure("results.sort_int3_ratio", intSort.ratio(), 2.0);
 
     set->setSortKeys({});
-    const std::vector<qm::ExportColumn> columns{
-        {QStringLiteral("VOLUME"), QStringLiteral("volume")}, {QStringLiteral("ISSUE"), QStringLiteral("issue")},
-        {QStringLiteral("PAGE"), QStringLiteral("page")}, {QStringLiteral("YEAR"), QStringLiteral("year")},
-        {QStringLiteral("DATE"), QStringLiteral("date")}, {QStringLiteral("AUTHOR NAME"), QStringLiteral("author_name")},
-        {QStringLiteral("CATEGORY"), QStringLiteral("category")}, {QStringLiteral("PERIODICITY"), QStringLiteral("periodicity")},
-        {QStringLiteral("TITLE"), QStringLiteral("title")}, {QStringLiteral("PART"), QStringLiteral("part")},
-        {QStringLiteral("NOTES"), QStringLiteral("notes")}};
+    const std::vector<qm::ExportColumn> columns{{QStringLiteral("VOLUME"), QStringLiteral("volume")},
+                                                {QStringLiteral("ISSUE"), QStringLiteral("issue")},
+                                                {QStringLiteral("PAGE"), QStringLiteral("page")},
+                                                {QStringLiteral("YEAR"), QStringLiteral("year")},
+                                                {QStringLiteral("DATE"), QStringLiteral("date")},
+                                                {QStringLiteral("AUTHOR NAME"), QStringLiteral("author_name")},
+                                                {QStringLiteral("CATEGORY"), QStringLiteral("category")},
+                                                {QStringLiteral("PERIODICITY"), QStringLiteral("periodicity")},
+                                                {QStringLiteral("TITLE"), QStringLiteral("title")},
+                                                {QStringLiteral("PART"), QStringLiteral("part")},
+                                                {QStringLiteral("NOTES"), QStringLiteral("notes")}};
     const QString csv = QStringLiteral("bench_matches.csv");
     const auto exportCsv = [&] {
         if (!qm::exportMatches(*set, columns, qm::ExportFormat::Csv, csv))
             std::exit(2);
     };
     exportCsv();
-    const Pair exportTimes = inTurns(4, [] {}, exportCsv, writeFloor(csv, QStringLiteral("bench_matches_floor.csv")));
+    const Pair exportTimes = inTurns(
+        4, [] {}, exportCsv, writeFloor(csv, QStringLiteral("bench_matches_floor.csv")));
     qmbench::info("results.export_csv_bytes", double(QFile(csv).size()), "bytes");
     qmbench::info("results.export_csv_ms", exportTimes.measured * 1000, "ms");
     qmbench::info("results.export_csv_floor_ms", exportTimes.floor * 1000, "ms");
@@ -185,8 +194,9 @@ int main(int argc, char** argv)
 
     // Titles all different (the sample repeats its titles, a real index far less):
     // every row needs a collation key of its own. Reported, not bounded.
-    set = openMatches(db, QStringLiteral("select pk_qm_idx, volume, issue, year, date, page, category, part, author_name, "
-                                         "title || ' ' || pk_qm_idx as title, notes, periodicity from v_qm_idx order by pk_qm_idx"));
+    set = openMatches(
+        db, QStringLiteral("select pk_qm_idx, volume, issue, year, date, page, category, part, author_name, "
+                           "title || ' ' || pk_qm_idx as title, notes, periodicity from v_qm_idx order by pk_qm_idx"));
     const Pair distinct = sortTimes(*set, {{title, false}}, titleFloor(*set, title));
     // The keys of so many titles are made on several threads: the order must still hold.
     const QCollator collator = qm::sortCollator();

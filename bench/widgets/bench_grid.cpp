@@ -51,7 +51,7 @@ int main(int argc, char** argv)
             source.setDataSet(rs.get());
             rs->open();
             grid.viewport()->repaint();
-            rs->last();   // the grid follows the cursor to the last row
+            rs->last(); // the grid follows the cursor to the last row
             grid.viewport()->repaint();
             rows = grid.model()->rowCount();
             source.setDataSet(nullptr);
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
             }
         });
         const bool reachedLast = grid.rowAt(grid.viewport()->height() - 2) == rows - 1
-            || grid.rowAt(grid.viewport()->height() / 2) >= rows - 40;
+                                 || grid.rowAt(grid.viewport()->height() / 2) >= rows - 40;
 
         qmbench::info("grid.rows", rows, "rows");
         qmbench::info("grid.open_alone", openAlone, "s");

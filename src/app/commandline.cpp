@@ -87,7 +87,7 @@ public:
             std::printf("Shown: %s\n", qPrintable(shown));
             std::fflush(stdout);
             if (box)
-                box->done(QMessageBox::Ok);   // its own event loop, not the program's
+                box->done(QMessageBox::Ok); // its own event loop, not the program's
             else
                 QCoreApplication::quit();
         });

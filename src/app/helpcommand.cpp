@@ -20,8 +20,9 @@ void openHelp()
         // No browser, or none that takes the address: the user can still open
         // the page by hand.
         if (!dialogs().openUrl(url))
-            dialogs().message(parent, QStringLiteral("The Help page could not be opened in a browser. Open it by hand: ")
-                                          + QDir::toNativeSeparators(url.toLocalFile()));
+            dialogs().message(parent,
+                              QStringLiteral("The Help page could not be opened in a browser. Open it by hand: ")
+                                  + QDir::toNativeSeparators(url.toLocalFile()));
         return;
     }
     dialogs().message(parent,

@@ -123,7 +123,8 @@ void startQuickCheck()
     g_quickCheck.worker = std::thread([check = g_quickCheck.check.get()] {
         const QString found = check->run();
         if (!found.isEmpty())
-            QMetaObject::invokeMethod(qApp, [found] { reportError(found); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [found] { reportError(found); }, Qt::QueuedConnection);
     });
 }
 

@@ -39,7 +39,8 @@ const char* const kAboutText =
     "  The author structured the data as a relational database managed by a\n"
     "  relational database system.\n"
     "\n"
-    "  Version: " QM_ABOUT_VERSION "\n"
+    "  Version: " QM_ABOUT_VERSION
+    "\n"
     "  Date: 2012.04.09    12:00\n"
     "\n"
     "  Author: the index's developer, developer@quillmakers-index.example.org\n"
@@ -103,8 +104,10 @@ void Tqm_about::FormShow()
         const QRect avail = screen()->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
         size = size.boundedTo(avail.size() - frame);
-        place.setX(std::clamp(place.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
-        place.setY(std::clamp(place.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));
+        place.setX(std::clamp(place.x(), avail.left(),
+                              std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
+        place.setY(std::clamp(place.y(), avail.top(),
+                              std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));
         move(place);
     }
     resize(size);
@@ -117,7 +120,10 @@ void Tqm_about::FormShow()
     });
 }
 
-void Tqm_about::LoadDefaultValues() { qm::applySavedFont(this); }
+void Tqm_about::LoadDefaultValues()
+{
+    qm::applySavedFont(this);
+}
 
 void Tqm_about::M_otherClick()
 {

@@ -20,7 +20,7 @@ private:
     void FormShow();
     // Where the frame goes at a show: centred on the main window, lower by 250.
     QPoint placeForShow() const;
-    double m_scale = 1.0;   // of the font the window takes at its show
+    double m_scale = 1.0; // of the font the window takes at its show
 };
 
 extern Tqm_about* qm_about;

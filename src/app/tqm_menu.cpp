@@ -7,7 +7,7 @@
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -43,7 +43,7 @@ const char* const kPatientText =
 
 QImage TQM_menu::loadPicture()
 {
-    Q_INIT_RESOURCE(app);   // the library's resources are not found otherwise
+    Q_INIT_RESOURCE(app); // the library's resources are not found otherwise
     return QImage(QStringLiteral(":/qm_picture.png"));
 }
 
@@ -56,15 +56,16 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    const qm::BuiltControls built = qm::buildControls(ground, {
-        {"Image1", K::Label, {20, 56, 307, 129}},
-        {"M_Patient", K::Memo, {376, 56, 709, 136}, QString::fromUtf8(kPatientText)},
-        {"Btn_Exit", K::Button, {355, 242, 104, 33}, "E&xit"},
-        // Placed at the first show, next to the Exit button.
-        {"L_font", K::Label, qm::at(0, 0), "Font:", {}, none, qm::FitNow | qm::Disabled},
-        {"E_font_app", K::Edit, {0, 0, 140, 28}, {}, {}, none, qm::Disabled},
-        {"E_font_size", K::Edit, {0, 0, 32, 28}, {}, {}, none, qm::Disabled},
-    });
+    const qm::BuiltControls built =
+        qm::buildControls(ground, {
+                                      {"Image1", K::Label, {20, 56, 307, 129}},
+                                      {"M_Patient", K::Memo, {376, 56, 709, 136}, QString::fromUtf8(kPatientText)},
+                                      {"Btn_Exit", K::Button, {355, 242, 104, 33}, "E&xit"},
+                                      // Placed at the first show, next to the Exit button.
+                                      {"L_font", K::Label, qm::at(0, 0), "Font:", {}, none, qm::FitNow | qm::Disabled},
+                                      {"E_font_app", K::Edit, {0, 0, 140, 28}, {}, {}, none, qm::Disabled},
+                                      {"E_font_size", K::Edit, {0, 0, 32, 28}, {}, {}, none, qm::Disabled},
+                                  });
     built.fill(Image1, "Image1");
     built.fill(M_Patient, "M_Patient");
     built.fill(Btn_Exit, "Btn_Exit");
@@ -79,10 +80,10 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     Image1->setPixmap(QPixmap::fromImage(loadPicture()));
     Image1->setScaledContents(true);
 
-    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(M_Patient),
-                       static_cast<QWidget*>(Btn_Exit), static_cast<QWidget*>(L_font),
-                       static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
-        w->lower();   // child windows float above the frame's own controls
+    for (QWidget* w :
+         {static_cast<QWidget*>(Image1), static_cast<QWidget*>(M_Patient), static_cast<QWidget*>(Btn_Exit),
+          static_cast<QWidget*>(L_font), static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
+        w->lower(); // child windows float above the frame's own controls
 
     FontDialog = QFont(QStringLiteral("Arial"));
     FontDialog.setPixelSize(15);
@@ -195,11 +196,12 @@ bool TQM_menu::saveBeforeExit()
     }
     if (failures.isEmpty())
         return true;
-    qm::reportError(QStringLiteral("Some changes could not be written to the database:\n") + failures.join(QLatin1Char('\n')));
+    qm::reportError(QStringLiteral("Some changes could not be written to the database:\n")
+                    + failures.join(QLatin1Char('\n')));
     return qm::dialogs().question(this,
                                   QStringLiteral("Exit anyway? The changes that could not be written will be lost."),
                                   QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 void TQM_menu::LoadDefaultValues()
@@ -221,9 +223,15 @@ void TQM_menu::LoadDefaultValues()
     E_font_size->setText(QString::number(size));
 }
 
-void TQM_menu::SaveDefaultValues() { qm::saveFontSettings(font_app, font_size); }
+void TQM_menu::SaveDefaultValues()
+{
+    qm::saveFontSettings(font_app, font_size);
+}
 
-void TQM_menu::file_exitClick() { close(); }
+void TQM_menu::file_exitClick()
+{
+    close();
+}
 
 void TQM_menu::chosefontClick()
 {
@@ -282,7 +290,10 @@ void TQM_menu::showChild(qm::FormWindow* window)
     window->showWindow();
 }
 
-void TQM_menu::CallBrowserClick() { qm::openHelp(); }
+void TQM_menu::CallBrowserClick()
+{
+    qm::openHelp();
+}
 
 void TQM_menu::aboutClick()
 {

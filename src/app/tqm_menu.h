@@ -9,7 +9,9 @@ class QLineEdit;
 class QMdiArea;
 class QPlainTextEdit;
 class QPushButton;
-namespace qm { class FormWindow; }
+namespace qm {
+class FormWindow;
+}
 
 // The frame: a multiple-document window that fills the screen, with the menu
 // that leads to every other window.

@@ -1,5 +1,5 @@
 #include "appendlog.h"
-#include "databaseerror.h"
+#include "errors.h"
 #include <QLocale>
 
 namespace qm {

@@ -1,5 +1,5 @@
 #include "backup.h"
-#include "databaseerror.h"
+#include "errors.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +30,10 @@ struct Db {
     ~Db() { sqlite3_close_v2(handle); }
 };
 
-void removeCopy(const QString& path) { QFile::remove(path); }
+void removeCopy(const QString& path)
+{
+    QFile::remove(path);
+}
 
 // Writes the bytes to the new file part; false with errno set on failure.
 bool writeFile(const QString& part, const unsigned char* data, qint64 size)
@@ -79,10 +82,12 @@ void copyPages(const QString& source, const QString& part, const QString& copy)
     // Pages straight into the image rather than through a large page cache
     // (import.backup_ratio).
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(image.handle, "pragma cache_size=16; pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
+        rc =
+            sqlite3_exec(image.handle, "pragma cache_size=16; pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(image.handle, "main", from.handle, "main") : nullptr;
     if (!backup)
-        throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(image.handle, rc ? rc : SQLITE_NOMEM)));
+        throw FileError(source,
+                        QStringLiteral("cannot be backed up: %1").arg(reasonOf(image.handle, rc ? rc : SQLITE_NOMEM)));
     int waited = 0;
     do {
         rc = sqlite3_backup_step(backup, -1);
@@ -126,9 +131,9 @@ QString backupDatabase(const QString& databasePath, const QDateTime& now)
     const QFileInfo database(databasePath);
     if (!database.isFile())
         throw FileError(databasePath, QStringLiteral("cannot be backed up: the file does not exist"));
-    const QString copy = database.absoluteDir().filePath(
-        database.completeBaseName() + QStringLiteral(".before-import-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-        + QStringLiteral(".db"));
+    const QString copy =
+        database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral(".before-import-")
+                                        + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db"));
     // Written under another name and renamed when whole: a failed copy never
     // stands under a backup's name.
     const QString part = copy + QStringLiteral(".part");

@@ -19,8 +19,9 @@ QString notIndex(const QString& path, const QString& why)
 
 QString damaged(const QString& path, const QString& found)
 {
-    return QStringLiteral("%1: the index is damaged (%2). Restore a backup copy of it: the import saves one "
-                          "before it writes, as QM_idx.before-import-<date>-<time>.db in the same folder.")
+    return QStringLiteral(
+               "%1: the index is damaged (%2). Restore a backup copy of it: the import saves one "
+               "before it writes, as QM_idx.before-import-<date>-<time>.db in the same folder.")
         .arg(QDir::toNativeSeparators(path), found);
 }
 
@@ -52,7 +53,8 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        check.unusable = QStringLiteral("%1: the index cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        check.unusable =
+            QStringLiteral("%1: the index cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return check;
     }
     static const QByteArray kMagic("SQLite format 3\0", 16);
@@ -83,7 +85,7 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path)
         return check;
     }
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return check;   // another program is writing: the windows wait for it as usual
+        return check; // another program is writing: the windows wait for it as usual
     if (rc != SQLITE_OK) {
         check.unusable = QStringLiteral("%1: the index cannot be read: %2").arg(QDir::toNativeSeparators(path), engine);
         return check;
@@ -96,11 +98,13 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path)
 
     // The engine writes a journal beside the file: the folder must take new files too.
     if (!info.isWritable())
-        check.readOnly = QStringLiteral("%1: the index is read-only: changes cannot be saved (the file cannot be written).")
-                             .arg(QDir::toNativeSeparators(path));
+        check.readOnly =
+            QStringLiteral("%1: the index is read-only: changes cannot be saved (the file cannot be written).")
+                .arg(QDir::toNativeSeparators(path));
     else if (!QFileInfo(info.absolutePath()).isWritable())
-        check.readOnly = QStringLiteral("%1: the index is read-only: changes cannot be saved (its folder cannot be written).")
-                             .arg(QDir::toNativeSeparators(path));
+        check.readOnly =
+            QStringLiteral("%1: the index is read-only: changes cannot be saved (its folder cannot be written).")
+                .arg(QDir::toNativeSeparators(path));
     return check;
 }
 
@@ -115,7 +119,7 @@ QString QuickCheck::run()
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            return {};      // what keeps it from opening is told by the start-up check
+            return {}; // what keeps it from opening is told by the start-up check
         }
         sqlite3_busy_timeout(m_db, 5000);
     }
@@ -139,7 +143,7 @@ QString QuickCheck::run()
     if (found.isEmpty() && isDamage(rc))
         found << engine;
     if (found.isEmpty())
-        return {};          // healthy, stopped, or busy: nothing to tell
+        return {}; // healthy, stopped, or busy: nothing to tell
     return damaged(m_path, QStringLiteral("the quick check found: %1").arg(found.join(QLatin1String("; "))));
 }
 

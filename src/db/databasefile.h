@@ -35,7 +35,7 @@ public:
 private:
     QString m_path;
     std::mutex m_mutex;
-    sqlite3* m_db = nullptr;       // while run() works
+    sqlite3* m_db = nullptr; // while run() works
     bool m_interrupted = false;
 };
 

@@ -1,5 +1,5 @@
 #include "dataset.h"
-#include "databaseerror.h"
+#include "errors.h"
 #include <algorithm>
 
 namespace qm {
@@ -8,7 +8,7 @@ struct DataSet::Impl {
     std::vector<FieldDef> declared;
     RowTable rows;
     Filter filter;
-    std::vector<QString> buffer;           // edit buffer
+    std::vector<QString> buffer; // edit buffer
     std::vector<bool> bufferChanged;
     bool bof = true;
     bool eof = true;
@@ -108,7 +108,7 @@ void DataSet::close()
     if (!active())
         return;
     if (SaveOnClose)
-        ApplyUpdates();   // posts an open edit; a refused write throws and the set stays open
+        ApplyUpdates(); // posts an open edit; a refused write throws and the set stays open
     else if (m_state != State::Browse)
         cancel();
     emit aboutToClose();
@@ -231,7 +231,7 @@ void DataSet::storedCellsUtf8(int storedRow, const int* fields, int count, QByte
     const unsigned n = unsigned(fieldCount());
     for (int i = 0; i < count; ++i)
         if (unsigned(fields[i]) >= n)
-            field(fields[i]);   // throws
+            field(fields[i]); // throws
     d->rows.cellsUtf8(storedRow, fields, count, cells);
 }
 
@@ -423,7 +423,8 @@ void DataSet::validateBuffer()
     }
     // Only blanks in an integer field: no value.
     for (int c = 0; c < fieldCount(); ++c)
-        if (d->rows.fields()[c].type == FieldDef::Type::Integer && d->bufferChanged[c] && d->buffer[c].trimmed().isEmpty())
+        if (d->rows.fields()[c].type == FieldDef::Type::Integer && d->bufferChanged[c]
+            && d->buffer[c].trimmed().isEmpty())
             d->buffer[c].clear();
 }
 
@@ -574,7 +575,7 @@ bool DataSet::hasPendingChanges() const
 bool DataSet::ApplyUpdates()
 {
     if (!active())
-        return true;      // closing discarded or wrote everything: nothing is pending
+        return true; // closing discarded or wrote everything: nothing is pending
     leaveEditMode();
     if (!hasPendingChanges())
         return true;

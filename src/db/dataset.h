@@ -44,12 +44,12 @@ public:
 
     // Visible rows (after the filter). Row numbers are 0-based positions among them.
     int rowCount() const;
-    int recNo() const { return m_cursor; }          // -1 when empty or closed
+    int recNo() const { return m_cursor; } // -1 when empty or closed
     bool isEmpty() const { return rowCount() == 0; }
     bool bof() const;
-    bool eof() const;                               // true after next() past the last row
+    bool eof() const; // true after next() past the last row
 
-    QString value(int row, int col) const;          // "" for no value
+    QString value(int row, int col) const; // "" for no value
     bool isNull(int row, int col) const;
     // The current row's value; while editing or inserting, the edit buffer.
     QString fieldText(int col) const;
@@ -76,8 +76,8 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    void refresh();                                  // redisplays the cached rows
-    bool modified() const { return m_modified; }     // the edit buffer differs from the row
+    void refresh();                              // redisplays the cached rows
+    bool modified() const { return m_modified; } // the edit buffer differs from the row
 
     // Filtering: rows for which the predicate is false are not visible.
     using Filter = std::function<bool(const DataSet&, int storedRow)>;
@@ -100,7 +100,7 @@ public:
 
     // Pending changes.
     bool hasPendingChanges() const;
-    bool ApplyUpdates();                             // posts an open edit first; throws on a refused write
+    bool ApplyUpdates(); // posts an open edit first; throws on a refused write
 
     QString name() const { return objectName(); }
     bool SaveOnClose = false;
@@ -114,9 +114,9 @@ signals:
     void aboutToClose();
     void closed();
     void stateChanged(qm::DataSet::State state);
-    void currentChanged(int row);            // cursor moved
-    void rowChanged(int row);                // a row's values changed (posted or edited)
-    void rowsReset();                        // rows loaded, filtered, inserted or deleted
+    void currentChanged(int row); // cursor moved
+    void rowChanged(int row);     // a row's values changed (posted or edited)
+    void rowsReset();             // rows loaded, filtered, inserted or deleted
     // What fieldText(col) shows changed without the cursor moving: a typed value,
     // or every field when an insert starts or an edit or insert is cancelled.
     void editBufferChanged(int col);
@@ -143,8 +143,8 @@ protected:
     // Writes pending changes. Returns false when nothing could be written for a
     // reason that is not an error (no key). Throws on a refused write.
     virtual bool doApplyUpdates() = 0;
-    virtual QString newKeyValue() { return {}; }  // value for an auto-increment key of a new row
-    virtual void newRowPosted() {}                // a new row was posted (the next key counts up)
+    virtual QString newKeyValue() { return {}; } // value for an auto-increment key of a new row
+    virtual void newRowPosted() {}               // a new row was posted (the next key counts up)
     virtual void afterClose() {}
     void setWidthUnit(WidthUnit unit);
 

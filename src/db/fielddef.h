@@ -9,8 +9,8 @@ struct FieldDef {
     enum class Type { Integer, Text };
     QString name;
     Type type = Type::Text;
-    int size = 255;                    // width in characters for text fields (bytes for the delimited-text set)
-    bool autoIncrement = false;        // the record set fills it for new rows
+    int size = 255;             // width in characters for text fields (bytes for the delimited-text set)
+    bool autoIncrement = false; // the record set fills it for new rows
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 

@@ -1,5 +1,5 @@
 #include "recordset.h"
-#include "databaseerror.h"
+#include "errors.h"
 #include "sqlite.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -181,9 +181,10 @@ void RecordSet::computeNextKey(int keyCol)
 
 qint64 RecordSet::highestKey(const QString& keyName)
 {
-    Statement st(connection().handle(),
-                 QStringLiteral("select max(%1) from %2").arg(quoteIdentifier(keyName), quoteIdentifier(TableName.trimmed())),
-                 name());
+    Statement st(
+        connection().handle(),
+        QStringLiteral("select max(%1) from %2").arg(quoteIdentifier(keyName), quoteIdentifier(TableName.trimmed())),
+        name());
     const int rc = st.step();
     if (rc == SQLITE_ROW)
         return sqlite3_column_int64(st.get(), 0);
@@ -244,7 +245,7 @@ bool RecordSet::doApplyUpdates()
     sqlite3* db = connection().handle();
     const QString table = quoteIdentifier(TableName.trimmed());
     const QString key = keyCol >= 0 ? quoteIdentifier(field(keyCol).name) : QString();
-    std::vector<qint64> keys;   // per inserted row, the key it is written with
+    std::vector<qint64> keys; // per inserted row, the key it is written with
     try {
         Statement(db, QStringLiteral("begin immediate"), name()).run();
         if (!pendingDeletes().empty()) {
@@ -268,8 +269,10 @@ bool RecordSet::doApplyUpdates()
                 }
             if (cols.empty())
                 continue;
-            Statement upd(db, QStringLiteral("update %1 set %2 where %3 = ?%4")
-                                  .arg(table, sets.join(QLatin1String(", ")), key).arg(cols.size() + 1),
+            Statement upd(db,
+                          QStringLiteral("update %1 set %2 where %3 = ?%4")
+                              .arg(table, sets.join(QLatin1String(", ")), key)
+                              .arg(cols.size() + 1),
                           name());
             for (int i = 0; i < int(cols.size()); ++i)
                 bindValue(upd, i + 1, field(cols[i]), storedValue(r, cols[i]));
@@ -303,8 +306,9 @@ bool RecordSet::doApplyUpdates()
                 names << quoteIdentifier(field(c).name);
                 marks << QStringLiteral("?%1").arg(c + 1);
             }
-            Statement ins(db, QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+            Statement ins(db,
+                          QStringLiteral("insert into %1 (%2) values (%3)")
+                              .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                           name());
             for (std::size_t i = 0; i < inserted.size(); ++i) {
                 sqlite3_reset(ins.get());

@@ -8,7 +8,7 @@ struct sqlite3;
 
 namespace qm {
 
-class Connection;   // sqlite.h: RAII over sqlite3*
+class Connection; // sqlite.h: RAII over sqlite3*
 struct ResultColumn;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
@@ -19,7 +19,7 @@ class RecordSet : public DataSet {
     Q_OBJECT
 public:
     explicit RecordSet(const QString& name, QObject* parent = nullptr);
-    ~RecordSet() override;   // closes (and with SaveOnClose writes); errors are swallowed here only
+    ~RecordSet() override; // closes (and with SaveOnClose writes); errors are swallowed here only
 
     // Settings. FileName may only change while closed (throws qm::Error otherwise).
     QString fileName() const { return m_fileName; }
@@ -66,8 +66,8 @@ protected:
 
 private:
     struct Layout {
-        std::vector<int> source;   // the result column each field reads
-        int keyCol = -1;           // the auto-increment key field
+        std::vector<int> source; // the result column each field reads
+        int keyCol = -1;         // the auto-increment key field
     };
     Layout setFields(Loader& loader, const std::vector<ResultColumn>& columns);
     Connection& connection();
@@ -75,9 +75,9 @@ private:
     std::unique_ptr<Connection> m_conn;
     int m_lastResultCode = 0;
     QString m_lastErrorMessage;
-    int m_busyTimeoutMs;   // set in the constructor: Connection::kBusyTimeoutMs
+    int m_busyTimeoutMs; // set in the constructor: Connection::kBusyTimeoutMs
     void computeNextKey(int keyCol);
-    qint64 highestKey(const QString& keyName);   // of TableName; 0 when it is empty
+    qint64 highestKey(const QString& keyName); // of TableName; 0 when it is empty
     qint64 m_nextKey = 1;
 };
 

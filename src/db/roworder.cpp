@@ -66,7 +66,8 @@ std::vector<QCollatorSortKey> collationKeys(const std::vector<std::string_view>&
         return keys;
     };
     constexpr std::size_t kPerThread = 20000;
-    const std::size_t threads = std::min<std::size_t>({texts.size() / kPerThread, std::thread::hardware_concurrency(), 4});
+    const std::size_t threads =
+        std::min<std::size_t>({texts.size() / kPerThread, std::thread::hardware_concurrency(), 4});
     if (threads < 2)
         return keysOf(0, texts.size());
     std::vector<std::vector<QCollatorSortKey>> parts(threads);
@@ -118,7 +119,8 @@ std::uint32_t rankTexts(const std::vector<std::string_view>& cells, const std::v
     const std::vector<QCollatorSortKey> keys = collationKeys(distinct);
     std::vector<std::uint32_t> byKey(distinct.size());
     std::iota(byKey.begin(), byKey.end(), 0u);
-    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
     std::vector<std::uint32_t> denseOf(distinct.size());
     std::uint32_t r = 0;
     for (std::size_t i = 0; i < byKey.size(); ++i) {
@@ -197,7 +199,8 @@ public:
             values.erase(std::unique(values.begin(), values.end()), values.end());
             for (std::size_t i = 0; i < m_n; ++i)
                 if (m_numeric[i])
-                    out.rank[i] = std::uint32_t(std::lower_bound(values.begin(), values.end(), number[i]) - values.begin());
+                    out.rank[i] =
+                        std::uint32_t(std::lower_bound(values.begin(), values.end(), number[i]) - values.begin());
             out.count = std::uint32_t(values.size());
         }
         if (!m_texts.empty())
@@ -215,8 +218,8 @@ private:
     std::size_t m_numericCount = 0;
     qint64 m_lo = std::numeric_limits<qint64>::max();
     qint64 m_hi = std::numeric_limits<qint64>::min();
-    std::vector<std::pair<std::uint32_t, qint64>> m_wide;   // numbers beyond 32 bits
-    std::vector<std::string_view> m_cells;    // positions of texts only
+    std::vector<std::pair<std::uint32_t, qint64>> m_wide; // numbers beyond 32 bits
+    std::vector<std::string_view> m_cells;                // positions of texts only
     std::vector<std::uint32_t> m_texts;
     std::vector<std::uint32_t> m_empty;
 };
@@ -233,7 +236,7 @@ void countingPass(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>&
         ++start[((v >> shift) & mask) + 1];
     for (std::uint32_t b = 0; b < buckets; ++b) {
         if (start[b + 1] == order.size())
-            return;   // one digit everywhere: the order stays
+            return; // one digit everywhere: the order stays
         start[b + 1] += start[b];
     }
     for (const std::uint32_t p : order)

@@ -33,7 +33,7 @@ Block::Block(std::size_t bytes)
         const std::size_t tail = std::size_t(raw + size + kLarge - (aligned + size));
         if (tail)
             munmap(aligned + size, tail);
-        madvise(aligned, size, MADV_HUGEPAGE);   // a hint: without huge pages the run still works
+        madvise(aligned, size, MADV_HUGEPAGE); // a hint: without huge pages the run still works
         m_data = aligned;
         m_size = size;
         m_mapped = true;
@@ -51,8 +51,7 @@ Block::~Block()
     release();
 }
 
-Block::Block(Block&& other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_mapped(other.m_mapped)
+Block::Block(Block&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_mapped(other.m_mapped)
 {
     other.m_data = nullptr;
     other.m_size = 0;

@@ -52,10 +52,7 @@ public:
 
     // Makes room for n more bytes right after the run [from, end()), moving that run
     // to a new block when the current one is full. Returns how far the run moved.
-    Offset reserve(std::size_t n, Offset from)
-    {
-        return m_end + n <= m_limit ? 0 : grow(n, from);
-    }
+    Offset reserve(std::size_t n, Offset from) { return m_end + n <= m_limit ? 0 : grow(n, from); }
     // Appends n bytes; room must have been reserved.
     void put(const char* src, std::size_t n)
     {
@@ -69,17 +66,17 @@ public:
 
 private:
     Offset grow(std::size_t n, Offset from);
-    std::vector<char*> m_base;        // per 2 MB of positions: where they start in memory
+    std::vector<char*> m_base; // per 2 MB of positions: where they start in memory
     std::vector<Block> m_blocks;
     Offset m_end = 0;
-    Offset m_limit = 0;               // end of the current block's memory, as a position
+    Offset m_limit = 0; // end of the current block's memory, as a position
 };
 
 // A growing array of offsets: chunks of 2 MB, the first starting small.
 class OffsetTable {
 public:
     static constexpr int kShift = 19;
-    static constexpr std::size_t kChunk = std::size_t(1) << kShift;   // entries
+    static constexpr std::size_t kChunk = std::size_t(1) << kShift; // entries
     static constexpr std::size_t kFirst = std::size_t(16) << 10;
 
     Offset operator[](std::size_t i) const { return m_chunks[i >> kShift][i & (kChunk - 1)]; }

@@ -14,7 +14,7 @@ using Offset = rowstore::Offset;
 int cutUtf8ToChars(const char* utf8, int len, int maxChars)
 {
     if (len <= maxChars)
-        return len;                       // bytes >= characters: nothing to count
+        return len; // bytes >= characters: nothing to count
     int chars = 0;
     for (int i = 0; i < len; ++i) {
         if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
@@ -363,7 +363,7 @@ void RowTable::setSortKeys(SortKeys keys)
 std::size_t RowTable::memoryBytes() const
 {
     return m_arena.bytes() + m_offsets.bytes() + m_order.capacity() * sizeof(Offset) + m_status.capacity()
-        + m_visible.capacity() * sizeof(int);
+           + m_visible.capacity() * sizeof(int);
 }
 
 } // namespace qm

@@ -24,7 +24,10 @@ public:
     enum class WidthUnit { Characters, Bytes };
     enum RowStatus : std::uint8_t { Unchanged = 0, Inserted = 1, Changed = 2 };
     // A deleted row as it was read: what the write deletes it by.
-    struct PendingDelete { std::vector<QString> values; std::vector<bool> nulls; };
+    struct PendingDelete {
+        std::vector<QString> values;
+        std::vector<bool> nulls;
+    };
 
     void setWidthUnit(WidthUnit unit) { m_widthUnit = unit; }
     WidthUnit widthUnit() const { return m_widthUnit; }
@@ -36,8 +39,8 @@ public:
 
     // Loading, one row after another; finishLoading makes the rows stored rows.
     void beginRow();
-    bool addCell(const char* utf8, int len);   // a null utf8 is no value; false past the last field
-    void endRow();                             // a short row is completed with empty values
+    bool addCell(const char* utf8, int len); // a null utf8 is no value; false past the last field
+    void endRow();                           // a short row is completed with empty values
     void addRow(const char* const* cells, const int* lengths);
     void finishLoading() { m_storedRows = slotCount(); }
 
@@ -71,7 +74,7 @@ public:
     void showWhere(const std::function<bool(int stored)>& keep);
     int visibleCount() const { return mapped() ? int(m_visible.size()) : int(m_storedRows); }
     int storedRowOf(int visibleRow) const { return mapped() ? m_visible[visibleRow] : visibleRow; }
-    int visibleRowOf(int stored) const;      // -1 when the row is not visible
+    int visibleRowOf(int stored) const; // -1 when the row is not visible
     // Orders the visible rows (fields checked by the caller); no keys: stored order.
     void setSortKeys(SortKeys keys);
     const SortKeys& sortKeys() const { return m_sortKeys; }
@@ -82,7 +85,7 @@ public:
 private:
     using Offset = rowstore::Offset;
     struct Change {
-        std::vector<Offset> original;      // the slot's offsets as read
+        std::vector<Offset> original; // the slot's offsets as read
         std::vector<bool> changed;
     };
 
@@ -103,7 +106,10 @@ private:
         return m_offsets[base + col] == m_offsets[base + col + 1];
     }
     Offset slotOf(std::size_t stored) const { return m_identity ? Offset(stored) : m_order[stored]; }
-    std::uint8_t statusOf(Offset slot) const { return slot < m_status.size() ? m_status[slot] : std::uint8_t(Unchanged); }
+    std::uint8_t statusOf(Offset slot) const
+    {
+        return slot < m_status.size() ? m_status[slot] : std::uint8_t(Unchanged);
+    }
     void setStatus(Offset slot, std::uint8_t s);
     void materializeOrder();
     Offset writeRow(const std::vector<QString>& values, Offset slot, bool newSlot);
@@ -122,17 +128,17 @@ private:
     std::vector<Offset> m_order;
     bool m_identity = true;
     std::size_t m_storedRows = 0;
-    std::vector<std::uint8_t> m_status;      // per slot: RowStatus; empty until a change
-    std::size_t m_pendingRows = 0;           // slots Inserted or Changed (still stored)
-    std::unordered_map<Offset, Change> m_changes;   // slot -> change of a Changed row
+    std::vector<std::uint8_t> m_status;           // per slot: RowStatus; empty until a change
+    std::size_t m_pendingRows = 0;                // slots Inserted or Changed (still stored)
+    std::unordered_map<Offset, Change> m_changes; // slot -> change of a Changed row
     std::vector<PendingDelete> m_deletes;
 
     bool m_filtering = false;
-    std::vector<int> m_visible;              // stored rows shown while filtering or sorted
+    std::vector<int> m_visible; // stored rows shown while filtering or sorted
     SortKeys m_sortKeys;
 
     int m_loadingCells = 0;
-    std::size_t m_loadingRowBase = 0;        // index in m_offsets of the row being loaded
+    std::size_t m_loadingRowBase = 0; // index in m_offsets of the row being loaded
 };
 
 } // namespace qm

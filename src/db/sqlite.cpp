@@ -1,5 +1,5 @@
 #include "sqlite.h"
-#include "databaseerror.h"
+#include "errors.h"
 #include <QFileInfo>
 
 namespace qm {
@@ -17,8 +17,8 @@ Connection::Connection(const QString& path, const QString& owner) : m_path(path)
     if (!QFileInfo::exists(path))
         throw DatabaseError(owner, SQLITE_CANTOPEN, QStringLiteral("the database file does not exist: %1").arg(path));
     // One thread uses each connection: no mutex around every call.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
@@ -92,8 +92,7 @@ int Statement::step()
 void Statement::run()
 {
     int rc;
-    while ((rc = step()) == SQLITE_ROW) {
-    }
+    while ((rc = step()) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE)
         fail(rc);
 }

@@ -16,7 +16,7 @@ namespace qm {
 // a busy timeout so a write waits a few seconds for another program's lock.
 class Connection {
 public:
-    Connection(const QString& path, const QString& owner);   // throws DatabaseError naming owner
+    Connection(const QString& path, const QString& owner); // throws DatabaseError naming owner
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -39,14 +39,14 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     sqlite3_stmt* get() const { return m_stmt; }
-    void bindText(int index, const QString& value);       // empty text binds NULL
-    void bindExactText(int index, const QString& value);  // empty text binds ''
+    void bindText(int index, const QString& value);      // empty text binds NULL
+    void bindExactText(int index, const QString& value); // empty text binds ''
     void bindInt64(int index, qint64 value);
     void bindNull(int index);
-    int step();                                           // returns the sqlite result code
+    int step(); // returns the sqlite result code
     // Steps to the end; throws DatabaseError on any result but a row or done.
     void run();
-    [[noreturn]] void fail(int code) const;               // throws for this statement's owner
+    [[noreturn]] void fail(int code) const; // throws for this statement's owner
     bool isEmptyStatement() const { return m_stmt == nullptr; }
 
 private:
@@ -60,9 +60,9 @@ private:
 // A result column as the engine describes it once the first step is done.
 struct ResultColumn {
     QString name;
-    QByteArray declaredType;      // empty when nothing is declared (a computed column)
+    QByteArray declaredType; // empty when nothing is declared (a computed column)
     bool declared = false;
-    bool firstIsInteger = false;  // the first row's value is an integer
+    bool firstIsInteger = false; // the first row's value is an integer
 };
 std::vector<ResultColumn> describeColumns(sqlite3_stmt* st, bool haveRow);
 
@@ -72,9 +72,7 @@ std::vector<ResultColumn> describeColumns(sqlite3_stmt* st, bool haveRow);
 inline const char* columnText(sqlite3_stmt* st, int c, std::array<char, 24>& digits, int& len)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL:
-        len = 0;
-        return nullptr;
+    case SQLITE_NULL: len = 0; return nullptr;
     case SQLITE_INTEGER: {
         char* out = digits.data();
         len = int(std::to_chars(out, out + digits.size(), sqlite3_column_int64(st, c)).ptr - out);

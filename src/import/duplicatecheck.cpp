@@ -16,7 +16,7 @@ bool needsEscapes(const QString& text)
 void appendJsonString(QString& out, const QString& text)
 {
     out += QLatin1Char('"');
-    if (!needsEscapes(text)) {   // nearly every value
+    if (!needsEscapes(text)) { // nearly every value
         out += text;
         out += QLatin1Char('"');
         return;

@@ -41,8 +41,9 @@ QString wholeNumberFaults(const DataSet& set)
     }
     if (faulty == 0)
         return {};
-    QString text = QStringLiteral("Nothing was imported: the Volume, Issue and Page of every row must be whole "
-                                  "numbers, and its Part empty or a whole number. Correct these rows in the grid:\n")
+    QString text = QStringLiteral(
+                       "Nothing was imported: the Volume, Issue and Page of every row must be whole "
+                       "numbers, and its Part empty or a whole number. Correct these rows in the grid:\n")
                    + listed.join(QLatin1Char('\n'));
     if (faulty > kListed)
         text += QStringLiteral("\nand %1 more rows.").arg(faulty - kListed);

@@ -26,7 +26,8 @@ const QString kAddArticles = QStringLiteral(
     "a.author_name            inner join categories as c               on x.category = c.category where    not "
     "exists (select   issue                      from     qm_idx                      where    issue = x.issue    "
     "                  and      volume = x.volume                      and      page = x.page                    "
-    "  and      (part = x.part or (ifnull(part, '') = '' and ifnull(x.part, '') = ''))                      and      title = x.title) and      (x.volume > 0 and       "
+    "  and      (part = x.part or (ifnull(part, '') = '' and ifnull(x.part, '') = ''))                      and      "
+    "title = x.title) and      (x.volume > 0 and       "
     "x.issue > 0) and      upper(x.title) not like ('%TAVIN FENWRAY%') and      upper(x.title) not like ('%OSKE "
     "TARNHOLT%'); ");
 

@@ -1,5 +1,5 @@
 #include "sdfdataset.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -9,7 +9,10 @@ namespace {
 
 constexpr int kFields = 9;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 struct Span {
     const char* data;
@@ -79,9 +82,9 @@ SdfDataSet::SdfDataSet(const QString& name, QObject* parent) : DataSet(name, par
 const QStringList& SdfDataSet::fieldNames()
 {
     static const QStringList names = {
-        QStringLiteral("Line"),     QStringLiteral("Volume"), QStringLiteral("Issue"),
-        QStringLiteral("Page"),     QStringLiteral("Category"), QStringLiteral("Title"),
-        QStringLiteral("Part"),     QStringLiteral("Author"), QStringLiteral("Notes"),
+        QStringLiteral("Line"), QStringLiteral("Volume"),   QStringLiteral("Issue"),
+        QStringLiteral("Page"), QStringLiteral("Category"), QStringLiteral("Title"),
+        QStringLiteral("Part"), QStringLiteral("Author"),   QStringLiteral("Notes"),
     };
     return names;
 }
@@ -105,7 +108,7 @@ void SdfDataSet::doOpen(Loader& loader)
     }
     loader.setFields(fields);
 
-    std::array<int, kFields> column;   // the file's column of each field
+    std::array<int, kFields> column; // the file's column of each field
     column.fill(-1);
     std::vector<Span> values;
     int lines = 0;
@@ -121,14 +124,15 @@ void SdfDataSet::doOpen(Loader& loader)
         if (lines == 1 && line.startsWith("\xEF\xBB\xBF"))
             b += 3;
         if (lines > 1 && b == e)
-            continue;   // a blank line holds no record
+            continue; // a blank line holds no record
         splitLine(b, e, values);
         if (lines == 1) {
             QStringList missing;
             for (int f = 0; f < kFields; ++f) {
                 for (int c = 0; c < int(values.size()) && column[f] < 0; ++c)
                     if (QString::fromUtf8(values[c].data, values[c].size)
-                            .compare(fieldNames().at(f), Qt::CaseInsensitive) == 0)
+                            .compare(fieldNames().at(f), Qt::CaseInsensitive)
+                        == 0)
                         column[f] = c;
                 if (column[f] < 0)
                     missing << fieldNames().at(f);

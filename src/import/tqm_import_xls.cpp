@@ -3,7 +3,7 @@
 #include "import/duplicatemarks.h"
 #include "import/sdfdataset.h"
 #include "import/workbookreader.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "widgets/controlfactory.h"
@@ -31,13 +31,13 @@ namespace {
 
 const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
 // Only whole-number issues count: one typed as text must not block every import.
-const QString kLastIssueSql = QStringLiteral(
-    "Select ifnull(max(issue),0) as last_issue from qm_idx where typeof(issue) = 'integer';");
+const QString kLastIssueSql =
+    QStringLiteral("Select ifnull(max(issue),0) as last_issue from qm_idx where typeof(issue) = 'integer';");
 const QString kOddIssuesSql = QStringLiteral(
     "select issue, volume, page, title from qm_idx where issue is not null and typeof(issue) <> 'integer' "
     "order by pk_qm_idx limit 6;");
-const QString kOddIssuesCountSql = QStringLiteral(
-    "select count(*) from qm_idx where issue is not null and typeof(issue) <> 'integer';");
+const QString kOddIssuesCountSql =
+    QStringLiteral("select count(*) from qm_idx where issue is not null and typeof(issue) <> 'integer';");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
 
 } // namespace
@@ -61,7 +61,7 @@ void Tqm_import_XLS::createControls()
     Sqlite3DS_qm_last_issue =
         qm::named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_issue"), this), "Sqlite3DS_qm_last_issue");
     DS_qm_last_issue = qm::named(new qm::DataSource(QStringLiteral("DS_qm_last_issue"), Sqlite3DS_qm_last_issue, this),
-                             "DS_qm_last_issue");
+                                 "DS_qm_last_issue");
     Sqlite3DS_qm_last_volume =
         qm::named(new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_last_volume"), this), "Sqlite3DS_qm_last_volume");
     DS_qm_last_volume = qm::named(
@@ -186,7 +186,7 @@ bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
     return qm::convertWorkbook(ExcelFile, kTextFile, [&](qint64 lines) {
         if (lines > 1)
             progress.setLabelText(QStringLiteral("Reading the workbook: %1 rows read").arg(lines - 1));
-        progress.setValue(0);   // shows the dialog once the reading has taken a moment
+        progress.setValue(0); // shows the dialog once the reading has taken a moment
         QApplication::processEvents();
         return !progress.wasCanceled();
     });
@@ -244,7 +244,7 @@ void Tqm_import_XLS::FormShow()
         LoadDefaultValues();
         return;
     }
-    const QString dbFile = qm::databasePath();   // before the dialog, from the working directory
+    const QString dbFile = qm::databasePath(); // before the dialog, from the working directory
     placeAndLayOut();
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
@@ -270,7 +270,7 @@ void Tqm_import_XLS::FormShow()
     }
     if (!Excel2CSV(File2Import)) {
         LoadDefaultValues();
-        return;   // cancelled: the records of the last load stay
+        return; // cancelled: the records of the last load stay
     }
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
@@ -319,8 +319,7 @@ void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
         all[std::size_t(r)] = r;
     const std::vector<int> found = qm::DuplicateCheck::matching(
         Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
-    L_xls_duplicates->setText(
-        QStringLiteral("%1 of %2 rows are already in the index").arg(found.size()).arg(stored));
+    L_xls_duplicates->setText(QStringLiteral("%1 of %2 rows are already in the index").arg(found.size()).arg(stored));
 
     std::vector<bool> inIndex(std::size_t(stored), false);
     for (const int r : found)
@@ -372,8 +371,8 @@ void Tqm_import_XLS::loadTextFile()
     bool ok = false;
     const qint64 lastIssue = DBE_qm_last_issue->text().trimmed().toLongLong(&ok);
     if (!ok)
-        throw qm::ConversionError(QStringLiteral("The last registered issue \"%1\" is not a whole number.")
-                                      .arg(DBE_qm_last_issue->text()));
+        throw qm::ConversionError(
+            QStringLiteral("The last registered issue \"%1\" is not a whole number.").arg(DBE_qm_last_issue->text()));
     SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
     SdfDS_import->setFiltered(true);
     SdfDS_import->open();

@@ -16,7 +16,7 @@ class DBNavigator;
 class RecordSet;
 class SdfDataSet;
 class DuplicateMarks;
-}
+} // namespace qm
 
 // The import window: converts the chosen workbook to the delimited text file,
 // shows the records of issues after the last registered one for review, and
@@ -34,8 +34,8 @@ public:
     qm::DBEdit* DBE_qm_last_issue;
     qm::DBEdit* DBE_qm_last_volume;
     QLabel* L_xls_index_rows;
-    QLabel* L_xls_duplicates;   // "N of M rows are already in the index"
-    QLabel* L_qm_odd_issues;    // entries whose issue is not a whole number (hidden when none)
+    QLabel* L_xls_duplicates; // "N of M rows are already in the index"
+    QLabel* L_qm_odd_issues;  // entries whose issue is not a whole number (hidden when none)
     QLineEdit* E_xls_index_rows;
     qm::DBGrid* DBG_qm_idx_import;
     qm::DBNavigator* DBN_qm_idx_import;
@@ -86,8 +86,8 @@ protected:
 private:
     void createControls();
     void placeAndLayOut();
-    void openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile,
-                       const QString& sql, const QString& field);
+    void openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile, const QString& sql,
+                       const QString& field);
     void loadTextFile();
     void runImport();
     void ensureDuplicateTestIndex();
@@ -101,7 +101,7 @@ private:
     std::function<void()> m_afterStop;
     QString m_summary;
     qm::DuplicateMarks* m_marks = nullptr;
-    int m_markedRows = 0;   // the shown rows when the marks were last set
+    int m_markedRows = 0; // the shown rows when the marks were last set
 };
 
 extern Tqm_import_XLS* qm_import_XLS;

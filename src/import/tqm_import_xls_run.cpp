@@ -7,7 +7,7 @@
 #include "import/sdfdataset.h"
 #include "db/appendlog.h"
 #include "db/backup.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/recordset.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
@@ -33,13 +33,17 @@ const QString kCategoriesPassed =
 // Field positions in the import record.
 enum { woLine = 0, woVolume, woIssue, woPage, woCategory, woTitle, woPart, woAuthor, woNotes };
 
-QString now() { return qm::logTimeStamp(); }
+QString now()
+{
+    return qm::logTimeStamp();
+}
 
 // The import log: two lines per record; flushed when the run ends.
 class ImportLog : public qm::AppendLog {
 public:
     ImportLog()
-        : AppendLog(kLogFile, {QStringLiteral("cannot be opened for writing: %1"), QStringLiteral("cannot be written: %1")},
+        : AppendLog(kLogFile,
+                    {QStringLiteral("cannot be opened for writing: %1"), QStringLiteral("cannot be written: %1")},
                     Flush::OnClose)
     {
         open();
@@ -126,7 +130,7 @@ QString logLine(const QStringList& values)
 void Tqm_import_XLS::Btn_analyzeClick()
 {
     if (m_running)
-        return;   // one run at a time; the button is disabled meanwhile anyway
+        return; // one run at a time; the button is disabled meanwhile anyway
     runImport();
 }
 
@@ -225,7 +229,7 @@ void Tqm_import_XLS::runImport()
     // A batch's lines reach the log once it is committed: the log lists no record
     // that a failed commit rolled back.
     QStringList committing;
-    QString current;   // the first line of the record being staged
+    QString current; // the first line of the record being staged
     try {
         log.line(now() + QStringLiteral("  Begin of file import"));
         // Before any change: a run that cannot be undone from a copy does not start.
@@ -275,7 +279,7 @@ void Tqm_import_XLS::runImport()
             const int next = std::min(row + 1, count - 1);
             bool whole = false;
             const qint64 lineNo = SdfDS_import->value(next, woLine).trimmed().toLongLong(&whole);
-            if (whole)   // an edited Line that is no number leaves the bar where it is
+            if (whole) // an edited Line that is no number leaves the bar where it is
                 PB_Import->setValue(int(std::clamp<qint64>(100 * (lineNo + 1) / rows, 0, 100)));
 
             if (sinceEvents.elapsed() >= eventIntervalMs || row + 1 == count) {
@@ -284,10 +288,11 @@ void Tqm_import_XLS::runImport()
                 QApplication::processEvents();
                 sinceEvents.restart();
                 if (m_stopRequested && row + 1 < count) {
-                    log.line(now() + QStringLiteral("  Import stopped by the user after %1 of %2 records: the "
-                                                    "records above are staged, no article was added")
-                                         .arg(row + 1)
-                                         .arg(count));
+                    log.line(now()
+                             + QStringLiteral("  Import stopped by the user after %1 of %2 records: the "
+                                              "records above are staged, no article was added")
+                                   .arg(row + 1)
+                                   .arg(count));
                     log.close();
                     return;
                 }
@@ -308,8 +313,9 @@ void Tqm_import_XLS::runImport()
         staging->executeChecked(kAddArticles);
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
-        m_summary = QStringLiteral("Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
-                                   "in the index; backup: %5")
+        m_summary = QStringLiteral(
+                        "Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
+                        "in the index; backup: %5")
                         .arg(rowsOf(dbFile, QStringLiteral("qm_idx")) - articlesBefore)
                         .arg(rowsOf(dbFile, QStringLiteral("authors")) - authorsBefore)
                         .arg(rowsOf(dbFile, QStringLiteral("categories")) - categoriesBefore)
@@ -322,7 +328,7 @@ void Tqm_import_XLS::runImport()
                 for (const QString& l : std::as_const(committing))
                     log.line(l);
             if (!current.isEmpty())
-                log.line(current);   // the record that failed, once: it was not staged
+                log.line(current); // the record that failed, once: it was not staged
             log.line(now() + QStringLiteral("  Import stopped: ") + QString::fromUtf8(e.what()));
             log.close();
         } catch (...) {

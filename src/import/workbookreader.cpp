@@ -1,5 +1,5 @@
 #include "workbookreader.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "import/xlsreader/exitcodes.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -94,7 +94,7 @@ struct Fd {
 struct ReaderProcess {
     pid_t pid = -1;
     Fd errors;
-    Fd progress;   // the reader's reports of lines written, when asked for
+    Fd progress; // the reader's reports of lines written, when asked for
 };
 
 // The texts as a null-terminated array, as exec takes its arguments.
@@ -172,8 +172,7 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
 // Collects the reader's messages (and its reports of lines written) until it ends
 // or its time is up (then ends it), and turns how it ended into a failure (none
 // when it succeeded). A progress that returns false ends the reader: cancelled.
-Failure awaitReader(ReaderProcess& reader, const Limits& limits, const ConversionProgress& progress,
-                    bool* cancelled)
+Failure awaitReader(ReaderProcess& reader, const Limits& limits, const ConversionProgress& progress, bool* cancelled)
 {
     QByteArray err;
     QByteArray reports;
@@ -191,8 +190,7 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
             // No reader is left running behind an error.
             ::kill(reader.pid, SIGKILL);
             int ended = 0;
-            while (::waitpid(reader.pid, &ended, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(reader.pid, &ended, 0) < 0 && errno == EINTR) {}
             throw;
         }
         if (!goOn) {
@@ -212,7 +210,7 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
             break;
         if (n == 0) {
             if (progress)
-                continue;   // time to report; the time limit is checked above
+                continue; // time to report; the time limit is checked above
             timedOut = true;
             break;
         }
@@ -228,7 +226,7 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
                     reports.remove(0, end + 1);
                 }
             } else if (got == 0 || errno != EINTR) {
-                progressFd = -1;   // the reader has ended, or reports no more
+                progressFd = -1; // the reader has ended, or reports no more
             }
         }
         if (!p[0].revents)
@@ -237,7 +235,7 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            break;   // the reader has ended (or closed its messages)
+            break; // the reader has ended (or closed its messages)
         if (err.size() < 4096)
             err.append(buf, got);
     }
@@ -315,7 +313,7 @@ bool convertWorkbook(const QString& workbook, const QString& textFile, const Con
         return false;
     }
     if (failure.ofTextFile)
-        throw FileError(textFile, failure.reason);   // the lines written so far stay
+        throw FileError(textFile, failure.reason); // the lines written so far stay
     if (!failure.reason.isEmpty()) {
         // Nothing of a workbook that failed is kept.
         QFile::resize(textFile, 0);

@@ -1,5 +1,5 @@
 #include "maintenancewindow.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dbpath.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -38,11 +38,21 @@ std::vector<ControlSpec> MaintenanceWindow::sharedControls(QPoint navigator, QPo
     using K = ControlKind;
     return {
         {QStringLiteral("DBN_") + m_desc.table, K::Navigator, {navigator, QSize(305, 33)}, {}, {}, {m_source, {}}},
-        {QStringLiteral("Btn_EntQry"), K::Button, {entQry, QSize(91, 33)}, QStringLiteral("&EntQry"),
+        {QStringLiteral("Btn_EntQry"),
+         K::Button,
+         {entQry, QSize(91, 33)},
+         QStringLiteral("&EntQry"),
          QStringLiteral("Clean all the fields and accept the new criteria for the next query")},
-        {QStringLiteral("Btn_ExecQry"), K::Button, {execQry, QSize(75, 33)}, QStringLiteral("ExecQr&y"),
+        {QStringLiteral("Btn_ExecQry"),
+         K::Button,
+         {execQry, QSize(75, 33)},
+         QStringLiteral("ExecQr&y"),
          QStringLiteral("Execute the query with previously defined criteria or no criteria at all")},
-        {QStringLiteral("Btn_Close"), K::Button, {0, 0, 104, 33}, QStringLiteral("&Close"), QStringLiteral("Hide this form")},
+        {QStringLiteral("Btn_Close"),
+         K::Button,
+         {0, 0, 104, 33},
+         QStringLiteral("&Close"),
+         QStringLiteral("Hide this form")},
     };
 }
 
@@ -187,9 +197,9 @@ WhereClause MaintenanceWindow::whereClause() const
     std::vector<Criterion> criteria;
     criteria.reserve(m_pairs.size());
     for (const ResolvedPair& p : m_pairs)
-        criteria.push_back({p.pair->fragment, textOf(p.criteria),
-                            p.pair->kind == CriterionPair::Kind::Substring ? Criterion::Match::Contains
-                                                                           : Criterion::Match::Equal});
+        criteria.push_back(
+            {p.pair->fragment, textOf(p.criteria),
+             p.pair->kind == CriterionPair::Kind::Substring ? Criterion::Match::Contains : Criterion::Match::Equal});
     return buildWhereClause(m_desc.clauseStart, criteria);
 }
 
@@ -229,9 +239,15 @@ void MaintenanceWindow::Btn_ExecQryClick()
     afterQuery(where.bound, where.params);
 }
 
-void MaintenanceWindow::Btn_CloseClick() { hideWindow(); }
+void MaintenanceWindow::Btn_CloseClick()
+{
+    hideWindow();
+}
 
-void MaintenanceWindow::closeRecordSets() { m_set->close(); }
+void MaintenanceWindow::closeRecordSets()
+{
+    m_set->close();
+}
 
 bool MaintenanceWindow::navigatorBeforeAction(DBNavigator::Button button)
 {
@@ -244,7 +260,7 @@ bool MaintenanceWindow::navigatorBeforeAction(DBNavigator::Button button)
         return true;
     const QString name = textOf(control<QWidget>(m_desc.deleteNameControl));
     return dialogs().question(this, m_desc.deleteQuestion + name, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 void MaintenanceWindow::navigatorClick(DBNavigator::Button button)

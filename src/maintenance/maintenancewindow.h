@@ -16,30 +16,30 @@ namespace qm {
 // while criteria are entered, and the clause fragment its text continues.
 struct CriterionPair {
     enum class Kind { Equality, Substring };
-    QString dataControl;      // objectName of the data-aware pair; empty for a hidden key holder
-    QString criteriaControl;  // objectName of the plain edit or memo holding the criterion
-    QString fragment;         // e.g. " and pk_authors = "; the value's placeholder follows it
+    QString dataControl;     // objectName of the data-aware pair; empty for a hidden key holder
+    QString criteriaControl; // objectName of the plain edit or memo holding the criterion
+    QString fragment;        // e.g. " and pk_authors = "; the value's placeholder follows it
     Kind kind = Kind::Equality;
-    bool takeHeight = false;  // the criteria control also takes its pair's height
+    bool takeHeight = false; // the criteria control also takes its pair's height
 };
 
 // What one maintenance window is made of; the base does the rest.
 struct MaintenanceDescriptor {
-    QString table;            // record set "Sqlite3DS_" + table, data source "DS_" + table
-    QString key;              // primary key, auto-increment
-    std::vector<FieldDef> fields;   // declared fields; empty: taken from the result
-    bool saveOnClose = true;  // false: the window writes its changes itself
-    QString clauseStart;      // " where 1 = 1"
-    QString queryPrefix;      // "Select * from authors "
-    QString querySuffix;      // " order by pk_authors"; may be empty
-    QString deleteQuestion;   // own Yes/No question before a delete; empty: none
-    QString deleteNameControl;      // its text follows the question
-    std::vector<CriterionPair> criteria;   // in the order EntQry swaps and ExecQry reads them
+    QString table;                       // record set "Sqlite3DS_" + table, data source "DS_" + table
+    QString key;                         // primary key, auto-increment
+    std::vector<FieldDef> fields;        // declared fields; empty: taken from the result
+    bool saveOnClose = true;             // false: the window writes its changes itself
+    QString clauseStart;                 // " where 1 = 1"
+    QString queryPrefix;                 // "Select * from authors "
+    QString querySuffix;                 // " order by pk_authors"; may be empty
+    QString deleteQuestion;              // own Yes/No question before a delete; empty: none
+    QString deleteNameControl;           // its text follows the question
+    std::vector<CriterionPair> criteria; // in the order EntQry swaps and ExecQry reads them
     bool fixedBorder = true;
-    int showTopOffset = 50;   // Top := main top + this, at every show
+    int showTopOffset = 50; // Top := main top + this, at every show
     int showWidth = 815;
     int showHeight = 275;
-    int showPreWidth = 0;     // a width set before Left is computed (0: none)
+    int showPreWidth = 0; // a width set before Left is computed (0: none)
 };
 
 // The shared pattern of the four maintenance windows: one editable record set over

@@ -8,7 +8,7 @@ class QPlainTextEdit;
 namespace qm {
 class DBEdit;
 class DBMemo;
-}
+} // namespace qm
 
 // Maintains table authors. What it writes, the index-entry window's author list
 // reads again (recordsWritten).

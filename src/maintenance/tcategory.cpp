@@ -28,8 +28,10 @@ qm::MaintenanceDescriptor categoriesDescriptor()
     d.deleteQuestion = QStringLiteral("Are You sure You want to delete the category: ");
     d.deleteNameControl = QStringLiteral("DBM_category");
     d.criteria = {
-        {QStringLiteral("DBE_pk_categories"), QStringLiteral("E_pk_categories"), QStringLiteral(" and pk_categories = "), K::Equality},
-        {QStringLiteral("DBM_category"), QStringLiteral("M_category"), QStringLiteral(" and category like "), K::Substring},
+        {QStringLiteral("DBE_pk_categories"), QStringLiteral("E_pk_categories"),
+         QStringLiteral(" and pk_categories = "), K::Equality},
+        {QStringLiteral("DBM_category"), QStringLiteral("M_category"), QStringLiteral(" and category like "),
+         K::Substring},
         {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring},
     };
     d.fixedBorder = false;
@@ -53,17 +55,18 @@ Tcategory::Tcategory(QWidget* parent)
     using K = qm::ControlKind;
     const qm::ControlBinding none;
     std::vector<qm::ControlSpec> specs = sharedControls({114, 169}, {482, 169}, {594, 169});
-    specs.insert(specs.end(), {
-        {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},
-        {"DBE_pk_categories", K::DataEdit, {116, 14, 80, 28}, {}, {}, {DS_categories, "pk_categories"}},
-        {"L_category", K::Label, qm::at(8, 41), "Category:"},
-        {"DBM_category", K::DataMemo, {116, 41, 690, 25}, {}, {}, {DS_categories, "category"}},
-        {"L_notes", K::Label, qm::at(8, 68), "Notes:"},
-        {"DBM_notes", K::DataMemo, {116, 68, 690, 90}, {}, {}, {DS_categories, "notes"}},
-        {"E_pk_categories", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"M_category", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-        {"M_notes", K::Memo, {0, 0, 100, 90}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-    });
+    specs.insert(specs.end(),
+                 {
+                     {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},
+                     {"DBE_pk_categories", K::DataEdit, {116, 14, 80, 28}, {}, {}, {DS_categories, "pk_categories"}},
+                     {"L_category", K::Label, qm::at(8, 41), "Category:"},
+                     {"DBM_category", K::DataMemo, {116, 41, 690, 25}, {}, {}, {DS_categories, "category"}},
+                     {"L_notes", K::Label, qm::at(8, 68), "Notes:"},
+                     {"DBM_notes", K::DataMemo, {116, 68, 690, 90}, {}, {}, {DS_categories, "notes"}},
+                     {"E_pk_categories", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"M_category", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                     {"M_notes", K::Memo, {0, 0, 100, 90}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                 });
     const qm::BuiltControls built = buildWindow(specs);
     DBN_categories = navigator();
     built.fill(L_pk_categories, "L_pk_categories");

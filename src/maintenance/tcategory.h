@@ -8,7 +8,7 @@ class QPlainTextEdit;
 namespace qm {
 class DBEdit;
 class DBMemo;
-}
+} // namespace qm
 
 // Maintains table categories.
 class Tcategory : public qm::MaintenanceWindow {

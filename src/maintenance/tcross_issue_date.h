@@ -8,7 +8,7 @@ class QPlainTextEdit;
 namespace qm {
 class DBEdit;
 class DBMemo;
-}
+} // namespace qm
 
 // Maintains table cross_issue_date: the year, date and periodicity of every issue.
 class Tcross_issue_date : public qm::MaintenanceWindow {

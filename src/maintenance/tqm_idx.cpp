@@ -53,8 +53,10 @@ qm::MaintenanceDescriptor qmIdxDescriptor()
         {QStringLiteral("DBE_page"), QStringLiteral("E_page"), QStringLiteral(" and page = "), K::Equality},
         {QString(), QStringLiteral("E_cod_author"), QStringLiteral(" and cod_author = "), K::Equality},
         {QString(), QStringLiteral("E_cod_category"), QStringLiteral(" and cod_category = "), K::Equality},
-        {QStringLiteral("DBM_title"), QStringLiteral("M_title"), QStringLiteral(" and title like "), K::Substring, true},
-        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring, true},
+        {QStringLiteral("DBM_title"), QStringLiteral("M_title"), QStringLiteral(" and title like "), K::Substring,
+         true},
+        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring,
+         true},
     };
     d.fixedBorder = true;
     d.showTopOffset = 20;
@@ -113,9 +115,14 @@ Tqm_idx::Tqm_idx(QWidget* parent)
                            [this] { readList(Sqlite3DS_categories, QStringLiteral("categories")); });
 
     DBG_year_date->installEventFilter(this);
-    chainTabOrder({DBN_qm_idx, DBE_volume, SBtn_calendar_volume_issue, DBE_issue, DBE_part, DBE_page, DBLCB_author_name, DBM_title, DBM_notes,
-                   M_title, M_notes, E_volume, E_issue, E_part, E_page, DBE_records_found, Btn_EntQry, Btn_ExecQry,
-                   E_cod_author, E_cod_category, DBLCB_categories, E_messages, Btn_Close});
+    chainTabOrder({DBN_qm_idx,        DBE_volume,     SBtn_calendar_volume_issue,
+                   DBE_issue,         DBE_part,       DBE_page,
+                   DBLCB_author_name, DBM_title,      DBM_notes,
+                   M_title,           M_notes,        E_volume,
+                   E_issue,           E_part,         E_page,
+                   DBE_records_found, Btn_EntQry,     Btn_ExecQry,
+                   E_cod_author,      E_cod_category, DBLCB_categories,
+                   E_messages,        Btn_Close});
 }
 
 void Tqm_idx::FormShow()
@@ -196,7 +203,7 @@ void Tqm_idx::Sqlite3DS_qm_idxAfterPost()
     // Written at once. A refused write is reported and stays pending, so the next
     // post, query, show or the end of the run tries it again; nothing is dropped.
     if (m_writingAll)
-        return;   // the write under way takes this row along
+        return; // the write under way takes this row along
     Sqlite3DS_qm_idx->ApplyUpdates();
 }
 
@@ -214,11 +221,11 @@ void Tqm_idx::DBM_dateClick()
     qm::placeDesigned(Btn_accept_date, ok);
     Btn_accept_date->show();
     Btn_accept_date->raise();
-    qm::placeDesigned(Btn_reject_date, QRect(QPoint(ok.left(), ok.top() + ok.height() + 10),
-                                             qm::designOf(Btn_reject_date).size()));
+    qm::placeDesigned(Btn_reject_date,
+                      QRect(QPoint(ok.left(), ok.top() + ok.height() + 10), qm::designOf(Btn_reject_date).size()));
     Btn_reject_date->show();
     Btn_reject_date->raise();
-    DBG_year_date->setFocus();   // Enter picks, Escape leaves
+    DBG_year_date->setFocus(); // Enter picks, Escape leaves
 }
 
 void Tqm_idx::Btn_Accept_dateClick()
@@ -252,18 +259,13 @@ bool Tqm_idx::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBG_year_date && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            qm::guard([this] { Btn_Accept_dateClick(); });
-            return true;
-        case Qt::Key_Escape:
-            qm::guard([this] { Btn_reject_dateClick(); });
-            return true;
-        default:
-            break;
+        case Qt::Key_Enter: qm::guard([this] { Btn_Accept_dateClick(); }); return true;
+        case Qt::Key_Escape: qm::guard([this] { Btn_reject_dateClick(); }); return true;
+        default: break;
         }
     }
     if (watched == DBG_year_date)
-        return qm::FormWindow::eventFilter(watched, event);   // its own keys for its rows
+        return qm::FormWindow::eventFilter(watched, event); // its own keys for its rows
     return qm::MaintenanceWindow::eventFilter(watched, event);
 }
 

@@ -11,7 +11,7 @@ class DBEdit;
 class DBMemo;
 class DBGrid;
 class DBLookupComboBox;
-}
+} // namespace qm
 
 // Maintains the index entries. Besides the shared pattern: author and category
 // chosen from lists, a count of what the last query found, an issue picker that
@@ -52,7 +52,7 @@ public:
     qm::DBLookupComboBox* DBLCB_categories;
     QLabel* L_title;
     qm::DBMemo* DBM_title;
-    QLabel* L_author;     // labels the notes
+    QLabel* L_author; // labels the notes
     qm::DBMemo* DBM_notes;
 
     QLineEdit* E_volume;
@@ -61,7 +61,7 @@ public:
     QLineEdit* E_page;
     QPlainTextEdit* M_title;
     QPlainTextEdit* M_notes;
-    QLineEdit* E_cod_author;      // key holders: never shown
+    QLineEdit* E_cod_author; // key holders: never shown
     QLineEdit* E_cod_category;
     QLineEdit* E_messages;
 

@@ -30,7 +30,10 @@ QPixmap calendarPicture()
     return pm;
 }
 
-QColor menuColour() { return QApplication::palette("QMenu").color(QPalette::Window); }
+QColor menuColour()
+{
+    return QApplication::palette("QMenu").color(QPalette::Window);
+}
 
 void paintWith(QWidget* w, QPalette::ColorRole role, const QColor& colour)
 {
@@ -47,47 +50,63 @@ void Tqm_idx::buildFromTable()
     using K = qm::ControlKind;
     const qm::ControlBinding none;
     std::vector<qm::ControlSpec> specs = sharedControls({100, 358}, {480, 358}, {600, 358});
-    specs.insert(specs.end(), {
-        {"L_records_found", K::Label, {612, 8, 127, 21}, "Your query found:"},
-        // A display, bound to the count at every show.
-        {"DBE_records_found", K::DataEdit, {732, 5, 75, 28}, {}, {}, none, qm::ReadOnly},
-        {"L_found", K::Label, {812, 8, 54, 21}, "records"},
-        {"L_volume", K::Label, qm::at(12, 17), "Volume:"},
-        {"DBE_volume", K::DataEdit, {100, 14, 80, 28}, {}, {}, {DS_qm_idx, "volume"}},
-        {"SBtn_calendar_volume_issue", K::ToolButton, {191, 31, 23, 19}},
-        {"L_issue", K::Label, qm::at(12, 44), "Issue:"},
-        {"DBE_issue", K::DataEdit, {100, 41, 80, 28}, {}, {}, {DS_qm_idx, "issue"}},
-        {"L_part", K::Label, qm::at(12, 71), "Part:"},
-        {"DBE_part", K::DataEdit, {100, 68, 80, 28}, {}, {}, {DS_qm_idx, "part"}},
-        {"L_page", K::Label, qm::at(12, 99), "Page:"},
-        {"DBE_page", K::DataEdit, {100, 96, 80, 28}, {}, {}, {DS_qm_idx, "page"}},
-        {"L_author_name", K::Label, qm::at(12, 126), "Author(s):"},
-        {"DBLCB_author_name", K::Lookup, {100, 123, 500, 28}, {}, {}, {DS_qm_idx, "cod_author"}},
-        {"L_category", K::Label, qm::at(12, 153), "Category:"},
-        {"DBLCB_categories", K::Lookup, {100, 150, 500, 28}, {}, {}, {DS_qm_idx, "cod_category"}},
-        {"L_title", K::Label, qm::at(12, 179), "Article title:"},
-        {"DBM_title", K::DataMemo, {100, 178, 770, 80}, {}, {}, {DS_qm_idx, "title"}},
-        {"L_author", K::Label, qm::at(12, 261), "Notes:"},
-        {"DBM_notes", K::DataMemo, {100, 260, 770, 80}, {}, {}, {DS_qm_idx, "notes"}},
+    specs.insert(specs.end(),
+                 {
+                     {"L_records_found", K::Label, {612, 8, 127, 21}, "Your query found:"},
+                     // A display, bound to the count at every show.
+                     {"DBE_records_found", K::DataEdit, {732, 5, 75, 28}, {}, {}, none, qm::ReadOnly},
+                     {"L_found", K::Label, {812, 8, 54, 21}, "records"},
+                     {"L_volume", K::Label, qm::at(12, 17), "Volume:"},
+                     {"DBE_volume", K::DataEdit, {100, 14, 80, 28}, {}, {}, {DS_qm_idx, "volume"}},
+                     {"SBtn_calendar_volume_issue", K::ToolButton, {191, 31, 23, 19}},
+                     {"L_issue", K::Label, qm::at(12, 44), "Issue:"},
+                     {"DBE_issue", K::DataEdit, {100, 41, 80, 28}, {}, {}, {DS_qm_idx, "issue"}},
+                     {"L_part", K::Label, qm::at(12, 71), "Part:"},
+                     {"DBE_part", K::DataEdit, {100, 68, 80, 28}, {}, {}, {DS_qm_idx, "part"}},
+                     {"L_page", K::Label, qm::at(12, 99), "Page:"},
+                     {"DBE_page", K::DataEdit, {100, 96, 80, 28}, {}, {}, {DS_qm_idx, "page"}},
+                     {"L_author_name", K::Label, qm::at(12, 126), "Author(s):"},
+                     {"DBLCB_author_name", K::Lookup, {100, 123, 500, 28}, {}, {}, {DS_qm_idx, "cod_author"}},
+                     {"L_category", K::Label, qm::at(12, 153), "Category:"},
+                     {"DBLCB_categories", K::Lookup, {100, 150, 500, 28}, {}, {}, {DS_qm_idx, "cod_category"}},
+                     {"L_title", K::Label, qm::at(12, 179), "Article title:"},
+                     {"DBM_title", K::DataMemo, {100, 178, 770, 80}, {}, {}, {DS_qm_idx, "title"}},
+                     {"L_author", K::Label, qm::at(12, 261), "Notes:"},
+                     {"DBM_notes", K::DataMemo, {100, 260, 770, 80}, {}, {}, {DS_qm_idx, "notes"}},
 
-        {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"E_part", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::RightAligned | qm::Hidden},
-        {"E_page", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"M_title", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-        {"M_notes", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-        {"E_cod_author", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"E_cod_category", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-        {"E_messages", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
+                     {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"E_part", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::RightAligned | qm::Hidden},
+                     {"E_page", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"M_title", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                     {"M_notes", K::Memo, {0, 0, 100, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                     {"E_cod_author", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"E_cod_category", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                     {"E_messages", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
 
-        // The issue picker.
-        {"DBG_year_date", K::Grid, {0, 0, 307, 206}, {},
-         "Click on any field to chose a year/date then click OK to accept or on Exit to discard", {DS_year_date, {}},
-         qm::Hidden},
-        {"Btn_accept_date", K::Button, {0, 0, 50, 25}, "&OK", "Click to copy the chosen year and date to the form fields",
-         none, qm::Hidden},
-        {"Btn_reject_date", K::Button, {0, 0, 50, 25}, "&Close", "Click to leave the \"calendar\"", none, qm::Hidden},
-    });
+                     // The issue picker.
+                     {"DBG_year_date",
+                      K::Grid,
+                      {0, 0, 307, 206},
+                      {},
+                      "Click on any field to chose a year/date then click OK to accept or on Exit to discard",
+                      {DS_year_date, {}},
+                      qm::Hidden},
+                     {"Btn_accept_date",
+                      K::Button,
+                      {0, 0, 50, 25},
+                      "&OK",
+                      "Click to copy the chosen year and date to the form fields",
+                      none,
+                      qm::Hidden},
+                     {"Btn_reject_date",
+                      K::Button,
+                      {0, 0, 50, 25},
+                      "&Close",
+                      "Click to leave the \"calendar\"",
+                      none,
+                      qm::Hidden},
+                 });
     const qm::BuiltControls built = buildWindow(specs);
     DBN_qm_idx = navigator();
     built.fill(L_records_found, "L_records_found");
@@ -126,7 +145,7 @@ void Tqm_idx::buildFromTable()
     SBtn_calendar_volume_issue->setIcon(calendarPicture());
     // Reached with Tab after the Volume box: the picker is usable from the keyboard.
     SBtn_calendar_volume_issue->setFocusPolicy(Qt::StrongFocus);
-    paintWith(SBtn_calendar_volume_issue, QPalette::Button, QColor(0xC0, 0xDC, 0xC0));   // money green
+    paintWith(SBtn_calendar_volume_issue, QPalette::Button, QColor(0xC0, 0xDC, 0xC0)); // money green
     DBLCB_author_name->setListSource(DS_authors, QStringLiteral("pk_authors"), QStringLiteral("author_name"),
                                      qm::DBLookupComboBox::Order::ByText);
     DBLCB_categories->setListSource(DS_categories, QStringLiteral("pk_categories"), QStringLiteral("category"),

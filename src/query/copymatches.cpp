@@ -1,5 +1,5 @@
 #include "copymatches.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dataset.h"
 
 namespace qm {

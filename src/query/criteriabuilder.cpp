@@ -61,7 +61,7 @@ IssueNormalisation Parse_num_field(const QString& issueText)
         if (InStr(accepted, QString(char_in_str), 1) == 0) {
             n.rejected = true;
             n.rejectedChar = QString(char_in_str);
-            return n;   // the text keeps its lower-cased, trimmed form
+            return n; // the text keeps its lower-cased, trimmed form
         }
     }
 

@@ -10,15 +10,21 @@ namespace qm {
 
 // Captions of the popup item Qry_Operator: each names the operator it switches TO,
 // so "Query   (OR)" means AND is in force.
-inline QString popupSwitchToOr() { return QStringLiteral("Query   (OR)"); }
-inline QString popupSwitchToAnd() { return QStringLiteral("Query   (AND)"); }
+inline QString popupSwitchToOr()
+{
+    return QStringLiteral("Query   (OR)");
+}
+inline QString popupSwitchToAnd()
+{
+    return QStringLiteral("Query   (AND)");
+}
 
 // The operator in force lives in four places that the toggle keeps in step.
 struct QueryOperator {
-    QString QryOperator;     // connective written in front of every condition
-    QString popupCaption;    // caption of Qry_Operator
-    QString display;         // text of E_operator2use
-    QString buttonCaption;   // caption of SB_or_and
+    QString QryOperator;   // connective written in front of every condition
+    QString popupCaption;  // caption of Qry_Operator
+    QString display;       // text of E_operator2use
+    QString buttonCaption; // caption of SB_or_and
 
     static QueryOperator atCreation();
     // AND -> OR gives " or "; OR -> AND gives " and " (lower case, unlike the
@@ -33,26 +39,44 @@ QString clauseStart(const QString& popupCaption);
 
 // The Issue criterion's normalisation.
 struct IssueNormalisation {
-    QString issueText;      // what the Issue control holds afterwards; the clause compares it
-    QString result;         // the text with its keywords blanked; "" when rejected
-    bool rejected = false;  // a character outside digits, "<", ">" and space was met
-    QString rejectedChar;   // that character (for the debug message)
+    QString issueText;     // what the Issue control holds afterwards; the clause compares it
+    QString result;        // the text with its keywords blanked; "" when rejected
+    bool rejected = false; // a character outside digits, "<", ">" and space was met
+    QString rejectedChar;  // that character (for the debug message)
 };
 IssueNormalisation Parse_num_field(const QString& issueText);
 
 // The eleven criteria, in the fixed order the clause takes them.
-enum CriterionIndex { CVolume, CIssue, CYear, CPart, CPeriodicity, CPage, CAuthorName, CCategory, CDate,
-                      CTitle, CNotes, CriterionCount };
+enum CriterionIndex {
+    CVolume,
+    CIssue,
+    CYear,
+    CPart,
+    CPeriodicity,
+    CPage,
+    CAuthorName,
+    CCategory,
+    CDate,
+    CTitle,
+    CNotes,
+    CriterionCount
+};
 struct CriterionDef {
-    const char* column;     // column of v_qm_idx
-    const char* fragment;   // " volume = ", " title like ", ...
-    bool pattern;           // a "contains" pattern rather than an equality literal
+    const char* column;   // column of v_qm_idx
+    const char* fragment; // " volume = ", " title like ", ...
+    bool pattern;         // a "contains" pattern rather than an equality literal
 };
 const std::array<CriterionDef, CriterionCount>& criterionDefs();
 using CriteriaTexts = std::array<QString, CriterionCount>;
 
-inline QString countStatementPrefix() { return QStringLiteral("Select count(*) as linhas from v_qm_idx "); }
-inline QString dataStatementPrefix() { return QStringLiteral("Select * from v_qm_idx "); }
+inline QString countStatementPrefix()
+{
+    return QStringLiteral("Select count(*) as linhas from v_qm_idx ");
+}
+inline QString dataStatementPrefix()
+{
+    return QStringLiteral("Select * from v_qm_idx ");
+}
 
 // The statements of one execution, in the two renderings of WhereClause.
 struct BuiltQuery {

@@ -9,9 +9,9 @@
 namespace qm {
 
 struct CriteriaQuery {
-    BuiltQuery query;            // what to run and log; empty when message is set
-    QString message;             // a number box holding no condition: say so, run nothing
-    int invalidCriterion = -1;   // that box (CriterionIndex), -1 when all is well
+    BuiltQuery query;          // what to run and log; empty when message is set
+    QString message;           // a number box holding no condition: say so, run nothing
+    int invalidCriterion = -1; // that box (CriterionIndex), -1 when all is well
     bool ok() const { return message.isEmpty(); }
 };
 

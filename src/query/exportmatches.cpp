@@ -1,5 +1,5 @@
 #include "exportmatches.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dataset.h"
 #include <QFileInfo>
 #include <QSaveFile>
@@ -55,9 +55,16 @@ public:
         m_used += n;
     }
     template <std::size_t N>
-    void put(const char (&literal)[N]) { put(literal, N - 1); }
+    void put(const char (&literal)[N])
+    {
+        put(literal, N - 1);
+    }
     void put(QByteArrayView s) { put(s.data(), std::size_t(s.size())); }
-    void put(char c) { *room(1) = c; ++m_used; }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
     // The file is unbuffered: a short write shows here. Through QSaveFile's own
     // buffer a short write (a full disk) went unnoticed and the shortened file was
     // committed. Writing the rest again makes the system say why it stopped.
@@ -196,7 +203,7 @@ void putHtml(Output& out, QByteArrayView s)
         case '\'': out.put("&#39;"); break;
         case '\r':
             if (i + 1 < s.size() && s[i + 1] == '\n')
-                break;   // CR LF: one line break
+                break; // CR LF: one line break
             out.put("<br>");
             break;
         case '\n': out.put("<br>"); break;
@@ -243,9 +250,10 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     } else {
         out.put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
         putHtml(out, title);
-        out.put("</title>\n<style>\ntable { border-collapse: collapse; }\n"
-                "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; vertical-align: top; }\n"
-                "</style>\n</head>\n<body>\n<h1>");
+        out.put(
+            "</title>\n<style>\ntable { border-collapse: collapse; }\n"
+            "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; vertical-align: top; }\n"
+            "</style>\n</head>\n<body>\n<h1>");
         putHtml(out, title);
         out.put("</h1>\n<table>\n<thead>\n<tr>");
         for (const ExportColumn& c : columns) {

@@ -117,8 +117,8 @@ private:
             return rc == SQLITE_INTERRUPT ? Outcome::Interrupted : Outcome::Failed;
         }
         // One select and nothing after it: this connection only ever reads.
-        const bool onlyOneRead = sqlite3_stmt_readonly(st) && QByteArray(tail).trimmed().isEmpty()
-                                 && sqlite3_column_count(st) == 1;
+        const bool onlyOneRead =
+            sqlite3_stmt_readonly(st) && QByteArray(tail).trimmed().isEmpty() && sqlite3_column_count(st) == 1;
         for (int i = 0; onlyOneRead && i < job.params.size(); ++i) {
             const QByteArray v = job.params.at(i).toUtf8();
             sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -169,13 +169,13 @@ private:
     LiveCount* const m_owner;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::optional<Job> m_pending;       // guarded by m_mutex
-    bool m_stop = false;                // guarded by m_mutex
-    quint64 m_latest = 0;               // guarded by m_mutex
-    quint64 m_running = 0;              // guarded by m_mutex: the generation being counted
-    sqlite3* m_db = nullptr;            // changed under m_mutex, used by the thread alone
+    std::optional<Job> m_pending; // guarded by m_mutex
+    bool m_stop = false;          // guarded by m_mutex
+    quint64 m_latest = 0;         // guarded by m_mutex
+    quint64 m_running = 0;        // guarded by m_mutex: the generation being counted
+    sqlite3* m_db = nullptr;      // changed under m_mutex, used by the thread alone
     QString m_openPath;
-    std::thread m_thread;               // last: starts once the rest is ready
+    std::thread m_thread; // last: starts once the rest is ready
 };
 
 LiveCount::LiveCount(QObject* parent)
@@ -229,7 +229,7 @@ void LiveCount::startCount()
 void LiveCount::deliver(quint64 generation, bool ok, qint64 matches)
 {
     if (generation != m_generation)
-        return;   // a newer request is on its way
+        return; // a newer request is on its way
     if (ok)
         emit counted(matches);
     else

@@ -21,7 +21,7 @@ public:
     static constexpr int kPauseMs = 250;
 
     explicit LiveCount(QObject* parent = nullptr);
-    ~LiveCount() override;   // interrupts a count under way and waits for its thread
+    ~LiveCount() override; // interrupts a count under way and waits for its thread
 
     // The database file; opened by the counting thread when it first counts.
     void setDatabasePath(const QString& path);

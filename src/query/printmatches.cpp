@@ -1,5 +1,5 @@
 #include "printmatches.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dataset.h"
 #include <QFontMetricsF>
 #include <QPainter>

@@ -28,8 +28,7 @@ public:
     static std::vector<PrintColumn> standardColumns();
 
     // heading: the criteria in words. Throws Error when a column's field is not in the set.
-    MatchesPrintout(const DataSet& set, const QString& heading,
-                    std::vector<PrintColumn> columns = standardColumns());
+    MatchesPrintout(const DataSet& set, const QString& heading, std::vector<PrintColumn> columns = standardColumns());
 
     // Told the rows laid out (then the pages painted) so far and the total; false
     // stops: the pages not yet painted are left out.
@@ -54,7 +53,7 @@ private:
     QFont m_bold;
     QFont m_title;
     qreal m_pad = 0;
-    std::vector<qreal> m_x;        // column left edges, then the right edge
+    std::vector<qreal> m_x; // column left edges, then the right edge
     qreal cellWidth(int col) const { return m_x[col + 1] - m_x[col] - 2 * m_pad; }
     qreal rowHeight(QPainter& p, int row) const;
     qreal headerHeight(QPainter& p) const;

@@ -13,9 +13,10 @@ public:
     static QString dateLine(const QDateTime& when);
 
     QueryLog()
-        : AppendLog(fileName(),
-                    {QStringLiteral("cannot write the query log (%1)"), QStringLiteral("cannot write the query log (%1)")},
-                    Flush::EachLine)
+        : AppendLog(
+            fileName(),
+            {QStringLiteral("cannot write the query log (%1)"), QStringLiteral("cannot write the query log (%1)")},
+            Flush::EachLine)
     {
     }
 };

@@ -12,7 +12,10 @@ struct Token {
     QString text;
 };
 
-bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
 
 bool isWholeNumber(QStringView s)
 {
@@ -36,12 +39,18 @@ QStringView trimmedBlanks(QStringView s)
 
 Tok keyword(QStringView w)
 {
-    if (w == u"between") return Tok::Between;
-    if (w == u"and") return Tok::And;
-    if (w == u"or") return Tok::Or;
-    if (w == u"in") return Tok::In;
-    if (w == u"not") return Tok::Not;
-    if (w == u"null") return Tok::Null;
+    if (w == u"between")
+        return Tok::Between;
+    if (w == u"and")
+        return Tok::And;
+    if (w == u"or")
+        return Tok::Or;
+    if (w == u"in")
+        return Tok::In;
+    if (w == u"not")
+        return Tok::Not;
+    if (w == u"null")
+        return Tok::Null;
     return Tok::Bad;
 }
 
@@ -234,7 +243,7 @@ RangeCondition RangeCondition::read(const QString& text, const QString& column)
     RangeCondition r;
     const QStringView core = trimmedBlanks(text);
     if (!appliesTo(column) || core.isEmpty() || isWholeNumber(core))
-        return r;   // not a number box, no criterion, blanks only, or a plain number: as always
+        return r; // not a number box, no criterion, blanks only, or a plain number: as always
 
     // The Issue normalisation decides what is made of condition words only, and
     // spaces the words out; it changes nothing more in a text it already left.
@@ -250,8 +259,9 @@ RangeCondition RangeCondition::read(const QString& text, const QString& column)
     r.m_pieces.clear();
     r.m_values.clear();
     r.m_kind = Kind::Invalid;
-    r.m_message = QStringLiteral("The %1 criterion \"%2\" is not a condition that can be run. "
-                                 "Write for example \"between 100 and 120\", \"> 400\" or \"7 or 8 or 12\".")
+    r.m_message = QStringLiteral(
+                      "The %1 criterion \"%2\" is not a condition that can be run. "
+                      "Write for example \"between 100 and 120\", \"> 400\" or \"7 or 8 or 12\".")
                       .arg(boxName(column), text.simplified());
     return r;
 }

@@ -11,9 +11,9 @@ namespace qm {
 class RangeCondition {
 public:
     enum class Kind {
-        Plain,      // a whole number, or text with another character: compared as it always was
-        Condition,  // one parenthesised term with a placeholder per number
-        Invalid,    // made of condition words and numbers, but no condition: not to be run
+        Plain,     // a whole number, or text with another character: compared as it always was
+        Condition, // one parenthesised term with a placeholder per number
+        Invalid,   // made of condition words and numbers, but no condition: not to be run
     };
 
     Kind kind() const { return m_kind; }
@@ -49,7 +49,7 @@ private:
     QString render(Slot slot) const;
 
     Kind m_kind = Kind::Plain;
-    QStringList m_pieces;   // SQL text; an empty piece stands for the next value
+    QStringList m_pieces; // SQL text; an empty piece stands for the next value
     QStringList m_values;
     QString m_message;
 };

@@ -10,7 +10,7 @@ namespace qm {
 namespace {
 
 // Names of the boxes in the descriptions, in criterion order.
-const char* const kLabels[CriterionCount] = {"Volume", "Issue", "Year", "Part", "Periodicity", "Page",
+const char* const kLabels[CriterionCount] = {"Volume", "Issue",    "Year", "Part",  "Periodicity", "Page",
                                              "Author", "Category", "Date", "Title", "Notes"};
 constexpr qsizetype kShownChars = 40;
 
@@ -20,7 +20,10 @@ QString shown(const QString& text)
     return s.size() > kShownChars ? s.left(kShownChars - 1) + QChar(0x2026) : s;
 }
 
-QString quoted(const QString& text) { return QLatin1Char('"') + shown(text) + QLatin1Char('"'); }
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + shown(text) + QLatin1Char('"');
+}
 
 QString describeNumber(const QString& label, const QString& column, const QString& text)
 {
@@ -28,8 +31,8 @@ QString describeNumber(const QString& label, const QString& column, const QStrin
     const QString s = shown(text);
     if (r.isCondition()) {
         // "Year between 1950 and 1955", "Issue > 400"; "Issue is 7 or 8", "Part is null"
-        const bool needsIs = s.at(0).isDigit() || s.startsWith(QLatin1String("null"))
-                             || s.startsWith(QLatin1String("not null"));
+        const bool needsIs =
+            s.at(0).isDigit() || s.startsWith(QLatin1String("null")) || s.startsWith(QLatin1String("not null"));
         return label + (needsIs ? QStringLiteral(" is ") : QStringLiteral(" ")) + s;
     }
     const QString core = text.trimmed();
@@ -39,7 +42,10 @@ QString describeNumber(const QString& label, const QString& column, const QStrin
     return label + QStringLiteral(" is ") + (whole ? core : quoted(text));
 }
 
-QString keyOf(int index) { return QStringLiteral("Query%1").arg(index + 1); }
+QString keyOf(int index)
+{
+    return QStringLiteral("Query%1").arg(index + 1);
+}
 
 QString toText(const RecentQuery& q)
 {
@@ -98,9 +104,8 @@ QString RecentQuery::description() const
         if (text.isEmpty())
             continue;
         const QString label = QLatin1String(kLabels[i]);
-        parts << (criterionDefs()[i].pattern
-                      ? label + QStringLiteral(" contains ") + quoted(text)
-                      : describeNumber(label, QLatin1String(criterionDefs()[i].column), text));
+        parts << (criterionDefs()[i].pattern ? label + QStringLiteral(" contains ") + quoted(text)
+                                             : describeNumber(label, QLatin1String(criterionDefs()[i].column), text));
     }
     QString out = parts.join(orInForce ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
     // With one criterion the operator shows nowhere, yet it is part of the query.
@@ -135,7 +140,7 @@ bool remember(QSettings& settings, const RecentQuery& query)
         list.removeLast();
 
     settings.beginGroup(group());
-    settings.remove(QString());   // the whole group: entries no longer listed go too
+    settings.remove(QString()); // the whole group: entries no longer listed go too
     for (int i = 0; i < list.size(); ++i)
         settings.setValue(keyOf(i), toText(list.at(i)));
     settings.endGroup();

@@ -11,7 +11,7 @@ class QSettings;
 namespace qm {
 
 struct RecentQuery {
-    CriteriaTexts texts;      // as the criteria boxes held them when the query ran
+    CriteriaTexts texts; // as the criteria boxes held them when the query ran
     bool orInForce = false;
 
     bool operator==(const RecentQuery&) const = default;
@@ -23,7 +23,10 @@ struct RecentQuery {
 namespace RecentQueries {
 
 constexpr int kMaximum = 20;
-inline QString group() { return QStringLiteral("RecentQueries"); }
+inline QString group()
+{
+    return QStringLiteral("RecentQueries");
+}
 
 // The stored queries, newest first. An entry that cannot be read is left out.
 QList<RecentQuery> load(QSettings& settings);

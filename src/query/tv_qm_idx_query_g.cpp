@@ -180,7 +180,11 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
     BusyScope scope(m_busy);
     if (!entering()) {
         // What Escape goes back to.
-        m_beforeEntry = {true, criteriaTexts(), E_messages->text(), E_messages->geometry(), !E_messages->isHidden(),
+        m_beforeEntry = {true,
+                         criteriaTexts(),
+                         E_messages->text(),
+                         E_messages->geometry(),
+                         !E_messages->isHidden(),
                          Btn_Browse->isEnabled()};
     }
     Btn_Browse->setEnabled(false);
@@ -200,7 +204,7 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
         r.criteria->raise();
     }
     m_rows.front().criteria->setFocus();
-    requestLiveCount();   // the count of no criteria at all
+    requestLiveCount(); // the count of no criteria at all
 }
 
 QString Tv_qm_idx_query_g::Parse_num_field()
@@ -323,7 +327,7 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
     if (busy())
         return;
     m_liveCount->cancel();
-    hideWindow();   // the record sets stay as they are
+    hideWindow(); // the record sets stay as they are
 }
 
 qm::QueryOperator Tv_qm_idx_query_g::operatorState() const
@@ -344,7 +348,7 @@ void Tv_qm_idx_query_g::toggleOperator()
     qm::QueryOperator op = operatorState();
     op.toggle();
     setOperatorState(op);
-    criteriaEdited();   // the count under the new operator
+    criteriaEdited(); // the count under the new operator
 }
 
 void Tv_qm_idx_query_g::Btn_SB_or_andClick()

@@ -70,8 +70,8 @@ public:
     QAction* MI_ExportMatches;
     QAction* MI_PrintMatches;
     QAction* MI_CopyReference;
-    QAction* MI_IgnoreAccents;     // checkable; kept in the settings file
-    QMenu* MI_RecentQueries;       // submenu of the last executed queries, newest first
+    QAction* MI_IgnoreAccents; // checkable; kept in the settings file
+    QMenu* MI_RecentQueries;   // submenu of the last executed queries, newest first
 
     // The connective written in front of every condition.
     QString QryOperator;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QColor kCriteriaColour(0xFF, 0xFF, 0x80);   // light yellow
+const QColor kCriteriaColour(0xFF, 0xFF, 0x80); // light yellow
 
 void paintCriteria(QWidget* w)
 {
@@ -51,7 +51,6 @@ void Tv_qm_idx_query_g::buildFromTable()
     new qm::SortHeader(DBG_manyrows->horizontalHeader(), DBG_manyrows->dataModel());
     // Several rows can be chosen for copying; the current one stays the set's row.
     DBG_manyrows->setSelectionMode(QAbstractItemView::ExtendedSelection);
-
 }
 
 std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
@@ -86,11 +85,20 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         {"DBM_notes", K::DataMemo, {96, 341, 770, 80}, {}, {}, field("notes"), qm::TabMovesFocus},
 
         {"DBN_qm_idx_query", K::Navigator, {96, 439, 230, 33}, {}, {}, {DS_v_qm_idx, {}}},
-        {"Btn_EntQry", K::Button, {457, 439, 90, 33}, "&EntQry",
+        {"Btn_EntQry",
+         K::Button,
+         {457, 439, 90, 33},
+         "&EntQry",
          "Clean all the fields and accept the new criteria for the next query"},
-        {"Btn_ExecQry", K::Button, {570, 439, 90, 33}, "ExecQr&y",
+        {"Btn_ExecQry",
+         K::Button,
+         {570, 439, 90, 33},
+         "ExecQr&y",
          "Execute the query with previously defined criteria or no criteria at all"},
-        {"SB_or_and", K::ToolButton, {374, 439, 55, 33}, "AND",
+        {"SB_or_and",
+         K::ToolButton,
+         {374, 439, 55, 33},
+         "AND",
          "Toggle between the AND and OR logical operators in the queries. "
          "For more information please see the help file."},
         {"Btn_Browse", K::Button, {704, 381, 130, 30}, "B&rowse results", "Show the data in a grid"},
@@ -101,8 +109,13 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         {"DBE_records_found", K::DataEdit, {698, 5, 75, 28}, {}, {}, {DS_v_qm_idx_count, "linhas"}, qm::ReadOnly},
         {"L_found", K::Label, qm::at(789, 8), "articles"},
         {"L_operator_used", K::Label, qm::at(588, 39), "Operator to be used:"},
-        {"E_operator2use", K::Edit, {725, 35, 55, 28}, {},
-         "This is the comparison operator to be used in the next query.", none, qm::Centred | qm::ReadOnly},
+        {"E_operator2use",
+         K::Edit,
+         {725, 35, 55, 28},
+         {},
+         "This is the comparison operator to be used in the next query.",
+         none,
+         qm::Centred | qm::ReadOnly},
 
         // The criteria controls, over their data controls' places: made after them
         // so that they lie on top.

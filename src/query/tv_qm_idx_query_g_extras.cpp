@@ -1,7 +1,7 @@
 // The query window's helps to searching: accents and case ignored on request,
 // the recent queries, the live count while criteria are typed, and its keys.
 #include "tv_qm_idx_query_g.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "db/textfold.h"
@@ -43,7 +43,10 @@ void setCriterionText(QWidget* w, const QString& text)
         static_cast<QPlainTextEdit*>(w)->setPlainText(text);
 }
 
-bool ctrlOnly(const QKeyEvent* k) { return (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier; }
+bool ctrlOnly(const QKeyEvent* k)
+{
+    return (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
 
 } // namespace
 
@@ -186,7 +189,7 @@ void Tv_qm_idx_query_g::MI_RecentQueryClick(const qm::RecentQuery& query)
     if (busy())
         return;
     if (!DBG_manyrows->isHidden())
-        MI_CloseOnclick();   // criteria are typed in the one-article form
+        MI_CloseOnclick(); // criteria are typed in the one-article form
     Btn_EntQryClick();
     if (!entering())
         return;

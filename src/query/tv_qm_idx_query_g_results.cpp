@@ -115,11 +115,11 @@ void Tv_qm_idx_query_g::MI_ExportMatchesClick()
         name += fmt == qm::ExportFormat::Html ? QStringLiteral(".html") : QStringLiteral(".csv");
         // The dialog asked about the name typed, not about this one.
         if (QFileInfo::exists(name)
-            && qm::dialogs().question(this,
-                                      QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                          .arg(QDir::toNativeSeparators(name)),
-                                      QMessageBox::Yes | QMessageBox::No)
-                != QMessageBox::Yes)
+            && qm::dialogs().question(
+                   this,
+                   QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(name)),
+                   QMessageBox::Yes | QMessageBox::No)
+                   != QMessageBox::Yes)
             return;
     }
     WorkProgress progress(this, QStringLiteral("Exporting the matches…"));

@@ -2,6 +2,6 @@
 #include <QString>
 
 // Process-wide state shared by every window.
-extern bool show_mess;       // debug switch: intermediate values in message boxes; false in every run
-extern QString font_app;     // font face chosen in this run ("" until the first choice)
-extern QString font_size;    // its size as decimal text ("" until the first choice)
+extern bool show_mess;    // debug switch: intermediate values in message boxes; false in every run
+extern QString font_app;  // font face chosen in this run ("" until the first choice)
+extern QString font_size; // its size as decimal text ("" until the first choice)

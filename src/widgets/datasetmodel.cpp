@@ -3,10 +3,7 @@
 
 namespace qm {
 
-DataSetModel::DataSetModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DataSetModel::setDataSet(DataSet* set)
 {
@@ -66,7 +63,7 @@ void DataSetModel::stateChanged()
 {
     const bool inserting = m_set && m_set->state() == DataSet::State::Insert;
     if (inserting != (m_insertRow >= 0))
-        reset();   // the inserted row comes or goes
+        reset(); // the inserted row comes or goes
     else
         rowDataChanged(currentRow());
 }
@@ -135,8 +132,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
             return QVariant::fromValue(m_set->field(field).alignment | Qt::AlignVCenter);
         return {};
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -198,7 +194,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const int row = setRowOf(index.row());
     if (!editingRow(index.row()) && (m_insertRow >= 0 || row < 0 || row >= m_set->rowCount()))
-        return false;   // another row than the one being inserted
+        return false; // another row than the one being inserted
     const QString text = value.toString();
     // Called from a view's editor: errors are reported here, never thrown into Qt.
     return guard([&] {

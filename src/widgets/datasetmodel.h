@@ -31,9 +31,9 @@ public:
     int fieldOfColumn(int column) const;
     // A row being inserted is not among the set's rows until posted; the model
     // shows it as a row of its own before the set's current row.
-    int insertRow() const { return m_insertRow; }      // -1 when not inserting
-    int setRowOf(int viewRow) const;                   // -1 for the inserted row
-    int currentRow() const;                            // the cursor's row, -1 when none
+    int insertRow() const { return m_insertRow; } // -1 when not inserting
+    int setRowOf(int viewRow) const;              // -1 for the inserted row
+    int currentRow() const;                       // the cursor's row, -1 when none
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -2,8 +2,7 @@
 
 namespace qm {
 
-DataSource::DataSource(const QString& name, DataSet* set, QObject* parent)
-    : QObject(parent)
+DataSource::DataSource(const QString& name, DataSet* set, QObject* parent) : QObject(parent)
 {
     setObjectName(name);
     setDataSet(set);

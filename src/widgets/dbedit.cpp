@@ -4,8 +4,7 @@
 
 namespace qm {
 
-DBEdit::DBEdit(QWidget* parent)
-    : QLineEdit(parent), m_designAlignment(alignment()), m_designMaxLength(maxLength())
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), m_designAlignment(alignment()), m_designMaxLength(maxLength())
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& value) { m_control.typed(value); });
 }

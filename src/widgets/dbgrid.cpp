@@ -7,8 +7,7 @@
 
 namespace qm {
 
-DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DataSetModel(this))
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -123,7 +122,8 @@ void DBGrid::viewRowChanged(const QModelIndex& current)
     if (m_model->insertRow() >= 0) {
         // Leaving the new row posts it, which resets the model: not inside the
         // selection model's own signal.
-        QMetaObject::invokeMethod(this, [this, row = current.row()] { leaveInsertTo(row); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row = current.row()] { leaveInsertTo(row); }, Qt::QueuedConnection);
         return;
     }
     // Moving may post an open edit, which can be refused: the view then goes

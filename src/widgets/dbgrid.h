@@ -30,9 +30,9 @@ protected:
 
 private:
     DataSetModel* m_model;
-    QPointer<DataSource> m_source;   // QPointer: a source may go before its grid
+    QPointer<DataSource> m_source; // QPointer: a source may go before its grid
     ConnectionScope m_links;
-    bool m_following = false;        // moving the view to the cursor, not the cursor to the view
+    bool m_following = false; // moving the view to the cursor, not the cursor to the view
     bool m_geometriesPending = false;
     void followCursor();
     void applyWidths();

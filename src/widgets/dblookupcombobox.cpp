@@ -1,5 +1,5 @@
 #include "dblookupcombobox.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "errorreport.h"
 #include "guardedconnect.h"
 #include "fieldlink.h"
@@ -20,8 +20,7 @@ struct DBLookupComboBox::Binding {
     bool sorted = false;
 };
 
-DBLookupComboBox::DBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), b(new Binding)
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), b(new Binding)
 {
     // Editable, so that typing can search; and a style that drops a plain list
     // down as a menu as tall as the screen keeps to the 12 rows when it is.
@@ -42,7 +41,10 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
 }
 
-DBLookupComboBox::~DBLookupComboBox() { delete b; }
+DBLookupComboBox::~DBLookupComboBox()
+{
+    delete b;
+}
 
 void DBLookupComboBox::bind(DataSource* source, const QString& dataField)
 {
@@ -80,14 +82,14 @@ QString DBLookupComboBox::keyValue() const
 void DBLookupComboBox::setKeyValue(const QString& key)
 {
     setCurrentIndex(key.isEmpty() ? -1 : b->model->rowOfKey(key));
-    showChosenText();   // the same row again still drops a half-typed search
+    showChosenText(); // the same row again still drops a half-typed search
 }
 
 void DBLookupComboBox::clearSelection(const QString& promptText)
 {
     setCurrentIndex(-1);
     setPlaceholderText(promptText);
-    lineEdit()->setPlaceholderText(promptText);   // an editable list shows it there
+    lineEdit()->setPlaceholderText(promptText); // an editable list shows it there
 }
 
 void DBLookupComboBox::showChosenText()
@@ -137,7 +139,7 @@ void DBLookupComboBox::reloadList()
     if (b->data.bound())
         followRecord();
     else
-        setKeyValue(chosenKey);   // criteria entry: keep the user's choice
+        setKeyValue(chosenKey); // criteria entry: keep the user's choice
 }
 
 void DBLookupComboBox::listRowChanged(int row)
@@ -152,13 +154,13 @@ void DBLookupComboBox::listRowChanged(int row)
     const bool wasCurrent = row == currentIndex();
     b->model->rowChanged(row);
     if (wasCurrent)
-        setCurrentIndex(row);   // repaint the shown text
+        setCurrentIndex(row); // repaint the shown text
 }
 
 void DBLookupComboBox::chosen(int index)
 {
     if (index < 0 || !b->data.source() || !b->data.openSet())
-        return;   // no open record: the choice is only kept
+        return; // no open record: the choice is only kept
     const QString key = b->model->keyAt(index);
     if (b->data.bound() && b->data.text() == key)
         return;

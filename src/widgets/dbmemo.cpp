@@ -41,7 +41,8 @@ void DBMemo::showSetText()
 {
     // Replacing the text from inside the document's own change signal is not
     // safe: show what the set holds once this keystroke is done.
-    QMetaObject::invokeMethod(this, [this] { m_control.follow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_control.follow(); }, Qt::QueuedConnection);
 }
 
 } // namespace qm

@@ -15,22 +15,16 @@ struct ButtonLook {
 
 // The order of DBNavigator::Button.
 constexpr ButtonLook kLooks[DBNavigator::kButtonCount] = {
-    {"First", "\u2503\u25C0", "First record"},
-    {"Prior", "\u25C0", "Prior record"},
-    {"Next", "\u25B6", "Next record"},
-    {"Last", "\u25B6\u2503", "Last record"},
-    {"Insert", "+", "Insert record"},
-    {"Delete", "\u2212", "Delete record"},
-    {"Edit", "\u25B2", "Edit record"},
-    {"Post", "\u2714", "Post edit"},
-    {"Cancel", "\u2716", "Cancel edit"},
-    {"Refresh", "\u21BB", "Refresh data"},
+    {"First", "\u2503\u25C0", "First record"}, {"Prior", "\u25C0", "Prior record"},
+    {"Next", "\u25B6", "Next record"},         {"Last", "\u25B6\u2503", "Last record"},
+    {"Insert", "+", "Insert record"},          {"Delete", "\u2212", "Delete record"},
+    {"Edit", "\u25B2", "Edit record"},         {"Post", "\u2714", "Post edit"},
+    {"Cancel", "\u2716", "Cancel edit"},       {"Refresh", "\u21BB", "Refresh data"},
 };
 
 } // namespace
 
-DBNavigator::DBNavigator(QWidget* parent)
-    : QWidget(parent)
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +89,7 @@ void DBNavigator::updateButtons()
         on[First] = on[Prior] = hasRow && row > 0;
         on[Next] = on[Last] = hasRow && row < rows - 1;
         on[Insert] = true;
-        on[Delete] = hasRow || state == DataSet::State::Insert;   // deleting a new row drops it
+        on[Delete] = hasRow || state == DataSet::State::Insert; // deleting a new row drops it
         on[Edit] = hasRow && !editing;
         on[Post] = on[Cancel] = editing;
         on[Refresh] = true;
@@ -120,7 +114,7 @@ void DBNavigator::doAction(Button b)
         return;
     if (b == Delete
         && dialogs().question(this, QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
+               != QMessageBox::Ok)
         return;
     if (beforeAction && !beforeAction(b))
         return;

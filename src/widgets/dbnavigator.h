@@ -35,8 +35,8 @@ public:
 
 private:
     void updateButtons();
-    void doAction(Button b);   // returns normally when the action was cancelled
-    QPointer<DataSource> m_source;   // a source may go before its navigator
+    void doAction(Button b);       // returns normally when the action was cancelled
+    QPointer<DataSource> m_source; // a source may go before its navigator
     ConnectionScope m_links;
     QToolButton* m_buttons[kButtonCount];
 };

@@ -49,7 +49,13 @@ Dialogs* g_current = nullptr;
 
 } // namespace
 
-Dialogs& dialogs() { return g_current ? *g_current : g_real; }
-void setDialogs(Dialogs* d) { g_current = d; }
+Dialogs& dialogs()
+{
+    return g_current ? *g_current : g_real;
+}
+void setDialogs(Dialogs* d)
+{
+    g_current = d;
+}
 
 } // namespace qm

@@ -1,5 +1,5 @@
 #include "fieldlink.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include <QScopedValueRollback>
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include "fontsettings.h"
 #include "settingspath.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +30,8 @@ bool applySavedFont(QWidget* window, QString* appliedName, int* appliedSize)
     bool ok = false;
     const int size = sizeText.trimmed().toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("\"%1\" is not a valid integer value (FontSize in %2)")
-                                  .arg(sizeText, settingsFilePath()));
+        throw ConversionError(
+            QStringLiteral("\"%1\" is not a valid integer value (FontSize in %2)").arg(sizeText, settingsFilePath()));
     if (size > 0)
         font.setPointSize(size);
     window->setFont(font);

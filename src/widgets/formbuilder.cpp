@@ -1,6 +1,6 @@
 #include "formbuilder.h"
 #include "controlfactory.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "dbedit.h"
 #include "dbgrid.h"
 #include "dblookupcombobox.h"
@@ -127,8 +127,7 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& s)
         if (geometry.isEmpty())
             return makeLabel(parent, s.name, s.caption, geometry.left(), geometry.top());
         return makeLabel(parent, s.name, s.caption, geometry);
-    case ControlKind::Button:
-        return makeButton(parent, s.name, s.caption, geometry, s.tip);
+    case ControlKind::Button: return makeButton(parent, s.name, s.caption, geometry, s.tip);
     case ControlKind::Edit: {
         auto* e = named(new QLineEdit(parent), s.name);
         if (!s.caption.isEmpty())
@@ -176,8 +175,7 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& s)
             g->bind(s.binding.source);
         return g;
     }
-    case ControlKind::ProgressBar:
-        return named(new QProgressBar(parent), s.name);
+    case ControlKind::ProgressBar: return named(new QProgressBar(parent), s.name);
     }
     throw Error(QStringLiteral("Internal error: %1 is of no known kind").arg(s.name));
 }

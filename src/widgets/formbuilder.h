@@ -13,27 +13,27 @@ class DataSource;
 // Every window is built the same way: one table of its controls, in creation
 // order (later controls lie on top), read by buildControls().
 enum class ControlKind {
-    Label,        // QLabel; a geometry without size: placed there, sized to its caption
-    Edit,         // QLineEdit; the caption is its starting text
-    Memo,         // QPlainTextEdit; the caption is its starting text
-    DataEdit,     // DBEdit bound to binding.field
-    DataMemo,     // DBMemo bound to binding.field
-    Lookup,       // DBLookupComboBox storing into binding.field
-    Button,       // QPushButton
-    ToolButton,   // QToolButton
-    Navigator,    // DBNavigator over binding.source
-    Grid,         // DBGrid over binding.source
-    ProgressBar,  // QProgressBar
+    Label,       // QLabel; a geometry without size: placed there, sized to its caption
+    Edit,        // QLineEdit; the caption is its starting text
+    Memo,        // QPlainTextEdit; the caption is its starting text
+    DataEdit,    // DBEdit bound to binding.field
+    DataMemo,    // DBMemo bound to binding.field
+    Lookup,      // DBLookupComboBox storing into binding.field
+    Button,      // QPushButton
+    ToolButton,  // QToolButton
+    Navigator,   // DBNavigator over binding.source
+    Grid,        // DBGrid over binding.source
+    ProgressBar, // QProgressBar
 };
 
 enum ControlFlag : unsigned {
     Hidden = 1u << 0,
     ReadOnly = 1u << 1,
     Disabled = 1u << 2,
-    Centred = 1u << 3,        // an edit's text
-    RightAligned = 1u << 4,   // an edit's text
-    TabMovesFocus = 1u << 5,  // a memo passes Tab on
-    FitNow = 1u << 6,         // a label sized to its caption at once, not when first shown
+    Centred = 1u << 3,       // an edit's text
+    RightAligned = 1u << 4,  // an edit's text
+    TabMovesFocus = 1u << 5, // a memo passes Tab on
+    FitNow = 1u << 6,        // a label sized to its caption at once, not when first shown
 };
 
 struct ControlBinding {
@@ -42,9 +42,9 @@ struct ControlBinding {
 };
 
 struct ControlSpec {
-    QString name;            // the objectName, and the name of the member that holds it
+    QString name; // the objectName, and the name of the member that holds it
     ControlKind kind;
-    QRect geometry{};        // the designed place and size in the client; null: Qt's default
+    QRect geometry{}; // the designed place and size in the client; null: Qt's default
     QString caption{};
     QString tip{};
     ControlBinding binding{};
@@ -52,7 +52,10 @@ struct ControlSpec {
 };
 
 // A label's designed place when it takes the size of its caption.
-constexpr QRect at(int left, int top) { return QRect(left, top, 0, 0); }
+constexpr QRect at(int left, int top)
+{
+    return QRect(left, top, 0, 0);
+}
 
 // Fixed geometry grows with the font: every designed length is multiplied by the
 // window's scale, the height of the font it took over the default font's height.

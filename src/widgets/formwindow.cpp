@@ -1,7 +1,7 @@
 #include "formwindow.h"
 #include "errorreport.h"
 #include "fontsettings.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "placement.h"
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -44,14 +44,17 @@ void FormWindow::showWindow()
     guard([this] { FormShow(); });
 }
 
-void FormWindow::hideWindow() { hide(); }
+void FormWindow::hideWindow()
+{
+    hide();
+}
 
 void FormWindow::LoadDefaultValues()
 {
     try {
         applySavedFont(this);
     } catch (...) {
-        takeScale(fontScale(font()));   // the name was applied all the same
+        takeScale(fontScale(font())); // the name was applied all the same
         throw;
     }
     takeScale(fontScale(font()));
@@ -111,8 +114,14 @@ static QSize frameExtra(const QMdiSubWindow* w)
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
-int FormWindow::windowWidth() const { return width() - frameExtra(this).width(); }
-int FormWindow::windowHeight() const { return height() - frameExtra(this).height(); }
+int FormWindow::windowWidth() const
+{
+    return width() - frameExtra(this).width();
+}
+int FormWindow::windowHeight() const
+{
+    return height() - frameExtra(this).height();
+}
 
 void FormWindow::setWindowSize(int w, int h)
 {
@@ -135,8 +144,14 @@ void FormWindow::keepWithinScreen()
         keepOnScreen(this);
 }
 
-void FormWindow::setWindowLeft(int left) { move(left, y()); }
-void FormWindow::setWindowTop(int top) { move(x(), top); }
+void FormWindow::setWindowLeft(int left)
+{
+    move(left, y());
+}
+void FormWindow::setWindowTop(int top)
+{
+    move(x(), top);
+}
 
 void FormWindow::placeOnMain(int topOffset, int w, int h)
 {

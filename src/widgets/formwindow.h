@@ -53,11 +53,13 @@ protected:
     void setWindowSize(int width, int height);
     void setWindowLeft(int left);
     void setWindowTop(int top);
+
 public:
     int windowWidth() const;
     int windowHeight() const;
     int windowLeft() const { return x(); }
     int windowTop() const { return y(); }
+
 protected:
     // The placement most children share: Left from the current width, centred on the
     // main window plus 50; Top := main top + topOffset; then the new size; then the
@@ -78,8 +80,8 @@ private:
     QWidget* m_client;
     double m_scale = 1.0;
     QSize m_designSize;
-    QSize m_pendingClientSize;   // a client size set before the frame's borders were known
-    bool m_captionPending = false;   // the frame has not been given the caption yet
+    QSize m_pendingClientSize;     // a client size set before the frame's borders were known
+    bool m_captionPending = false; // the frame has not been given the caption yet
 };
 
 } // namespace qm

@@ -117,7 +117,7 @@ private:
     int m_textCol = -1;
     std::vector<QString> m_texts;
     std::vector<QString> m_keys;
-    std::vector<int> m_order;   // sorted: the set's row of each list row
+    std::vector<int> m_order; // sorted: the set's row of each list row
     mutable QHash<QString, int> m_rowOfKey;
     mutable bool m_hashed = false;
 };

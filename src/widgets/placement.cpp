@@ -8,7 +8,10 @@ namespace {
 QPointer<QWidget> g_main;
 }
 
-void setMainWindow(QWidget* w) { g_main = w; }
+void setMainWindow(QWidget* w)
+{
+    g_main = w;
+}
 
 MainBounds mainBounds()
 {

@@ -7,8 +7,8 @@ namespace qm {
 // kept it, where that folder can be written (the build's run folder); else, as
 // for an installed program, in the user's configuration folder.
 struct SettingsLocation {
-    QString file;       // read and written
-    QString testName;   // tested for existence before a read
+    QString file;     // read and written
+    QString testName; // tested for existence before a read
 };
 
 // exeFile: the running executable; configDir: the per-user configuration folder.

@@ -27,7 +27,7 @@ protected:
 
 private:
     QPointer<DataSetModel> m_model;
-    Qt::KeyboardModifiers m_modifiers;   // of the click being handled
+    Qt::KeyboardModifiers m_modifiers; // of the click being handled
     void sectionClicked(int section);
 };
 

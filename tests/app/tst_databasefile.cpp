@@ -66,7 +66,8 @@ QString startUpIn(const QString& dir)
             open << QStringLiteral("%1:%2").arg(rs->name()).arg(rs->rowCount());
     qm::destroyWindows();
     QDir::setCurrent(old);
-    return QStringLiteral("errors=%1\nopen=%2").arg(dialogs.errors.join(QLatin1String(" | ")), open.join(QLatin1Char(',')));
+    return QStringLiteral("errors=%1\nopen=%2")
+        .arg(dialogs.errors.join(QLatin1String(" | ")), open.join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -81,7 +82,9 @@ class TestDatabaseFile : public QObject {
 
     void corruptTable(const QString& table)
     {
-        const int page = fixture::scalar(m_db, QStringLiteral("select rootpage from sqlite_master where name = '%1'").arg(table)).toInt();
+        const int page =
+            fixture::scalar(m_db, QStringLiteral("select rootpage from sqlite_master where name = '%1'").arg(table))
+                .toInt();
         const int size = fixture::scalar(m_db, QStringLiteral("pragma page_size")).toInt();
         QFile f(m_db);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -113,7 +116,7 @@ private slots:
 
     void notAnIndexDatabase_data()
     {
-        QTest::addColumn<QByteArray>("content");     // raw bytes, or "sql:" and a statement for a new database
+        QTest::addColumn<QByteArray>("content"); // raw bytes, or "sql:" and a statement for a new database
         QTest::addColumn<QString>("says");
 
         QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty";
@@ -124,8 +127,7 @@ private slots:
         QTest::newRow("index without authors") << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
                                                << "not a Quillmakers index database: it has no table authors";
         QTest::newRow("damaged list of tables")
-            << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a'))
-            << "the index is damaged";
+            << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a')) << "the index is damaged";
     }
 
     // One sentence naming the file, the windows made with their sets closed,
@@ -150,8 +152,9 @@ private slots:
         const QString result = startUpIn(m_dir->path());
         const QStringList lines = result.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("errors=%1: %2").arg(QDir::toNativeSeparators(m_db), says)), qPrintable(result));
-        QVERIFY2(!lines[0].contains(QLatin1String(" | ")), qPrintable(result));   // one message
+        QVERIFY2(lines[0].startsWith(QStringLiteral("errors=%1: %2").arg(QDir::toNativeSeparators(m_db), says)),
+                 qPrintable(result));
+        QVERIFY2(!lines[0].contains(QLatin1String(" | ")), qPrintable(result)); // one message
         QCOMPARE(lines[1], QStringLiteral("open="));
         QCOMPARE(digest(m_db), before);
         QCOMPARE(folderListing(m_dir->path()), files);
@@ -173,21 +176,22 @@ private slots:
         QVERIFY(QFile::copy(m_template, m_db));
         QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (damaged)
-            corruptTable(QStringLiteral("qm_idx"));   // the windows made at start-up do not read it
+            corruptTable(QStringLiteral("qm_idx")); // the windows made at start-up do not read it
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
         qm::createWindows();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
         qm::checkDatabaseAfterFirstFrame();
-        QVERIFY(!qm::waitForQuickCheck());             // nothing before the first frame
+        QVERIFY(!qm::waitForQuickCheck()); // nothing before the first frame
         QM_menu->show();
-        bool ran = false;   // waiting ends the check: ask until it has run once
+        bool ran = false; // waiting ends the check: ask until it has run once
         QTRY_VERIFY(ran = ran || qm::waitForQuickCheck());
         QCoreApplication::processEvents();
         if (damaged) {
             QCOMPARE(dialogs.errors.size(), 1);
             const QString& e = dialogs.errors.first();
-            QVERIFY2(e.startsWith(QDir::toNativeSeparators(m_db) + QStringLiteral(": the index is damaged (the quick check found: "))
+            QVERIFY2(e.startsWith(QDir::toNativeSeparators(m_db)
+                                  + QStringLiteral(": the index is damaged (the quick check found: "))
                          && e.contains(QStringLiteral("Restore a backup copy")),
                      qPrintable(e));
         } else {
@@ -223,10 +227,12 @@ private slots:
             if (setpriv.isEmpty())
                 QSKIP("running as root without setpriv: a read-only file cannot be made to refuse writes");
             QProcess p;
-            p.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                              QCoreApplication::applicationFilePath(), QStringLiteral("--start-up-in"), m_dir->path()});
+            p.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--start-up-in"), m_dir->path()});
             if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user: ") + QString::fromLocal8Bit(p.readAllStandardError())));
+                QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user: ")
+                                 + QString::fromLocal8Bit(p.readAllStandardError())));
             result = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         } else {
             result = startUpIn(m_dir->path());
@@ -247,8 +253,16 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("nameField");
-        QTest::newRow("authors") << "maintain_Authors" << "authors" << "authors" << "pk_authors" << "author_name";
-        QTest::newRow("categories") << "maintain_categories" << "category" << "categories" << "pk_categories" << "category";
+        QTest::newRow("authors") << "maintain_Authors"
+                                 << "authors"
+                                 << "authors"
+                                 << "pk_authors"
+                                 << "author_name";
+        QTest::newRow("categories") << "maintain_categories"
+                                    << "category"
+                                    << "categories"
+                                    << "pk_categories"
+                                    << "category";
     }
 
     void newRowsNeverTakeAnotherWritersKey()
@@ -266,9 +280,12 @@ private slots:
         QM_menu->show();
         auto addRows = [&](int n, const char* what) {
             for (int i = 0; i < n; ++i)
-                fixture::exec(m_db, QStringLiteral("insert into %1 (%2) values ('%3 %4')").arg(table, nameField).arg(QLatin1String(what)).arg(i));
+                fixture::exec(m_db, QStringLiteral("insert into %1 (%2) values ('%3 %4')")
+                                        .arg(table, nameField)
+                                        .arg(QLatin1String(what))
+                                        .arg(i));
         };
-        addRows(9, "Imported");                        // keys 4 to 12
+        addRows(9, "Imported"); // keys 4 to 12
 
         QM_menu->findChild<QAction*>(menu)->trigger();
         auto* w = QM_menu->findChild<qm::MaintenanceWindow*>(windowName);
@@ -286,10 +303,11 @@ private slots:
         button("Insert")->click();
         QCOMPARE(keyEdit->text(), QStringLiteral("13"));
         nameEdit->setPlainText(QStringLiteral("Typed here"));
-        addRows(2, "Written meanwhile");               // keys 13 and 14
+        addRows(2, "Written meanwhile"); // keys 13 and 14
         button("Post")->click();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
-        QCOMPARE(fixture::scalar(m_db, QStringLiteral("select group_concat(%1) from %2 where %3 = 'Typed here'").arg(key, table, nameField)),
+        QCOMPARE(fixture::scalar(m_db, QStringLiteral("select group_concat(%1) from %2 where %3 = 'Typed here'")
+                                           .arg(key, table, nameField)),
                  QStringLiteral("15"));
         QCOMPARE(fixture::scalar(m_db, QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("15"));
         qm::RecordSet* rs = w->recordSet();

@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "app/tqm_about.h"
 #include "app/tqm_menu.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -83,7 +83,7 @@ void expectNothingCut(const QWidget* client)
         const QString name = c->objectName();
         if (auto* label = qobject_cast<const QLabel*>(c)) {
             if (label->text().isEmpty())
-                continue;   // a picture
+                continue; // a picture
             const QRect text(label->pos(), QSize(fm.horizontalAdvance(label->text()), fm.height()));
             QVERIFY2(label->width() >= text.width() && label->height() >= text.height(), qPrintable(name));
             for (const QWidget* other : shown)
@@ -194,15 +194,20 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("topOffset");
-        QTest::addColumn<int>("widthForLeft");   // the width Left is computed with: the designed one at a first show
+        QTest::addColumn<int>("widthForLeft"); // the width Left is computed with: the designed one at a first show
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("closeTop");
-        QTest::newRow("authors") << "maintain_Authors" << "authors" << 50 << 815 << 815 << 275 << 225;
-        QTest::newRow("categories") << "maintain_categories" << "category" << 20 << 850 << 815 << 275 << 225;
-        QTest::newRow("issue dates") << "MenuItem1" << "cross_issue_date" << 50 << 815 << 815 << 375 << 325;
-        QTest::newRow("index entries") << "maintain_qmw_idx" << "qm_idx" << 20 << 880 << 880 << 480 << 430;
-        QTest::newRow("query") << "query_QMW_Index" << "v_qm_idx_query_g" << 20 << 880 << 880 << 600 << 520;
+        QTest::newRow("authors") << "maintain_Authors"
+                                 << "authors" << 50 << 815 << 815 << 275 << 225;
+        QTest::newRow("categories") << "maintain_categories"
+                                    << "category" << 20 << 850 << 815 << 275 << 225;
+        QTest::newRow("issue dates") << "MenuItem1"
+                                     << "cross_issue_date" << 50 << 815 << 815 << 375 << 325;
+        QTest::newRow("index entries") << "maintain_qmw_idx"
+                                       << "qm_idx" << 20 << 880 << 880 << 480 << 430;
+        QTest::newRow("query") << "query_QMW_Index"
+                               << "v_qm_idx_query_g" << 20 << 880 << 880 << 600 << 520;
     }
     void menuShowsWindowPlaced()
     {
@@ -232,7 +237,7 @@ private slots:
 
     void importWindowPlaced()
     {
-        m_dialogs->files.push_back(QString());   // the user cancels the file dialog
+        m_dialogs->files.push_back(QString()); // the user cancels the file dialog
         QM_TRIGGER(QM_menu, QStringLiteral("Import"));
         const qm::MainBounds mb = qm::mainBounds();
         QCOMPARE(qm_import_XLS->windowTop(), mb.top + 30);
@@ -245,7 +250,7 @@ private slots:
     {
         const int centred = QM_menu->width() / 2 - QM_menu->Btn_Exit->width() / 2;
         QCOMPARE(QM_menu->Btn_Exit->x(), centred);
-        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100);   // after the main window's show
+        QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 100); // after the main window's show
         QM_menu->resize(QM_menu->width() - 40, QM_menu->height() + 30);
         QCOMPARE(QM_menu->Btn_Exit->y(), QM_menu->height() - 50);
         QCOMPARE(QM_menu->Btn_Exit->x(), QM_menu->width() / 2 - QM_menu->Btn_Exit->width() / 2);
@@ -275,18 +280,17 @@ private slots:
         QM_menu->FormShow();
         const double scale = qm::fontScale(chosen);
         QVERIFY(points < 13 || scale > 1.2);
-        const QString shots = qEnvironmentVariable("QM_SHOTS");   // where to save pictures to look at
+        const QString shots = qEnvironmentVariable("QM_SHOTS"); // where to save pictures to look at
 
         struct Shown {
             const char* action;
             const char* window;
             QSize design;
         };
-        for (const Shown& s : {Shown{"maintain_Authors", "authors", {815, 275}},
-                               Shown{"maintain_categories", "category", {815, 275}},
-                               Shown{"MenuItem1", "cross_issue_date", {815, 375}},
-                               Shown{"maintain_qmw_idx", "qm_idx", {880, 480}},
-                               Shown{"query_QMW_Index", "v_qm_idx_query_g", {880, 600}}}) {
+        for (const Shown& s :
+             {Shown{"maintain_Authors", "authors", {815, 275}}, Shown{"maintain_categories", "category", {815, 275}},
+              Shown{"MenuItem1", "cross_issue_date", {815, 375}}, Shown{"maintain_qmw_idx", "qm_idx", {880, 480}},
+              Shown{"query_QMW_Index", "v_qm_idx_query_g", {880, 600}}}) {
             QM_TRIGGER(QM_menu, QString::fromLatin1(s.action));
             qm::FormWindow* w = childByName(QString::fromLatin1(s.window));
             QVERIFY(w && w->isVisible());
@@ -312,7 +316,7 @@ private slots:
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
         const QSize aboutFrame = qm_about->frameGeometry().size() - qm_about->size();
         QCOMPARE(qm_about->size(), QSize(qRound(510 * scale), qRound(575 * scale))
-                                        .boundedTo(qm_about->screen()->availableGeometry().size() - aboutFrame));
+                                       .boundedTo(qm_about->screen()->availableGeometry().size() - aboutFrame));
         QVERIFY(qm_about->screen()->availableGeometry().contains(qm_about->frameGeometry()));
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         if (!shots.isEmpty()) {
@@ -342,7 +346,7 @@ private slots:
             const QRect g(QM_menu->Btn_Exit->mapToGlobal(QPoint(0, 0)), QM_menu->Btn_Exit->size());
             return avail.contains(g);
         };
-        QVERIFY(onScreen());   // after the resize
+        QVERIFY(onScreen()); // after the resize
         QCOMPARE(QM_menu->Btn_Exit->x(), 300 - QM_menu->Btn_Exit->width() / 2);
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
         QVERIFY(onScreen());
@@ -375,13 +379,13 @@ private slots:
     {
         const QString a = QStringLiteral("maintain_Authors");
         QM_TRIGGER(QM_menu, a);
-        authors->move(authors->x() + 33, authors->y() + 7);   // the user dragged it
+        authors->move(authors->x() + 33, authors->y() + 7); // the user dragged it
         const QRect where = authors->geometry();
         writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Arial"), QStringLiteral("17"));
         writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("17"));
         QM_TRIGGER(QM_menu, a);
         QCOMPARE(authors->geometry(), where);
-        QVERIFY(authors->font().pointSize() != 17);   // no new font either
+        QVERIFY(authors->font().pointSize() != 17); // no new font either
         // Hidden by its Close button and shown again: placed anew, with the saved font.
         QM_CLICK(authors, "Btn_Close");
         QVERIFY(!authors->isVisible());
@@ -407,13 +411,13 @@ private slots:
         QCOMPARE(QM_menu->font().pointSize(), 12);
         QCOMPARE(QM_menu->E_font_app->text(), QStringLiteral("Arial"));
         QCOMPARE(QM_menu->E_font_size->text(), QStringLiteral("12"));
-        for (const char* action : {"maintain_Authors", "maintain_categories", "MenuItem1", "maintain_qmw_idx",
-                                   "query_QMW_Index"}) {
+        for (const char* action :
+             {"maintain_Authors", "maintain_categories", "MenuItem1", "maintain_qmw_idx", "query_QMW_Index"}) {
             QM_TRIGGER(QM_menu, QString::fromLatin1(action));
         }
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
-        for (QWidget* w : std::initializer_list<QWidget*>{authors, category, cross_issue_date, qm_idx,
-                                                          v_qm_idx_query_g, qm_about}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{authors, category, cross_issue_date, qm_idx, v_qm_idx_query_g, qm_about}) {
             QCOMPARE(w->font().family(), QStringLiteral("Arial"));
             QCOMPARE(w->font().pointSize(), 12);
         }
@@ -463,7 +467,7 @@ private slots:
         const QFont mainBefore = QM_menu->font();
         const QString sizeTextBefore = QM_menu->E_font_size->text();
 
-        m_dialogs->fonts.push_back(std::nullopt);   // cancelled: nothing written
+        m_dialogs->fonts.push_back(std::nullopt); // cancelled: nothing written
         QM_TRIGGER(QM_menu, QStringLiteral("chosefont"));
         QVERIFY(!QFile::exists(qm::settingsFilePath()));
 
@@ -495,7 +499,7 @@ private slots:
         QDir().rmdir(qm::settingsFilePath());
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY(m_dialogs->errors.first().contains(qm::settingsFilePath()));
-        QCOMPARE(QM_menu->E_font_app->font().family(), QStringLiteral("Courier"));   // keeps the preview
+        QCOMPARE(QM_menu->E_font_app->font().family(), QStringLiteral("Courier")); // keeps the preview
     }
 
     void help_data()
@@ -511,8 +515,8 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         QDir::setCurrent(dir);
         QM_TRIGGER(QM_menu, "help");
-        QCOMPARE(m_dialogs->messages,
-                 QStringList{QStringLiteral("The Help file doesn't exist in the ") + dir + QStringLiteral(" directory.")});
+        QCOMPARE(m_dialogs->messages, QStringList{QStringLiteral("The Help file doesn't exist in the ") + dir
+                                                  + QStringLiteral(" directory.")});
         QVERIFY(m_dialogs->urls.isEmpty());
 
         QFile file(dir + QStringLiteral("/QM_Indexes_help.htm"));
@@ -533,8 +537,9 @@ private slots:
         QDir::setCurrent(m_dir.path());
         QCOMPARE(m_dialogs->urls.size(), 2);
         QCOMPARE(m_dialogs->messages.size(), 2);
-        QVERIFY2(m_dialogs->messages.last().endsWith(QDir::toNativeSeparators(dir + QStringLiteral("/QM_Indexes_help.htm"))),
-                 qPrintable(m_dialogs->messages.last()));
+        QVERIFY2(
+            m_dialogs->messages.last().endsWith(QDir::toNativeSeparators(dir + QStringLiteral("/QM_Indexes_help.htm"))),
+            qPrintable(m_dialogs->messages.last()));
     }
 
     void aboutShowsAndHidesOnClick()

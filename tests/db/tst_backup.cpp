@@ -1,7 +1,7 @@
 // The copy of the database made before an import: its name and content, the
 // five kept, and a failed copy that leaves nothing behind.
 #include "db/backup.h"
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "support/fixturedb.h"
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,10 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 16), QTime(14, 5, 9));
 
-QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
 
 // Runs backupDatabase and returns its error's text ("" when it succeeded). As
 // root, whom no folder's permissions stop, it runs in a child process that has
@@ -77,8 +80,8 @@ private slots:
         QCOMPARE(copy, dir.filePath(QStringLiteral("QM_idx.before-import-20260316-140509.db")));
         QCOMPARE(fixture::scalar(copy, QStringLiteral("select count(*) from qm_idx")), articles);
         QCOMPARE(fixture::scalar(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("QM_idx.before-import-20260316-140509.db"),
-                                                   QStringLiteral("QM_idx.db")}));
+        QCOMPARE(filesIn(dir.path()),
+                 QStringList({QStringLiteral("QM_idx.before-import-20260316-140509.db"), QStringLiteral("QM_idx.db")}));
     }
 
     // The newest five copies stay, the one just made among them even when the
@@ -124,11 +127,12 @@ private slots:
     // the folder as it was.
     void failureLeavesNothing_data()
     {
-        QTest::addColumn<QString>("content");   // of QM_idx.db; empty: a real database
+        QTest::addColumn<QString>("content"); // of QM_idx.db; empty: a real database
         QTest::addColumn<bool>("readOnlyFolder");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only folder") << QString() << true << "QM_idx.before-import-20260316-140509.db: the backup "
-                                                                  "cannot be written: Permission denied";
+        QTest::newRow("read-only folder") << QString() << true
+                                          << "QM_idx.before-import-20260316-140509.db: the backup "
+                                             "cannot be written: Permission denied";
         QTest::newRow("not a database") << "this is not a database, but long enough to be read as one "
                                            "................................................................"
                                         << false << "QM_idx.db: cannot be backed up: file is not a database";

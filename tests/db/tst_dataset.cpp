@@ -1,4 +1,4 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/dataset.h"
 #include <QSignalSpy>
 #include <QtTest>
@@ -11,7 +11,8 @@ namespace {
 // A data set over rows given in memory, loaded cell by cell as a file reader would.
 class MemorySet : public DataSet {
 public:
-    MemorySet(std::vector<FieldDef> fields, std::vector<std::vector<QByteArray>> rows, WidthUnit unit = WidthUnit::Characters)
+    MemorySet(std::vector<FieldDef> fields, std::vector<std::vector<QByteArray>> rows,
+              WidthUnit unit = WidthUnit::Characters)
         : DataSet(QStringLiteral("SdfDS_memory")), m_fields(std::move(fields)), m_rows(std::move(rows))
     {
         setWidthUnit(unit);
@@ -111,7 +112,7 @@ void TestDataSet::widthCut_data()
     const int chars = int(DataSet::WidthUnit::Characters);
     const int bytes = int(DataSet::WidthUnit::Bytes);
     const QString e = QString::fromUtf8("é");
-    const QString clef = QString::fromUtf8("𝄞");   // outside the basic plane: two UTF-16 units
+    const QString clef = QString::fromUtf8("𝄞"); // outside the basic plane: two UTF-16 units
     QTest::newRow("characters") << chars << 3 << e + e + e + e << e + e + e;
     QTest::newRow("fits") << chars << 4 << QStringLiteral("abcd") << QStringLiteral("abcd");
     QTest::newRow("pair counts once") << chars << 2 << clef + clef + clef << clef + clef;
@@ -127,10 +128,10 @@ void TestDataSet::widthCut()
     QFETCH(QString, shown);
     MemorySet set({{QStringLiteral("t"), FieldDef::Type::Text, width}}, {{text.toUtf8()}}, DataSet::WidthUnit(unit));
     set.open();
-    QCOMPARE(set.fieldText(0), shown);          // cut on reading
+    QCOMPARE(set.fieldText(0), shown); // cut on reading
     set.setFieldText(0, QStringLiteral("x"));
     set.setFieldText(0, text);
-    QCOMPARE(set.fieldText(0), shown);          // and on editing
+    QCOMPARE(set.fieldText(0), shown); // and on editing
 }
 
 void TestDataSet::shortRowsAreCompleted()

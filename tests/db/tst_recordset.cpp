@@ -1,4 +1,4 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"
@@ -55,7 +55,10 @@ QString tryToWrite(const QString& path)
         return QStringLiteral("written");
     } catch (const qm::DatabaseError& e) {
         return QStringLiteral("code=%1 pending=%2 active=%3 message=%4")
-            .arg(e.code()).arg(int(rs.hasPendingChanges())).arg(int(rs.active())).arg(e.message());
+            .arg(e.code())
+            .arg(int(rs.hasPendingChanges()))
+            .arg(int(rs.active()))
+            .arg(e.message());
     } catch (const std::exception& e) {
         return QStringLiteral("other=") + QString::fromUtf8(e.what());
     }
@@ -166,11 +169,11 @@ void TestRecordSet::opensWithFieldsFromDeclaredTypes()
 void TestRecordSet::manyRowsReadBack()
 {
     // Rows that fill several storage blocks, some with a cell larger than a block.
-    fixture::exec(m_db, QStringLiteral(
-        "create table big (id integer primary key, body varchar(4000000), n integer);"
-        "with recursive c(i) as (select 1 union all select i + 1 from c where i < 6000) "
-        "insert into big select i, printf('%d:%s', i, hex(zeroblob(case when i % 2000 = 0 then 1600000 else 300 + i % 400 end))), "
-        "case when i % 5 then i * 3 end from c;"));
+    fixture::exec(m_db, QStringLiteral("create table big (id integer primary key, body varchar(4000000), n integer);"
+                                       "with recursive c(i) as (select 1 union all select i + 1 from c where i < 6000) "
+                                       "insert into big select i, printf('%d:%s', i, hex(zeroblob(case when i % 2000 = "
+                                       "0 then 1600000 else 300 + i % 400 end))), "
+                                       "case when i % 5 then i * 3 end from c;"));
     RecordSet rs(QStringLiteral("Sqlite3DS_big"));
     rs.setFileName(m_db);
     rs.SQL = QStringLiteral("select * from big order by id");
@@ -240,11 +243,22 @@ void TestRecordSet::nextKey_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("firstKey");
 
-    QTest::newRow("empty table") << "delete from authors" << "" << "authors" << "1";
-    QTest::newRow("whole table") << "" << "" << "authors" << "4";
-    QTest::newRow("query leaving out the highest key")
-        << "" << "select * from authors where pk_authors < 2" << "authors" << "4";
-    QTest::newRow("names in another case") << "" << "" << "AUTHORS" << "4";
+    QTest::newRow("empty table") << "delete from authors"
+                                 << ""
+                                 << "authors"
+                                 << "1";
+    QTest::newRow("whole table") << ""
+                                 << ""
+                                 << "authors"
+                                 << "4";
+    QTest::newRow("query leaving out the highest key") << ""
+                                                       << "select * from authors where pk_authors < 2"
+                                                       << "authors"
+                                                       << "4";
+    QTest::newRow("names in another case") << ""
+                                           << ""
+                                           << "AUTHORS"
+                                           << "4";
 }
 
 void TestRecordSet::nextKey()
@@ -260,7 +274,7 @@ void TestRecordSet::nextKey()
     rs->open();
     rs->insert();
     QCOMPARE(rs->fieldText(0), firstKey);
-    rs->cancel();                       // a cancelled insert uses up no key
+    rs->cancel(); // a cancelled insert uses up no key
     rs->insert();
     QCOMPARE(rs->fieldText(0), firstKey);
     rs->setFieldText(1, QStringLiteral("First"));
@@ -270,8 +284,9 @@ void TestRecordSet::nextKey()
     rs->setFieldText(1, QStringLiteral("Second"));
     rs->post();
     QVERIFY(rs->ApplyUpdates());
-    QCOMPARE(fixture::scalar(m_db, QStringLiteral("select author_name from authors where pk_authors = %1").arg(firstKey)),
-             QStringLiteral("First"));
+    QCOMPARE(
+        fixture::scalar(m_db, QStringLiteral("select author_name from authors where pk_authors = %1").arg(firstKey)),
+        QStringLiteral("First"));
     QCOMPARE(fixture::scalar(m_db, QStringLiteral("select count(*) from authors where pk_authors > %1").arg(firstKey)),
              QStringLiteral("1"));
 }
@@ -280,22 +295,34 @@ void TestRecordSet::valueRoundTrip_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");   // fieldText after posting
-    QTest::addColumn<QString>("stored");  // quote() of the written column
+    QTest::addColumn<QString>("shown");  // fieldText after posting
+    QTest::addColumn<QString>("stored"); // quote() of the written column
 
-    QTest::newRow("single quote") << "title" << "Collector's \"best\" nib" << "Collector's \"best\" nib"
+    QTest::newRow("single quote") << "title"
+                                  << "Collector's \"best\" nib"
+                                  << "Collector's \"best\" nib"
                                   << "'Collector''s \"best\" nib'";
-    QTest::newRow("emptied text is NULL") << "title" << "" << "" << "NULL";
-    QTest::newRow("non-ASCII") << "notes" << QString::fromUtf8("Zoë’s ink – 5 €") << QString::fromUtf8("Zoë’s ink – 5 €")
-                               << QString::fromUtf8("'Zoë’s ink – 5 €'");
-    QTest::newRow("typed text cut to width") << "title" << longText(101) << longText(100)
-                                             << "'" + longText(100) + "'";
-    QTest::newRow("cut counts characters, not bytes") << "notes" << QString(151, QChar(0xE9)) << QString(150, QChar(0xE9))
-                                                      << "'" + QString(150, QChar(0xE9)) + "'";
-    QTest::newRow("integer with blanks") << "page" << " 42 " << "42" << "42";
-    QTest::newRow("integer emptied") << "page" << "" << "" << "NULL";
-    QTest::newRow("injection attempt stays text") << "title" << "x'); drop table qm_idx; --"
-                                                  << "x'); drop table qm_idx; --" << "'x''); drop table qm_idx; --'";
+    QTest::newRow("emptied text is NULL") << "title"
+                                          << ""
+                                          << ""
+                                          << "NULL";
+    QTest::newRow("non-ASCII") << "notes" << QString::fromUtf8("Zoë’s ink – 5 €")
+                               << QString::fromUtf8("Zoë’s ink – 5 €") << QString::fromUtf8("'Zoë’s ink – 5 €'");
+    QTest::newRow("typed text cut to width") << "title" << longText(101) << longText(100) << "'" + longText(100) + "'";
+    QTest::newRow("cut counts characters, not bytes")
+        << "notes" << QString(151, QChar(0xE9)) << QString(150, QChar(0xE9)) << "'" + QString(150, QChar(0xE9)) + "'";
+    QTest::newRow("integer with blanks") << "page"
+                                         << " 42 "
+                                         << "42"
+                                         << "42";
+    QTest::newRow("integer emptied") << "page"
+                                     << ""
+                                     << ""
+                                     << "NULL";
+    QTest::newRow("injection attempt stays text") << "title"
+                                                  << "x'); drop table qm_idx; --"
+                                                  << "x'); drop table qm_idx; --"
+                                                  << "'x''); drop table qm_idx; --'";
 }
 
 void TestRecordSet::valueRoundTrip()
@@ -311,7 +338,8 @@ void TestRecordSet::valueRoundTrip()
     rs->post();
     QCOMPARE(rs->fieldText(column), shown);
     QVERIFY(rs->ApplyUpdates());
-    QCOMPARE(fixture::scalar(m_db, QStringLiteral("select quote(%1) from qm_idx where pk_qm_idx = 2").arg(column)), stored);
+    QCOMPARE(fixture::scalar(m_db, QStringLiteral("select quote(%1) from qm_idx where pk_qm_idx = 2").arg(column)),
+             stored);
     rs->close();
     rs->open();
     rs->moveTo(1);
@@ -372,12 +400,21 @@ void TestRecordSet::countConvention_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     QTest::newRow("count over nothing")
-        << "Select count(*) as linhas from v_qm_idx where 1 = 1 and title like '%no such title%'" << "linhas" << "0";
-    QTest::newRow("count") << "Select count(*) as linhas from v_qm_idx where 1 = 1 and issue = '4'" << "linhas" << "2";
-    QTest::newRow("fixed count") << "select 10000 as linhas " << "linhas" << "10000";
-    QTest::newRow("last issue") << "Select ifnull(max(issue),0) as last_issue from qm_idx;" << "last_issue" << "4";
+        << "Select count(*) as linhas from v_qm_idx where 1 = 1 and title like '%no such title%'"
+        << "linhas"
+        << "0";
+    QTest::newRow("count") << "Select count(*) as linhas from v_qm_idx where 1 = 1 and issue = '4'"
+                           << "linhas"
+                           << "2";
+    QTest::newRow("fixed count") << "select 10000 as linhas "
+                                 << "linhas"
+                                 << "10000";
+    QTest::newRow("last issue") << "Select ifnull(max(issue),0) as last_issue from qm_idx;"
+                                << "last_issue"
+                                << "4";
     QTest::newRow("last issue of nothing") << "Select ifnull(max(issue),0) as last_issue from qm_idx where 1 <> 1;"
-                                           << "last_issue" << "0";
+                                           << "last_issue"
+                                           << "0";
 }
 
 void TestRecordSet::countConvention()
@@ -422,7 +459,7 @@ void TestRecordSet::deletes()
     QVERIFY(!rs->hasPendingChanges());
 
     rs->deleteRecord();
-    rs->deleteRecord();          // empty now: does nothing
+    rs->deleteRecord(); // empty now: does nothing
     QVERIFY(rs->isEmpty());
     QCOMPARE(rs->recNo(), -1);
     QVERIFY(rs->ApplyUpdates());
@@ -443,7 +480,7 @@ void TestRecordSet::postRejectsNonInteger()
     }
     QCOMPARE(rs->state(), State::Edit);
     QVERIFY(!rs->hasPendingChanges());
-    QVERIFY_THROWS_EXCEPTION(qm::ConversionError, rs->next());   // the move is refused, the edit kept
+    QVERIFY_THROWS_EXCEPTION(qm::ConversionError, rs->next()); // the move is refused, the edit kept
     QCOMPARE(rs->recNo(), 0);
     rs->cancel();
     QCOMPARE(rs->fieldText(QStringLiteral("volume")), QStringLiteral("1"));
@@ -473,8 +510,9 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
     rs->setFieldText(1, QStringLiteral("Newcomer"));
     rs->post();
     // Another program makes the database refuse new authors.
-    fixture::exec(m_db, "create trigger refuse before insert on authors "
-                        "begin select raise(abort, 'no new authors for now'); end");
+    fixture::exec(m_db,
+                  "create trigger refuse before insert on authors "
+                  "begin select raise(abort, 'no new authors for now'); end");
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -491,7 +529,7 @@ void TestRecordSet::refusedWriteKeepsPendingChanges()
         QVERIFY(rs->active());
         QVERIFY(rs->hasPendingChanges());
         QCOMPARE(fixture::scalar(m_db, "select author_name from authors where pk_authors = 1"),
-                 QStringLiteral("Agnes Ashdown"));     // the update went back with the insert
+                 QStringLiteral("Agnes Ashdown")); // the update went back with the insert
     }
 
     // Once the refusal is gone, what the user typed reaches the database.
@@ -535,7 +573,8 @@ void TestRecordSet::criterionWithNulRefused()
         rs.open();
         QFAIL(qPrintable(QStringLiteral("opened with %1 rows").arg(rs.rowCount())));
     } catch (const qm::Error& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("NUL")) && e.message().contains(QStringLiteral("Sqlite3DS_v_qm_idx")),
+        QVERIFY2(e.message().contains(QStringLiteral("NUL"))
+                     && e.message().contains(QStringLiteral("Sqlite3DS_v_qm_idx")),
                  qPrintable(e.message()));
     }
     QVERIFY(!rs.active());
@@ -551,8 +590,8 @@ void TestRecordSet::keysSettledWhenWritten_data()
     QTest::addColumn<bool>("deleteHighest");
     QTest::addColumn<QStringList>("keys");
 
-    QTest::newRow("another writer added three") << "insert into authors (author_name) values ('X'), ('Y'), ('Z')"
-                                                << false << QStringList{"7", "8"};
+    QTest::newRow("another writer added three")
+        << "insert into authors (author_name) values ('X'), ('Y'), ('Z')" << false << QStringList{"7", "8"};
     QTest::newRow("nobody else wrote") << "" << false << QStringList{"4", "5"};
     QTest::newRow("highest deleted in the same write") << "" << true << QStringList{"4", "5"};
 }
@@ -581,8 +620,9 @@ void TestRecordSet::keysSettledWhenWritten()
         fixture::exec(m_db, otherWriter);
     QSignalSpy changed(rs.get(), &DataSet::rowChanged);
     QVERIFY(rs->ApplyUpdates());
-    QCOMPARE(fixture::scalar(m_db, "select group_concat(pk_authors, ',') from authors "
-                                   "where author_name in ('First', 'Second') order by pk_authors"),
+    QCOMPARE(fixture::scalar(m_db,
+                             "select group_concat(pk_authors, ',') from authors "
+                             "where author_name in ('First', 'Second') order by pk_authors"),
              keys.join(QLatin1Char(',')));
     QStringList shown;
     for (int r = 0; r < rs->rowCount(); ++r)
@@ -652,7 +692,7 @@ void TestRecordSet::signalsForControls()
 
     rs->insert();
     QCOMPARE(state.takeFirst().at(0).value<State>(), State::Insert);
-    QCOMPARE(buffer.count(), rs->fieldCount());          // every field shows the new row
+    QCOMPARE(buffer.count(), rs->fieldCount()); // every field shows the new row
     rs->setFieldText(1, QStringLiteral("New"));
     rs->post();
     QCOMPARE(reset.count(), 2);
@@ -714,8 +754,9 @@ void TestRecordSet::directStatements()
                              rs->executeChecked(QStringLiteral("insert into authors values (1, 'Duplicate', NULL)")));
     rs->executeBound(QStringLiteral("insert into authors values (NULL, ?1, ?2)"),
                      {QStringLiteral("O'Hara"), QString()});
-    QCOMPARE(fixture::scalar(m_db, "select quote(author_name) || ' ' || quote(notes) from authors where pk_authors = 5"),
-             QStringLiteral("'O''Hara' NULL"));
+    QCOMPARE(
+        fixture::scalar(m_db, "select quote(author_name) || ' ' || quote(notes) from authors where pk_authors = 5"),
+        QStringLiteral("'O''Hara' NULL"));
 }
 
 void TestRecordSet::missingDatabaseFileIsNotCreated()
@@ -776,7 +817,7 @@ void TestRecordSet::lockedDatabase()
 
     auto rs = tableSet(m_db, QStringLiteral("authors"), QStringLiteral("pk_authors"));
     rs->setBusyTimeout(300);
-    rs->open();                                   // reading is not stopped by a writer
+    rs->open(); // reading is not stopped by a writer
     rs->setFieldText(1, QStringLiteral("Waited"));
     rs->post();
     const auto t0 = std::chrono::steady_clock::now();
@@ -814,17 +855,20 @@ void TestRecordSet::readOnlyDatabase()
         QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
         QProcess p;
-        p.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                          QCoreApplication::applicationFilePath(), QStringLiteral("--write-as-other-user"), m_db});
+        p.start(setpriv,
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--write-as-other-user"), m_db});
         if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user: ") + QString::fromLocal8Bit(p.readAllStandardError())));
+            QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user: ")
+                             + QString::fromLocal8Bit(p.readAllStandardError())));
         result = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     } else {
         result = tryToWrite(m_db);
     }
     QVERIFY2(result.startsWith(QStringLiteral("code=%1 pending=1 active=1").arg(SQLITE_READONLY)), qPrintable(result));
     QVERIFY2(result.contains(QStringLiteral("Sqlite3DS_authors")), qPrintable(result));
-    QCOMPARE(fixture::scalar(m_db, "select author_name from authors where pk_authors = 1"), QStringLiteral("Agnes Ashdown"));
+    QCOMPARE(fixture::scalar(m_db, "select author_name from authors where pk_authors = 1"),
+             QStringLiteral("Agnes Ashdown"));
 }
 
 int main(int argc, char** argv)

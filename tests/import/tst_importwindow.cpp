@@ -6,7 +6,9 @@
 #include "db/recordset.h"
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include <QDir>
@@ -22,7 +24,10 @@
 
 namespace {
 
-QString workbook(const char* name) { return QStringLiteral(QM_TEST_FIXTURES "/xls/") + QLatin1String(name); }
+QString workbook(const char* name)
+{
+    return QStringLiteral(QM_TEST_FIXTURES "/xls/") + QLatin1String(name);
+}
 
 const QString kLog = QStringLiteral("ins_xls_QM_idx.log");
 const QString kTextFile = QStringLiteral("fromExcel_QM2CSV.csv");
@@ -112,13 +117,14 @@ private slots:
 
         show(workbook("import-articles.xls"));
         QVERIFY(m_dialogs->errors.isEmpty());
-        QCOMPARE(m_w->windowWidth(), 1240);   // a 1280-wide main window at 50, 50
+        QCOMPARE(m_w->windowWidth(), 1240); // a 1280-wide main window at 50, 50
         QCOMPARE(m_w->windowHeight(), 650);
         const QRect grid = m_w->DBG_qm_idx_import->geometry();
         QCOMPARE(grid, QRect(20, 50, 1200, 500));
         const QRect nav = m_w->DBN_qm_idx_import->geometry();
         QCOMPARE(nav.topLeft(), QPoint(20, 570));
-        QCOMPARE(m_w->Btn_analyze->geometry(), QRect(nav.right() + 1 + 140, nav.top(), m_w->Btn_analyze->width(), nav.height()));
+        QCOMPARE(m_w->Btn_analyze->geometry(),
+                 QRect(nav.right() + 1 + 140, nav.top(), m_w->Btn_analyze->width(), nav.height()));
         QCOMPARE(m_w->Btn_Close->x(), nav.right() + 1 + 300);
         QCOMPARE(m_w->PB_Import->geometry(), QRect(0, 630, 1240, 20));
         // The note on issues that are no numbers lies between the navigator and the bar.
@@ -138,10 +144,13 @@ private slots:
         QTest::addColumn<QString>("lastIssue");
         QTest::addColumn<QString>("lastVolume");
         QTest::addColumn<int>("visible");
-        QTest::newRow("after the last issue") << QStringList{} << "4" << "2" << 8;
-        QTest::newRow("empty index") << QStringList{"delete from qm_idx"} << "0" << "0" << 9;
+        QTest::newRow("after the last issue") << QStringList{} << "4"
+                                              << "2" << 8;
+        QTest::newRow("empty index") << QStringList{"delete from qm_idx"} << "0"
+                                     << "0" << 9;
         QTest::newRow("every issue registered")
-            << QStringList{"insert into qm_idx values (7, 1, 99, 1, 1, 'Late', NULL, 1, NULL)"} << "99" << "2" << 0;
+            << QStringList{"insert into qm_idx values (7, 1, 99, 1, 1, 'Late', NULL, 1, NULL)"} << "99"
+            << "2" << 0;
     }
     void showLoadsNewerIssues()
     {
@@ -155,7 +164,7 @@ private slots:
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(m_w->E_qm_last_issue->text(), lastIssue);
         QCOMPARE(m_w->E_qm_last_volume->text(), lastVolume);
-        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));   // the title line and 11 rows
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12")); // the title line and 11 rows
         QCOMPARE(m_w->SdfDS_import->rowCount(), visible);
         QCOMPARE(m_w->DBG_qm_idx_import->dataModel()->rowCount(), visible);
         QVERIFY(textFile().startsWith("Line|Volume|Issue|Page|"));
@@ -170,8 +179,8 @@ private slots:
         QTest::newRow("no database") << QStringList{} << true << "Sqlite3DS_qm_last_issue";
         QTest::newRow("no index table") << QStringList{"drop view v_qm_idx", "drop table qm_idx"} << false
                                         << "no such table: qm_idx";
-        QTest::newRow("no staging table") << QStringList{"drop table xls_qm_idx"} << false
-                                          << "no such table: xls_qm_idx";
+        QTest::newRow("no staging table")
+            << QStringList{"drop table xls_qm_idx"} << false << "no such table: xls_qm_idx";
     }
     void failuresBeforeDialog()
     {
@@ -188,7 +197,7 @@ private slots:
         QCOMPARE(m_dialogs->fileDialogs, 0);
         QVERIFY(!QFile::exists(kTextFile));
         QVERIFY(!m_w->SdfDS_import->active());
-        QVERIFY(!QFile::exists(m_db) || !removeDatabase);   // a missing database is not created
+        QVERIFY(!QFile::exists(m_db) || !removeDatabase); // a missing database is not created
     }
 
     // A failed conversion leaves the text file empty and the records of the last show.
@@ -261,7 +270,8 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), kLog));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("No space left on device")), qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("No space left on device")),
+                 qPrintable(m_dialogs->errors[0]));
         QVERIFY2(!m_dialogs->errors[0].contains(QStringLiteral("Unknown error")), qPrintable(m_dialogs->errors[0]));
     }
 
@@ -275,8 +285,9 @@ private slots:
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("12a"), Qt::EditRole));
         m_w->DBG_qm_idx_import->setCurrentIndex(model->index(1, 2));
         QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("\"12a\" is not a valid integer value for the field Issue")),
-                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(
+            m_dialogs->errors[0].contains(QStringLiteral("\"12a\" is not a valid integer value for the field Issue")),
+            qPrintable(m_dialogs->errors[0]));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 2);
         QVERIFY2(m_dialogs->errors[1].contains(QStringLiteral("\"12a\"")), qPrintable(m_dialogs->errors[1]));
@@ -313,7 +324,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Nothing was imported")), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("\nrow 4: Volume \"\"\n")), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("Volume \"3\", ")) == false, qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral(": Page \"\"")), qPrintable(error));   // an inserted row
+        QVERIFY2(error.contains(QStringLiteral(": Page \"\"")), qPrintable(error)); // an inserted row
         QCOMPARE(error.count(QStringLiteral("\nrow ")), 10);
         QVERIFY2(error.endsWith(QStringLiteral("\nand 2 more rows.")), qPrintable(error));
         QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
@@ -330,8 +341,9 @@ private slots:
         QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
         QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
         QVERIFY(!m_w->L_qm_odd_issues->isHidden());
-        QVERIFY2(m_w->L_qm_odd_issues->text().contains(QStringLiteral("issue \"12a\" (vol. 2, page 1, \"Typed by hand\")")),
-                 qPrintable(m_w->L_qm_odd_issues->text()));
+        QVERIFY2(
+            m_w->L_qm_odd_issues->text().contains(QStringLiteral("issue \"12a\" (vol. 2, page 1, \"Typed by hand\")")),
+            qPrintable(m_w->L_qm_odd_issues->text()));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(count("select count(*) from qm_idx"), 7 + 6);
@@ -347,9 +359,10 @@ private slots:
         const QStringList copies = QDir().entryList({QStringLiteral("QM_idx.before-import-*.db")});
         QCOMPARE(copies.size(), 1);
         const QString copy = QDir().absoluteFilePath(copies[0]);
-        QVERIFY2(logLines().value(1).endsWith(QStringLiteral("  Backup of the index: ") + copy), qPrintable(logLines().value(1)));
+        QVERIFY2(logLines().value(1).endsWith(QStringLiteral("  Backup of the index: ") + copy),
+                 qPrintable(logLines().value(1)));
         QVERIFY(m_dialogs->messages.value(0).endsWith(QStringLiteral("; backup: ") + copy));
-        QCOMPARE(fixture::scalar(copy, "select count(*) from qm_idx"), QStringLiteral("6"));   // as it was before
+        QCOMPARE(fixture::scalar(copy, "select count(*) from qm_idx"), QStringLiteral("6")); // as it was before
         QCOMPARE(count("select count(*) from qm_idx"), 12);
     }
     void failedBackupStopsRun()
@@ -363,7 +376,8 @@ private slots:
                                       .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss")))));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the backup cannot be written: ")), qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the backup cannot be written: ")),
+                 qPrintable(m_dialogs->errors[0]));
         QCOMPARE(scalar("select group_concat(line) from xls_qm_idx"), QStringLiteral("99"));
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         QCOMPARE(count("select count(*) from authors"), 3);
@@ -398,8 +412,9 @@ private slots:
         // An entry typed since the show (line 6, no part) is marked when the run
         // starts, and the run does not add the article again.
         QCOMPARE(set->value(2, 0), QStringLiteral("6"));
-        fixture::exec(m_db, "insert into qm_idx values (30, 3, 6, 2, 1, 'O''Malley''s nibs; a repair, step by step', "
-                            "NULL, 1, NULL)");
+        fixture::exec(m_db,
+                      "insert into qm_idx values (30, 3, 6, 2, 1, 'O''Malley''s nibs; a repair, step by step', "
+                      "NULL, 1, NULL)");
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QVERIFY(m_w->isMarkedDuplicate(1) && m_w->isMarkedDuplicate(2));
@@ -407,9 +422,10 @@ private slots:
         QCOMPARE(count("select count(*) from qm_idx where title = 'Steam-bent quills'"), 1);
         QCOMPARE(m_dialogs->messages.size(), 1);
         // Lines 4, 8 and 10; line 11's new author is held back by the issue already present.
-        QVERIFY2(m_dialogs->messages[0].startsWith(QStringLiteral(
-                     "Imported 3 articles, 0 new authors, 0 new categories; 2 rows were already in the index; backup: ")),
-                 qPrintable(m_dialogs->messages[0]));
+        QVERIFY2(
+            m_dialogs->messages[0].startsWith(QStringLiteral(
+                "Imported 3 articles, 0 new authors, 0 new categories; 2 rows were already in the index; backup: ")),
+            qPrintable(m_dialogs->messages[0]));
     }
 
     // Exit during a run: the run stops at a committed batch, says so in the log,
@@ -457,11 +473,14 @@ private slots:
         const QStringList log = logLines();
         QCOMPARE(log.size(), 5);
         const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ');
-        QVERIFY2(log[0].startsWith(today) && log[0].endsWith(QStringLiteral("  Begin of file import")), qPrintable(log[0]));
-        QVERIFY2(log[1].startsWith(today) && log[1].contains(QStringLiteral("  Backup of the index: ")), qPrintable(log[1]));
+        QVERIFY2(log[0].startsWith(today) && log[0].endsWith(QStringLiteral("  Begin of file import")),
+                 qPrintable(log[0]));
+        QVERIFY2(log[1].startsWith(today) && log[1].contains(QStringLiteral("  Backup of the index: ")),
+                 qPrintable(log[1]));
         QCOMPARE(log[2], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
         QCOMPARE(log[3], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
-        QVERIFY2(log[4].startsWith(today) && log[4].endsWith(QStringLiteral("  End of file import")), qPrintable(log[4]));
+        QVERIFY2(log[4].startsWith(today) && log[4].endsWith(QStringLiteral("  End of file import")),
+                 qPrintable(log[4]));
     }
 
     void run()
@@ -469,7 +488,8 @@ private slots:
         show(workbook("import-articles.xls"));
         // Entered meanwhile through another window: an equal entry with other notes,
         // and one that differs only in its title.
-        fixture::exec(m_db, "insert into qm_idx values (20, 3, 5, 1, 1, 'The golden nib returns', 1, 1, 'Other notes')");
+        fixture::exec(m_db,
+                      "insert into qm_idx values (20, 3, 5, 1, 1, 'The golden nib returns', 1, 1, 'Other notes')");
         fixture::exec(m_db, "insert into qm_idx values (21, 3, 5, 4, 1, 'The golden nib returns (draft)', 2, 1, NULL)");
         // Edits in the grid are imported as they stand, and never reach the text file.
         const QByteArray text = textFile();
@@ -487,9 +507,10 @@ private slots:
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(m_dialogs->messages.size(), 1);
-        QVERIFY2(m_dialogs->messages[0].startsWith(QStringLiteral(
-                     "Imported 5 articles, 2 new authors, 1 new categories; 1 rows were already in the index; backup: ")),
-                 qPrintable(m_dialogs->messages[0]));
+        QVERIFY2(
+            m_dialogs->messages[0].startsWith(QStringLiteral(
+                "Imported 5 articles, 2 new authors, 1 new categories; 1 rows were already in the index; backup: ")),
+            qPrintable(m_dialogs->messages[0]));
         QCOMPARE(textFile(), text);
         QCOMPARE(m_w->PB_Import->value(), 100);
         QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
@@ -507,22 +528,26 @@ private slots:
                  QStringLiteral("text''integerinteger0"));
 
         // New names, except those of FENWRAY titles.
-        QCOMPARE(scalar("select group_concat(author_name, '|') from (select author_name from authors where pk_authors > 3 "
-                        "order by author_name)"),
-                 QStringLiteral("Edwin Quillfeather|Ida \"Inky\" Moss"));
+        QCOMPARE(
+            scalar("select group_concat(author_name, '|') from (select author_name from authors where pk_authors > 3 "
+                   "order by author_name)"),
+            QStringLiteral("Edwin Quillfeather|Ida \"Inky\" Moss"));
         QCOMPARE(scalar("select group_concat(category, '|') from categories where pk_categories > 3"),
                  QStringLiteral("Restoration"));
 
         // New articles: the equal entry is not added again, the one differing in its
         // title is; the full name keeps an article out, the surname alone does not.
-        QCOMPARE(scalar("select count(*) || notes from qm_idx where issue = 5 and page = 1"), QStringLiteral("1Other notes"));
+        QCOMPARE(scalar("select count(*) || notes from qm_idx where issue = 5 and page = 1"),
+                 QStringLiteral("1Other notes"));
         QCOMPARE(scalar("select group_concat(title, '|') from (select title from qm_idx where pk_qm_idx > 21 "
                         "order by pk_qm_idx)"),
                  QStringLiteral("The golden nib returns|O'Malley's nibs; a repair, step by step|The Fenwray method|"
                                 "Quoted authors|One quote"));
-        QCOMPARE(scalar("select a.author_name || '/' || c.category from qm_idx q join authors a on a.pk_authors = "
-                        "q.cod_author join categories c on c.pk_categories = q.cod_category where q.page = 2 and q.issue = 6"),
-                 QStringLiteral("Edwin Quillfeather/Restoration"));
+        QCOMPARE(
+            scalar(
+                "select a.author_name || '/' || c.category from qm_idx q join authors a on a.pk_authors = "
+                "q.cod_author join categories c on c.pk_categories = q.cod_category where q.page = 2 and q.issue = 6"),
+            QStringLiteral("Edwin Quillfeather/Restoration"));
 
         const QStringList log = logLines();
         QCOMPARE(log.size(), 2 + 2 * 8 + 3);
@@ -532,9 +557,10 @@ private slots:
             "\"The golden nib returns\",\"1\",\"0\",\"Agnes Ashdown\",\"Sequel\");");
         QCOMPARE(log[2], first);
         QCOMPARE(log[3], first);
-        QCOMPARE(log[14], QStringLiteral(
-            "insert into xls_qm_idx values( NULL, \"10\",\"3\",\"6\",\"8\",\"0\",\"Inks and pigments\","
-            "\"Quoted authors\",\"\",\"0\",\"Bertram O'Brannagh\",\"\");"));
+        QCOMPARE(
+            log[14],
+            QStringLiteral("insert into xls_qm_idx values( NULL, \"10\",\"3\",\"6\",\"8\",\"0\",\"Inks and pigments\","
+                           "\"Quoted authors\",\"\",\"0\",\"Bertram O'Brannagh\",\"\");"));
         QCOMPARE(log[18], QStringLiteral("Authors passed. Check the Authors table to see if successfully! "));
         QCOMPARE(log[19], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
         QVERIFY(log[20].endsWith(QStringLiteral("  End of file import")));
@@ -553,19 +579,22 @@ private slots:
         m_w->eventIntervalMs = 0;
         // Once the run has staged its first record and lets events through.
         QTimer::singleShot(0, this, [this] {
-            fixture::exec(m_db, "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
-                                "begin select raise(abort, 'refused by the test'); end");
+            fixture::exec(m_db,
+                          "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
+                          "begin select raise(abort, 'refused by the test'); end");
         });
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("refused by the test")), qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("refused by the test")),
+                 qPrintable(m_dialogs->errors[0]));
         QCOMPARE(scalar("select group_concat(line, ',') from xls_qm_idx"), QStringLiteral("4,5,6,7"));
-        QCOMPARE(count("select count(*) from authors"), 3);   // the final statements did not run
+        QCOMPARE(count("select count(*) from authors"), 3); // the final statements did not run
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         const QStringList log = logLines();
         QCOMPARE(log.size(), 2 + 2 * 4 + 1 + 1);
         QVERIFY(log[10].contains(QStringLiteral("\"The Fenwray method\"")));
-        QVERIFY2(log[11].contains(QStringLiteral("  Import stopped: ")) && log[11].contains(QStringLiteral("refused by the test")),
+        QVERIFY2(log[11].contains(QStringLiteral("  Import stopped: "))
+                     && log[11].contains(QStringLiteral("refused by the test")),
                  qPrintable(log[11]));
         QVERIFY(m_w->Btn_analyze->isEnabled());
         QVERIFY(!m_w->importRunning());
@@ -574,7 +603,8 @@ private slots:
     // A statement that compiles but fails while running is reported, not passed over.
     void failingStatementStopsRun()
     {
-        fixture::exec(m_db, "create trigger refuse before insert on qm_idx begin select raise(abort, 'no new articles'); end");
+        fixture::exec(
+            m_db, "create trigger refuse before insert on qm_idx begin select raise(abort, 'no new articles'); end");
         show(workbook("import-articles.xls"));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);

@@ -1,5 +1,5 @@
 // The delimited-text data set over the converted file, and the import's filter.
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "import/sdfdataset.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,9 +39,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("as converted")
-            << QByteArray("7|41|251|7|\"Tools\"|\"Cutting a quill\"|1|\"Tavin Orr\"|\"\"")
-            << QStringList{"7", "41", "251", "7", "Tools", "Cutting a quill", "1", "Tavin Orr", ""};
+        QTest::newRow("as converted") << QByteArray("7|41|251|7|\"Tools\"|\"Cutting a quill\"|1|\"Tavin Orr\"|\"\"")
+                                      << QStringList{"7", "41",        "251", "7", "Tools", "Cutting a quill",
+                                                     "1", "Tavin Orr", ""};
         QTest::newRow("blanks around values dropped")
             << QByteArray("8| 41 |  251|7 | \"  Tools \" |\"Cutting\"|1|\"A\"|\"\"")
             << QStringList{"8", "41", "251", "7", "Tools", "Cutting", "1", "A", ""};
@@ -54,16 +54,14 @@ private slots:
         QTest::newRow("a pipe in a bare cell shifts the rest")
             << QByteArray("11|a|b|254|3|\"c\"|\"t\"||\"a\"|\"n\"")
             << QStringList{"11", "a", "b", "254", "3", "c", "t", "", "a"};
-        QTest::newRow("short line") << QByteArray("12|1|2")
-                                    << QStringList{"12", "1", "2", "", "", "", "", "", ""};
+        QTest::newRow("short line") << QByteArray("12|1|2") << QStringList{"12", "1", "2", "", "", "", "", "", ""};
         QTest::newRow("unclosed quote read bare")
-            << QByteArray("13|\"1|2|3|c|t|4|a|n")
-            << QStringList{"13", "\"1", "2", "3", "c", "t", "4", "a", "n"};
+            << QByteArray("13|\"1|2|3|c|t|4|a|n") << QStringList{"13", "\"1", "2", "3", "c", "t", "4", "a", "n"};
         const QByteArray long240 = QByteArray(240, 'a');
         QTest::newRow("cut in bytes at a character boundary")
             << QByteArray("14|1|2|3|\"" + long240 + "\xC3\xA9z\"|\"" + QByteArray(300, 'b') + "\"|4|\"a\"|\"n\"")
-            << QStringList{"14", "1", "2", "3", QString::fromLatin1(long240), QString(241, QLatin1Char('b')), "4",
-                           "a", "n"};
+            << QStringList{"14", "1", "2", "3", QString::fromLatin1(long240), QString(241, QLatin1Char('b')),
+                           "4",  "a", "n"};
         QTest::newRow("Line wider than the others")
             << QByteArray(QByteArray(300, '1') + "|1|2|3|\"c\"|\"t\"|4|\"a\"|\"n\"")
             << QStringList{QString(284, QLatin1Char('1')), "1", "2", "3", "c", "t", "4", "a", "n"};
@@ -86,8 +84,9 @@ private slots:
     void fieldsBoundByName()
     {
         qm::SdfDataSet set(QStringLiteral("SdfDS_import"));
-        set.FileName = write("Line|Issue|Volume|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\"|Extra\r\n"
-                             "1|251|41|7|\"c\"|\"t\"|1|\"a\"|\"n\"|x\r\n");
+        set.FileName = write(
+            "Line|Issue|Volume|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\"|Extra\r\n"
+            "1|251|41|7|\"c\"|\"t\"|1|\"a\"|\"n\"|x\r\n");
         set.open();
         QCOMPARE(set.fieldCount(), 9);
         QCOMPARE(set.field(2).name, QStringLiteral("Issue"));
@@ -101,7 +100,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing titles") << QByteArray("Line|Volume|Issue|Page|\"\"|\"Title\"|Part|\"Author\"|\"\"\r\n")
                                         << "lacks the field names Category, Notes";
-        QTest::newRow("empty sheet") << QByteArray("Line||||\"\"|\"\"||\"\"|\"\"\r\n") << "lacks the field names Volume";
+        QTest::newRow("empty sheet") << QByteArray("Line||||\"\"|\"\"||\"\"|\"\"\r\n")
+                                     << "lacks the field names Volume";
         QTest::newRow("empty file") << QByteArray() << "empty";
     }
     void refusedFiles()

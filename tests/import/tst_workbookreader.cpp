@@ -1,6 +1,6 @@
 // The workbook conversion through the reader helper: the text file's lines for the
 // edge cases of a real workbook, and the files that must be refused.
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "import/workbookreader.h"
 #include "sharedstrings.h"
 #include <QFile>
@@ -11,7 +11,10 @@
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(QM_TEST_FIXTURES "/xls/") + name; }
+QString fixture(const QString& name)
+{
+    return QStringLiteral(QM_TEST_FIXTURES "/xls/") + name;
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -70,13 +73,19 @@ private slots:
     {
         QTest::addColumn<int>("line");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("titles") << 0 << QByteArray("Line|Volume|Issue|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\"");
-        QTest::newRow("ordinary") << 1 << QByteArray("1|41|251|7|\"Tools\"|\"Cutting a quill\"|1|\"Tavin Orr\"|\"First part\"");
+        QTest::newRow("titles") << 0
+                                << QByteArray(
+                                       "Line|Volume|Issue|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\"");
+        QTest::newRow("ordinary") << 1
+                                  << QByteArray(
+                                         "1|41|251|7|\"Tools\"|\"Cutting a quill\"|1|\"Tavin Orr\"|\"First part\"");
         QTest::newRow("double quotes bare and quoted")
             << 2 << QByteArray("2|4\"|252|\"8\"|\"The 'best' nibs\"|\"'Quoted'\"|x\"y|\"Ann 'Nib' Lee\"|\"'\"");
         QTest::newRow("first occurrences cleaned only")
-            << 3 << QByteArray("3|41|253|1|\"Pen`s corner\xC2\xBB\"|\"Old \xC2\xABgold\xC2\xBB nibs\"|2|"
-                               "\"Mark 'Smith `Sons\"|\"one \xC2\xACtwo\"");
+            << 3
+            << QByteArray(
+                   "3|41|253|1|\"Pen`s corner\xC2\xBB\"|\"Old \xC2\xABgold\xC2\xBB nibs\"|2|"
+                   "\"Mark 'Smith `Sons\"|\"one \xC2\xACtwo\"");
         QTest::newRow("number and text 12 alike") << 4 << QByteArray("4|12|12|12|\"12\"|\"12\"|2.5|\"\"|\"\"");
         QTest::newRow("row without cells") << 5 << QByteArray("5||||\"\"|\"\"||\"\"|\"\"");
         QTest::newRow("columns past H ignored") << 6 << QByteArray("6|1|2|3|\"c\"|\"t\"|4|\"a\"|\"n\"");
@@ -85,19 +94,25 @@ private slots:
         QTest::newRow("line breaks become blanks")
             << 8 << QByteArray("8|41|255|9|\"Cat\"|\"line one line two\"||\"A B\"|\"x y\"");
         QTest::newRow("general number format")
-            << 9 << QByteArray("9|0.3|1.23456789012346e+17|-3|\"1e+20\"|\"1.5e-05\"|1|\"0.333333333333333\"|\"100.25\"");
+            << 9
+            << QByteArray("9|0.3|1.23456789012346e+17|-3|\"1e+20\"|\"1.5e-05\"|1|\"0.333333333333333\"|\"100.25\"");
         QTest::newRow("formula results and error values")
             << 10 << QByteArray("10|3|2.5||\"Pens 'new'\"|\"formulas\"|1|\"#DIV/0!\"|\"#N/A\"");
         QTest::newRow("dates as serial numbers")
             << 11 << QByteArray("11|19795|19795.6041666667|0.5|\"73110\"|\"60\"|1|\"2958465\"|\"\"");
         QTest::newRow("text as given")
-            << 12 << QByteArray("12| 5 |256|1|\"  Spaced  \"|\"\xC3\x91" "and\xC3\xBA \xE2\x80\x9Csmart\xE2\x80\x9D "
-                                "\xE2\x80\x98quotes\xE2\x80\x99\"||\"Zo\xC3\xAB \xC3\x86gir\"|\"\xC3\x9Cn\xC3\xAF"
-                                "c\xC3\xB6" "d\xC3\xA9 \xE2\x9C\x93\"");
+            << 12
+            << QByteArray(
+                   "12| 5 |256|1|\"  Spaced  \"|\"\xC3\x91"
+                   "and\xC3\xBA \xE2\x80\x9Csmart\xE2\x80\x9D "
+                   "\xE2\x80\x98quotes\xE2\x80\x99\"||\"Zo\xC3\xAB \xC3\x86gir\"|\"\xC3\x9Cn\xC3\xAF"
+                   "c\xC3\xB6"
+                   "d\xC3\xA9 \xE2\x9C\x93\"");
         QTest::newRow("huge text") << 13
                                    << "13|42|257|1|\"Long\"|\"Long title " + QByteArray("ab").repeated(5000)
                                           + " end\"||\"Tavin Orr\"|\"\"";
-        QTest::newRow("last row kept") << 14 << QByteArray("14|42|258|1|\"Last\"|\"The last article\"||\"Tavin Orr\"|\"\"");
+        QTest::newRow("last row kept") << 14
+                                       << QByteArray("14|42|258|1|\"Last\"|\"The last article\"||\"Tavin Orr\"|\"\"");
     }
     void lines()
     {
@@ -116,13 +131,13 @@ private slots:
     // while headers and formatting runs go on without one.
     void sharedStringsOverContinuations_data()
     {
-        QTest::addColumn<QList<QByteArray>>("records");   // SST body, then CONTINUE bodies
+        QTest::addColumn<QList<QByteArray>>("records"); // SST body, then CONTINUE bodies
         QTest::addColumn<QStringList>("strings");
-        const QByteArray head2 = QByteArray::fromHex("0200000002000000");   // 2 strings
+        const QByteArray head2 = QByteArray::fromHex("0200000002000000"); // 2 strings
         const QByteArray head1 = QByteArray::fromHex("0100000001000000");
         QTest::newRow("8-bit text split")
-            << QList<QByteArray>{head2 + QByteArray::fromHex("050000") + "Hel", QByteArray::fromHex("00") + "lo"
-                                                                                   + QByteArray::fromHex("010000") + "z"}
+            << QList<QByteArray>{head2 + QByteArray::fromHex("050000") + "Hel",
+                                 QByteArray::fromHex("00") + "lo" + QByteArray::fromHex("010000") + "z"}
             << QStringList{"Hello", "z"};
         QTest::newRow("8-bit then 16-bit")
             << QList<QByteArray>{head1 + QByteArray::fromHex("040000") + "ab", QByteArray::fromHex("01160416 04")}
@@ -130,9 +145,12 @@ private slots:
         QTest::newRow("16-bit then 8-bit over two continuations")
             << QList<QByteArray>{head1 + QByteArray::fromHex("05000116 04"), QByteArray::fromHex("00") + "cd",
                                  QByteArray::fromHex("00e9") + "f"}
-            << QStringList{QString::fromUtf8("\xD0\x96" "cd\xC3\xA9" "f")};
+            << QStringList{QString::fromUtf8("\xD0\x96"
+                                             "cd\xC3\xA9"
+                                             "f")};
         QTest::newRow("header and formatting runs split")
-            << QList<QByteArray>{head2 + QByteArray::fromHex("02"), QByteArray::fromHex("0008 0100") + "xy" + QByteArray::fromHex("0000"),
+            << QList<QByteArray>{head2 + QByteArray::fromHex("02"),
+                                 QByteArray::fromHex("0008 0100") + "xy" + QByteArray::fromHex("0000"),
                                  QByteArray::fromHex("0000") + QByteArray::fromHex("010000") + "z"}
             << QStringList{"xy", "z"};
         QTest::newRow("characters start in the next record")
@@ -172,18 +190,27 @@ private slots:
     {
         QTest::addColumn<QString>("workbook");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray titles = "Line|Volume|Issue|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\"" "\r\n";
+        const QByteArray titles =
+            "Line|Volume|Issue|Page|\"Category\"|\"Title\"|Part|\"Author\"|\"Notes\""
+            "\r\n";
         QTest::newRow("title row only") << "titles-only.xls" << titles;
         QTest::newRow("empty first sheet") << "empty-first-sheet.xls" << QByteArray("Line||||\"\"|\"\"||\"\"|\"\"\r\n");
         QTest::newRow("first sheet only") << "two-sheets.xls" << titles + "1|1|300|3|\"c\"|\"first sheet\"||\"a\"|\"\"" "\r\n";
-        QTest::newRow("missing titles")
-            << "missing-titles.xls"
-            << QByteArray("Line|Volume|Issue|Page|\"\"|\"Title\"|Part|\"Author\"|\"\"" "\r\n"
-                          "1|1|300|3|\"c\"|\"t\"||\"a\"|\"n\"" "\r\n");
+        QTest::newRow("missing titles") << "missing-titles.xls"
+                                        << QByteArray(
+                                               "Line|Volume|Issue|Page|\"\"|\"Title\"|Part|\"Author\"|\"\""
+                                               "\r\n"
+                                               "1|1|300|3|\"c\"|\"t\"||\"a\"|\"n\""
+                                               "\r\n");
         QTest::newRow("1904 date system") << "dates-1904.xls" << titles + "1|366|1462.5||\"\"|\"\"||\"\"|\"\"" "\r\n";
         // A Latin-1 text continued over two records of the shared-string table.
-        const QByteArray latin1 = QString::fromUtf8("Plume d'oie, encre \xC3\xA0 l'\xC3\xA9" "corce: \xC3\xBC" "ber \xC3\xB1"
-                                                    "and\xC3\xBA \xC3\x86" "gir \xC3\x98" "re. ")
+        const QByteArray latin1 = QString::fromUtf8(
+                                      "Plume d'oie, encre \xC3\xA0 l'\xC3\xA9"
+                                      "corce: \xC3\xBC"
+                                      "ber \xC3\xB1"
+                                      "and\xC3\xBA \xC3\x86"
+                                      "gir \xC3\x98"
+                                      "re. ")
                                       .repeated(400)
                                       .left(20000)
                                       .toUtf8();
@@ -232,7 +259,7 @@ private slots:
         QFile f(book);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-        QVERIFY(f.resize(qm::kMaxWorkbookBytes + 1));   // sparse: no disk space taken
+        QVERIFY(f.resize(qm::kMaxWorkbookBytes + 1)); // sparse: no disk space taken
         f.close();
         const QString error = conversionError(book);
         QVERIFY2(error.startsWith(book + QStringLiteral(": ")) && error.contains(QStringLiteral("too large")),
@@ -249,7 +276,7 @@ private slots:
 
     void textFileNotWritable()
     {
-        m_out = m_dir.path();   // a folder cannot be opened as the text file
+        m_out = m_dir.path(); // a folder cannot be opened as the text file
         const QString error = conversionError(fixture(QStringLiteral("conversion.xls")));
         QVERIFY2(error.startsWith(m_dir.path() + QStringLiteral(": cannot be written")), qPrintable(error));
     }
@@ -260,10 +287,14 @@ private slots:
     {
         QTest::addColumn<QString>("workbook");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("over-read") << "over-read.xls" << "damaged: its directory's sector chain leaves the file";
-        QTest::newRow("endless loop") << "endless-loop.xls" << "damaged: its directory's sector chain leaves the file";
-        QTest::newRow("huge peak") << "huge-peak.xls" << "not an Excel 97-2003 workbook";
-        QTest::newRow("big leak") << "big-leak.xls" << "not an Excel 97-2003 workbook";
+        QTest::newRow("over-read") << "over-read.xls"
+                                   << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("endless loop") << "endless-loop.xls"
+                                      << "damaged: its directory's sector chain leaves the file";
+        QTest::newRow("huge peak") << "huge-peak.xls"
+                                   << "not an Excel 97-2003 workbook";
+        QTest::newRow("big leak") << "big-leak.xls"
+                                  << "not an Excel 97-2003 workbook";
     }
     void hostile()
     {
@@ -282,7 +313,8 @@ private slots:
     {
         qm::convertWorkbook(fixture(QStringLiteral("hostile/extreme-dates.xls")), m_out);
         const QList<QByteArray> lines = linesOf(readAll(m_out));
-        QCOMPARE(lines, QList<QByteArray>({"Line|2147483647|||\"\"|\"\"||\"\"|\"\"", "1|2000000000.5|||\"\"|\"\"||\"\"|\"\""}));
+        QCOMPARE(lines, QList<QByteArray>(
+                            {"Line|2147483647|||\"\"|\"\"||\"\"|\"\"", "1|2000000000.5|||\"\"|\"\"||\"\"|\"\""}));
     }
 
     // Truncated copies and copies with flipped bytes: each converts or is refused
@@ -317,7 +349,7 @@ private slots:
                 QCOMPARE(readAll(m_out), QByteArray());
             }
         }
-        QVERIFY(refused >= 9);   // at least the truncated copies
+        QVERIFY(refused >= 9); // at least the truncated copies
     }
 };
 

@@ -71,8 +71,8 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
         writeFile(m_dir.filePath(QStringLiteral("plain-file")), "x");
-        QTest::newRow("a file, not a folder") << m_dir.filePath(QStringLiteral("plain-file"))
-                                              << QStringLiteral("is a file, not a folder");
+        QTest::newRow("a file, not a folder")
+            << m_dir.filePath(QStringLiteral("plain-file")) << QStringLiteral("is a file, not a folder");
         QTest::newRow("cannot be made") << m_dir.filePath(QStringLiteral("plain-file/index"))
                                         << QStringLiteral("could not be made");
         QTest::newRow("none given") << QString() << QStringLiteral("No data folder was given.");

@@ -34,15 +34,16 @@ private slots:
             window.showWindow();
             QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
             QCOMPARE(window.E_qm_last_issue->text(), lastIssue);
-            QCOMPARE(window.E_xls_index_rows->text(), QStringLiteral("35"));   // titles and 34 articles
-            QCOMPARE(window.SdfDS_import->rowCount(), 31);   // three rows of the last registered issue hidden
+            QCOMPARE(window.E_xls_index_rows->text(), QStringLiteral("35")); // titles and 34 articles
+            QCOMPARE(window.SdfDS_import->rowCount(), 31); // three rows of the last registered issue hidden
             window.Btn_analyze->click();
             QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
         }
         QCOMPARE(scalar("select count(*) from qm_idx").toInt(), articlesBefore + 31);
         QCOMPARE(scalar("select count(*) from qm_idx where issue in (34, 35, 36)"), QStringLiteral("31"));
-        QCOMPARE(scalar("select count(*) from authors where author_name in ('Marigold Featherstone', 'Tobias Quillon')"),
-                 QStringLiteral("2"));
+        QCOMPARE(
+            scalar("select count(*) from authors where author_name in ('Marigold Featherstone', 'Tobias Quillon')"),
+            QStringLiteral("2"));
         QCOMPARE(scalar("select count(*) from categories where category = 'Pen clubs abroad'"), QStringLiteral("1"));
         // Names of the demo index are matched, not added again.
         QCOMPARE(scalar("select count(*) from authors where author_name = 'Agnes Stainforth'"), QStringLiteral("1"));

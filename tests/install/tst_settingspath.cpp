@@ -43,8 +43,8 @@ private slots:
     void writableFolderKeepsTheFileBesideTheExecutable()
     {
         QTemporaryDir dir;
-        const qm::SettingsLocation at = qm::settingsLocationFor(dir.filePath(QStringLiteral("QM_Indexes")),
-                                                                QStringLiteral("/nowhere/config"));
+        const qm::SettingsLocation at =
+            qm::settingsLocationFor(dir.filePath(QStringLiteral("QM_Indexes")), QStringLiteral("/nowhere/config"));
         QCOMPARE(at.file, dir.filePath(QStringLiteral("QM_Indexes.ini")));
         QCOMPARE(at.testName, QStringLiteral("QM_Indexes.ini"));
     }

@@ -2,7 +2,7 @@
 // small database: query-by-example, the navigator's questions and writes, hide and
 // show, the index-entry window's lists, count, message and issue picker, and the
 // errors a user can meet (a locked database, letters in a number field).
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/recordset.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -11,7 +11,9 @@
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include "widgets/dbgrid.h"
 #include <QDir>
 #include <QLineEdit>
@@ -87,7 +89,7 @@ private:
 class TestMaintenance : public QObject {
     Q_OBJECT
     QTemporaryDir m_templateDir;
-    QString m_template;   // built once; each test starts from a copy
+    QString m_template; // built once; each test starts from a copy
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
     QString m_oldCwd;
@@ -164,8 +166,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_templateDir.isValid());
-        m_template = fixture::createDatabase(m_templateDir.path(),
-                                             fixture::sampleRows() << QString::fromLatin1(kOldestIssue));
+        m_template =
+            fixture::createDatabase(m_templateDir.path(), fixture::sampleRows() << QString::fromLatin1(kOldestIssue));
     }
 
     void init()
@@ -192,17 +194,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("bounds");   // left, top, client width, client height
+        QTest::addColumn<QRect>("bounds"); // left, top, client width, client height
         QTest::addColumn<QPoint>("closeAt");
         // Against the default main bounds 50, 50, 1280 x 320: left = 640 - W/2 + 50.
-        QTest::newRow("authors") << "authors" << "Authors  (maintenance)" << QRect(283, 100, 815, 275) << QPoint(355, 225);
+        QTest::newRow("authors") << "authors"
+                                 << "Authors  (maintenance)" << QRect(283, 100, 815, 275) << QPoint(355, 225);
         // Left from the width 850 set first.
-        QTest::newRow("categories") << "category" << "Categories  (maintenance)" << QRect(265, 70, 815, 275)
-                                    << QPoint(355, 225);
-        QTest::newRow("issue dates") << "cross_issue_date" << "Cross Issue by date  (maintenance)"
-                                     << QRect(283, 100, 815, 375) << QPoint(355, 325);
-        QTest::newRow("index entries") << "qm_idx" << "QM index  (maintenance)" << QRect(250, 70, 880, 480)
-                                       << QPoint(388, 430);
+        QTest::newRow("categories") << "category"
+                                    << "Categories  (maintenance)" << QRect(265, 70, 815, 275) << QPoint(355, 225);
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "Cross Issue by date  (maintenance)" << QRect(283, 100, 815, 375)
+                                     << QPoint(355, 325);
+        QTest::newRow("index entries") << "qm_idx"
+                                       << "QM index  (maintenance)" << QRect(250, 70, 880, 480) << QPoint(388, 430);
     }
 
     void placementAndCaption()
@@ -249,39 +253,39 @@ private slots:
     void criteria_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("criteria");   // control, text, control, text, ...
+        QTest::addColumn<QStringList>("criteria"); // control, text, control, text, ...
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("author key") << "authors" << QStringList{"E_pk_authors", "2"} << QStringList{"2"};
-        QTest::newRow("letters against an integer key") << "authors" << QStringList{"E_pk_authors", "abc"}
-                                                        << QStringList{};
+        QTest::newRow("letters against an integer key")
+            << "authors" << QStringList{"E_pk_authors", "abc"} << QStringList{};
         QTest::newRow("name with a quote") << "authors" << QStringList{"M_author_name", "o'b"} << QStringList{"2"};
         QTest::newRow("name at its end") << "authors" << QStringList{"M_author_name", "DUNMORE"} << QStringList{"3"};
         QTest::newRow("author notes") << "authors" << QStringList{"M_notes", "spelling"} << QStringList{"2"};
         QTest::newRow("category key") << "category" << QStringList{"E_pk_categories", "3"} << QStringList{"3"};
-        QTest::newRow("category with a quote") << "category" << QStringList{"M_category", "collector's"}
-                                               << QStringList{"2"};
-        QTest::newRow("volume 1 in issue order") << "cross_issue_date" << QStringList{"E_volume", "1"}
-                                                 << QStringList{"5", "1", "2"};
-        QTest::newRow("date is a substring") << "cross_issue_date" << QStringList{"E_date", "february"}
-                                             << QStringList{"2", "4"};
+        QTest::newRow("category with a quote")
+            << "category" << QStringList{"M_category", "collector's"} << QStringList{"2"};
+        QTest::newRow("volume 1 in issue order")
+            << "cross_issue_date" << QStringList{"E_volume", "1"} << QStringList{"5", "1", "2"};
+        QTest::newRow("date is a substring")
+            << "cross_issue_date" << QStringList{"E_date", "february"} << QStringList{"2", "4"};
         QTest::newRow("volume and year") << "cross_issue_date" << QStringList{"E_volume", "2", "E_year", "1951"}
                                          << QStringList{"3", "4"};
         QTest::newRow("periodicity") << "cross_issue_date" << QStringList{"M_periodicity", "bi"} << QStringList{"4"};
         QTest::newRow("entry volume") << "qm_idx" << QStringList{"E_volume", "2"} << QStringList{"4", "5", "6"};
         QTest::newRow("part as a number") << "qm_idx" << QStringList{"E_part", "2"} << QStringList{"3"};
-        QTest::newRow("title with a quote") << "qm_idx" << QStringList{"M_title", "grandfather's"}
-                                            << QStringList{"2", "3"};
-        QTest::newRow("title with double quotes") << "qm_idx" << QStringList{"M_title", "\"Silver Wren\""}
-                                                  << QStringList{"4"};
-        QTest::newRow("percent typed is a wildcard") << "qm_idx" << QStringList{"M_title", "the%nib"}
-                                                     << QStringList{"1"};
-        QTest::newRow("underscore typed is a wildcard") << "qm_idx" << QStringList{"M_notes", "o_t"}
-                                                        << QStringList{"6"};
-        QTest::newRow("a line break is searched as typed") << "qm_idx" << QStringList{"M_title", "golden\nnib"}
-                                                           << QStringList{};
+        QTest::newRow("title with a quote")
+            << "qm_idx" << QStringList{"M_title", "grandfather's"} << QStringList{"2", "3"};
+        QTest::newRow("title with double quotes")
+            << "qm_idx" << QStringList{"M_title", "\"Silver Wren\""} << QStringList{"4"};
+        QTest::newRow("percent typed is a wildcard")
+            << "qm_idx" << QStringList{"M_title", "the%nib"} << QStringList{"1"};
+        QTest::newRow("underscore typed is a wildcard")
+            << "qm_idx" << QStringList{"M_notes", "o_t"} << QStringList{"6"};
+        QTest::newRow("a line break is searched as typed")
+            << "qm_idx" << QStringList{"M_title", "golden\nnib"} << QStringList{};
         QTest::newRow("one blank") << "qm_idx" << QStringList{"M_notes", " "} << QStringList{"2", "4", "6"};
-        QTest::newRow("volume and title") << "qm_idx" << QStringList{"E_volume", "1", "M_title", "inkwell"}
-                                          << QStringList{"2", "3"};
+        QTest::newRow("volume and title")
+            << "qm_idx" << QStringList{"E_volume", "1", "M_title", "inkwell"} << QStringList{"2", "3"};
     }
 
     void criteria()
@@ -317,15 +321,24 @@ private slots:
         const QString std = QStringLiteral("Delete record?");
         const QString author = QStringLiteral("Are You sure You want to delete the author: Agnes Ashdown");
         const QString cat = QStringLiteral("Are You sure You want to delete the category: Fountain pens");
-        QTest::newRow("author, Cancel") << "authors" << "Cancel" << QStringList{std} << false;
-        QTest::newRow("author, OK then No") << "authors" << "Ok,No" << QStringList{std, author} << false;
-        QTest::newRow("author, OK then Yes") << "authors" << "Ok,Yes" << QStringList{std, author} << true;
-        QTest::newRow("category, OK then No") << "category" << "Ok,No" << QStringList{std, cat} << false;
-        QTest::newRow("category, OK then Yes") << "category" << "Ok,Yes" << QStringList{std, cat} << true;
-        QTest::newRow("issue date, Cancel") << "cross_issue_date" << "Cancel" << QStringList{std} << false;
-        QTest::newRow("issue date, OK") << "cross_issue_date" << "Ok" << QStringList{std} << true;
-        QTest::newRow("entry, Cancel") << "qm_idx" << "Cancel" << QStringList{std} << false;
-        QTest::newRow("entry, OK") << "qm_idx" << "Ok" << QStringList{std} << true;
+        QTest::newRow("author, Cancel") << "authors"
+                                        << "Cancel" << QStringList{std} << false;
+        QTest::newRow("author, OK then No") << "authors"
+                                            << "Ok,No" << QStringList{std, author} << false;
+        QTest::newRow("author, OK then Yes") << "authors"
+                                             << "Ok,Yes" << QStringList{std, author} << true;
+        QTest::newRow("category, OK then No") << "category"
+                                              << "Ok,No" << QStringList{std, cat} << false;
+        QTest::newRow("category, OK then Yes") << "category"
+                                               << "Ok,Yes" << QStringList{std, cat} << true;
+        QTest::newRow("issue date, Cancel") << "cross_issue_date"
+                                            << "Cancel" << QStringList{std} << false;
+        QTest::newRow("issue date, OK") << "cross_issue_date"
+                                        << "Ok" << QStringList{std} << true;
+        QTest::newRow("entry, Cancel") << "qm_idx"
+                                       << "Cancel" << QStringList{std} << false;
+        QTest::newRow("entry, OK") << "qm_idx"
+                                   << "Ok" << QStringList{std} << true;
     }
 
     void deleteQuestions()
@@ -359,7 +372,7 @@ private slots:
         QM_TYPE(w, QStringLiteral("E_pk_authors"), QStringLiteral("99"));
         QM_CLICK(w, "Btn_ExecQry");
         QVERIFY(keysShown(w).isEmpty());
-        nav(w, DBNavigator::Delete);   // no question is scripted: one asked fails the test
+        nav(w, DBNavigator::Delete); // no question is scripted: one asked fails the test
         QVERIFY(m_dialogs->questions.isEmpty());
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(dbValue(QStringLiteral("select count(*) from authors")), QStringLiteral("3"));
@@ -368,11 +381,15 @@ private slots:
     void postWritesAtOnce_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("answers");   // to delete the first row before
-        QTest::newRow("authors") << "authors" << "Ok,Yes";
-        QTest::newRow("categories") << "category" << "Ok,Yes";
-        QTest::newRow("issue dates") << "cross_issue_date" << "Ok";
-        QTest::newRow("index entries") << "qm_idx" << "Ok";
+        QTest::addColumn<QString>("answers"); // to delete the first row before
+        QTest::newRow("authors") << "authors"
+                                 << "Ok,Yes";
+        QTest::newRow("categories") << "category"
+                                    << "Ok,Yes";
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "Ok";
+        QTest::newRow("index entries") << "qm_idx"
+                                       << "Ok";
     }
 
     void postWritesAtOnce()
@@ -454,10 +471,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("firstCriterion");
-        QTest::newRow("authors") << "authors" << "E_pk_authors";
-        QTest::newRow("categories") << "category" << "E_pk_categories";
-        QTest::newRow("issue dates") << "cross_issue_date" << "E_volume";
-        QTest::newRow("index entries") << "qm_idx" << "E_volume";
+        QTest::newRow("authors") << "authors"
+                                 << "E_pk_authors";
+        QTest::newRow("categories") << "category"
+                                    << "E_pk_categories";
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "E_volume";
+        QTest::newRow("index entries") << "qm_idx"
+                                       << "E_volume";
     }
 
     void keyboard()
@@ -497,12 +518,12 @@ private slots:
 
         QM_CLICK(w, "SBtn_calendar_volume_issue");
         QVERIFY(w->DBG_year_date->isVisible());
-        QTest::keyClick(w->DBG_year_date, Qt::Key_Escape);   // Close: nothing copied
+        QTest::keyClick(w->DBG_year_date, Qt::Key_Escape); // Close: nothing copied
         QVERIFY(!w->DBG_year_date->isVisible());
         QCOMPARE(w->DBE_volume->text(), QStringLiteral("1"));
 
         QM_CLICK(w, "SBtn_calendar_volume_issue");
-        QTest::keyClick(w->DBG_year_date, Qt::Key_Return);   // OK: the newest issue, 2/4
+        QTest::keyClick(w->DBG_year_date, Qt::Key_Return); // OK: the newest issue, 2/4
         QVERIFY(!w->DBG_year_date->isVisible());
         QCOMPARE(w->DBE_volume->text(), QStringLiteral("2"));
         QCOMPARE(w->DBE_issue->text(), QStringLiteral("4"));
@@ -514,9 +535,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("criterion");
         QTest::addColumn<QString>("text");
-        QTest::newRow("authors") << "authors" << "M_author_name" << "o";
-        QTest::newRow("categories") << "category" << "M_category" << "o";
-        QTest::newRow("issue dates") << "cross_issue_date" << "E_date" << "ary";
+        QTest::newRow("authors") << "authors"
+                                 << "M_author_name"
+                                 << "o";
+        QTest::newRow("categories") << "category"
+                                    << "M_category"
+                                    << "o";
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "E_date"
+                                     << "ary";
     }
 
     void hideAndShowKeepState()
@@ -561,10 +588,14 @@ private slots:
         QTest::addColumn<QString>("author");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("nothing chosen") << "" << "" << QStringList{"1", "2", "3", "4", "5", "6"};
-        QTest::newRow("an author") << "Bertram O'Brannagh" << "" << QStringList{"2", "3"};
-        QTest::newRow("a category") << "" << "Inks and pigments" << QStringList{"4", "6"};
-        QTest::newRow("both") << "Agnes Ashdown" << "Fountain pens" << QStringList{"1", "5"};
+        QTest::newRow("nothing chosen") << ""
+                                        << "" << QStringList{"1", "2", "3", "4", "5", "6"};
+        QTest::newRow("an author") << "Bertram O'Brannagh"
+                                   << "" << QStringList{"2", "3"};
+        QTest::newRow("a category") << ""
+                                    << "Inks and pigments" << QStringList{"4", "6"};
+        QTest::newRow("both") << "Agnes Ashdown"
+                              << "Fountain pens" << QStringList{"1", "5"};
     }
 
     void entryListsAsCriteria()
@@ -699,8 +730,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("column");
-        QTest::newRow("issue date volume") << "cross_issue_date" << "DBE_volume" << "volume";
-        QTest::newRow("entry page") << "qm_idx" << "DBE_page" << "page";
+        QTest::newRow("issue date volume") << "cross_issue_date"
+                                           << "DBE_volume"
+                                           << "volume";
+        QTest::newRow("entry page") << "qm_idx"
+                                    << "DBE_page"
+                                    << "page";
     }
 
     void nonNumberRefused()
@@ -745,7 +780,8 @@ private slots:
             QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("Kept while locked"));
             nav(w, DBNavigator::Post);
             QCOMPARE(m_dialogs->errors.size(), 1);
-            QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("locked")), qPrintable(m_dialogs->errors.first()));
+            QVERIFY2(m_dialogs->errors.first().contains(QStringLiteral("locked")),
+                     qPrintable(m_dialogs->errors.first()));
             QCOMPARE(dbValue(sql), before);
             QVERIFY(w->recordSet()->hasPendingChanges());
             QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(),
@@ -769,8 +805,8 @@ private slots:
         QFETCH(QString, name);
         MaintenanceWindow* w = shown(name);
         const Table t = tableOf(name);
-        const QString sql = QStringLiteral("select notes from %1 where %2 = %3")
-                                .arg(t.table, t.key, keysShown(w).first());
+        const QString sql =
+            QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, keysShown(w).first());
         w->recordSet()->setBusyTimeout(300);
         QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("Typed, never posted"));
         {

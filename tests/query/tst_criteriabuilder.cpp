@@ -40,7 +40,7 @@ BuiltQuery build(int toggles, const CriteriaTexts& texts)
 QString withLiterals(const BuiltQuery& q, const QString& boundText)
 {
     QString s = boundText;
-    for (qsizetype i = q.params.size(); i >= 1; --i)   // ?11 before ?1
+    for (qsizetype i = q.params.size(); i >= 1; --i) // ?11 before ?1
         s.replace(QLatin1Char('?') + QString::number(i), sqlLiteral(q.params.at(i - 1)));
     return s;
 }
@@ -104,40 +104,45 @@ void TestCriteriaBuilder::clause_data()
     QTest::addColumn<int>("toggles");
     QTest::addColumn<CriteriaTexts>("texts");
     QTest::addColumn<QString>("clause");
-    QTest::addColumn<qint64>("matches");   // on the sample rows
+    QTest::addColumn<qint64>("matches"); // on the sample rows
 
     QTest::newRow("AND, nothing") << 0 << criteria({}) << " where 1 = 1 " << qint64(6);
     QTest::newRow("OR, nothing") << 1 << criteria({}) << " where 1 <> 1 " << qint64(0);
     QTest::newRow("AND, volume 12") << 0 << criteria({{CVolume, "12"}}) << " where 1 = 1  AND  volume = '12'"
                                     << qint64(0);
-    QTest::newRow("AND, volume 12 page 30")
-        << 0 << criteria({{CVolume, "12"}, {CPage, "30"}})
-        << " where 1 = 1  AND  volume = '12' AND  page = '30'" << qint64(0);
+    QTest::newRow("AND, volume 12 page 30") << 0 << criteria({{CVolume, "12"}, {CPage, "30"}})
+                                            << " where 1 = 1  AND  volume = '12' AND  page = '30'" << qint64(0);
     QTest::newRow("AND back from OR, year 1990")
         << 2 << criteria({{CYear, "1990"}}) << " where 1 = 1  and  year = '1990'" << qint64(0);
-    QTest::newRow("OR, volume 12 issue 3")
-        << 1 << criteria({{CVolume, "12"}, {CIssue, "3"}}) << " where 1 <> 1  or  volume = '12' or  issue = '3'"
-        << qint64(1);
-    QTest::newRow("AND, title steam")
-        << 0 << criteria({{CTitle, "steam"}}) << " where 1 = 1  AND  title like '%steam%'" << qint64(1);
-    QTest::newRow("literal 2 equals integer 2")
-        << 0 << criteria({{CVolume, "2"}, {CIssue, "4"}})
-        << " where 1 = 1  AND  volume = '2' AND  issue = '4'" << qint64(2);
+    QTest::newRow("OR, volume 12 issue 3") << 1 << criteria({{CVolume, "12"}, {CIssue, "3"}})
+                                           << " where 1 <> 1  or  volume = '12' or  issue = '3'" << qint64(1);
+    QTest::newRow("AND, title steam") << 0 << criteria({{CTitle, "steam"}}) << " where 1 = 1  AND  title like '%steam%'"
+                                      << qint64(1);
+    QTest::newRow("literal 2 equals integer 2") << 0 << criteria({{CVolume, "2"}, {CIssue, "4"}})
+                                                << " where 1 = 1  AND  volume = '2' AND  issue = '4'" << qint64(2);
     QTest::newRow("one blank is a criterion")
         << 0 << criteria({{CVolume, " "}}) << " where 1 = 1  AND  volume = ' '" << qint64(0);
     QTest::newRow("fixed order whatever was typed")
         << 1
-        << criteria({{CNotes, "n"}, {CTitle, "t"}, {CDate, "d"}, {CCategory, "c"}, {CAuthorName, "a"},
-                     {CPage, "6"}, {CPeriodicity, "p"}, {CPart, "4"}, {CYear, "3"}, {CIssue, "2"}, {CVolume, "1"}})
+        << criteria({{CNotes, "n"},
+                     {CTitle, "t"},
+                     {CDate, "d"},
+                     {CCategory, "c"},
+                     {CAuthorName, "a"},
+                     {CPage, "6"},
+                     {CPeriodicity, "p"},
+                     {CPart, "4"},
+                     {CYear, "3"},
+                     {CIssue, "2"},
+                     {CVolume, "1"}})
         << " where 1 <> 1  or  volume = '1' or  issue = '2' or  year = '3' or  part = '4' or  periodicity like '%p%'"
            " or  page = '6' or  author_name like '%a%' or  category like '%c%' or  date like '%d%'"
            " or  title like '%t%' or  notes like '%n%'"
         << qint64(6);
-    QTest::newRow("apostrophe doubled")
-        << 0 << criteria({{CTitle, "grandfather's"}}) << " where 1 = 1  AND  title like '%grandfather''s%'"
-        << qint64(2);
-    QTest::newRow("two-line title")
-        << 0 << criteria({{CTitle, "golden\nnib"}}) << " where 1 = 1  AND  title like '%golden\nnib%'" << qint64(0);
+    QTest::newRow("apostrophe doubled") << 0 << criteria({{CTitle, "grandfather's"}})
+                                        << " where 1 = 1  AND  title like '%grandfather''s%'" << qint64(2);
+    QTest::newRow("two-line title") << 0 << criteria({{CTitle, "golden\nnib"}})
+                                    << " where 1 = 1  AND  title like '%golden\nnib%'" << qint64(0);
     QTest::newRow("case-insensitive like")
         << 0 << criteria({{CAuthorName, "AGNES"}}) << " where 1 = 1  AND  author_name like '%AGNES%'" << qint64(2);
 }
@@ -169,22 +174,70 @@ void TestCriteriaBuilder::issueNormalisation_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("rejectedChar");
 
-    QTest::newRow("blank 7 blank") << " 7 " << "7" << "7" << "";
-    QTest::newRow("7OR8") << "7OR8" << "7 or 8" << "7 8" << "";
-    QTest::newRow("Not Null") << "Not Null" << " not   null " << "   " << "";
-    QTest::newRow("12a rejected") << "12a" << "12a" << "" << "a";
-    QTest::newRow("Between 3 And 9") << "Between 3 And 9" << " between  3  and  9" << "  3   9" << "";
-    QTest::newRow("ABC only lowered") << "ABC" << "abc" << "" << "a";
-    QTest::newRow("empty") << "" << "" << "" << "";
-    QTest::newRow("spaces only emptied") << "    " << "" << "" << "";
-    QTest::newRow("control characters are blanks") << "\t5\r\n" << "5" << "5" << "";
-    QTest::newRow("comparison signs") << "<>7" << "<>7" << "<>7" << "";
-    QTest::newRow("equals sign rejected") << "= 7" << "= 7" << "" << "=";
-    QTest::newRow("keywords inside words") << "5IN6" << "5 in 6" << "5 6" << "";
-    QTest::newRow("rewrite order and before or") << "orand" << " or  and " << "  " << "";
-    QTest::newRow("keyword then rejected rest") << "point" << "point" << "" << "p";
-    QTest::newRow("only A-Z lowered") << "7 Ä" << "7 Ä" << "" << "Ä";
-    QTest::newRow("quote rejected") << "7' or '1" << "7' or '1" << "" << "'";
+    QTest::newRow("blank 7 blank") << " 7 "
+                                   << "7"
+                                   << "7"
+                                   << "";
+    QTest::newRow("7OR8") << "7OR8"
+                          << "7 or 8"
+                          << "7 8"
+                          << "";
+    QTest::newRow("Not Null") << "Not Null"
+                              << " not   null "
+                              << "   "
+                              << "";
+    QTest::newRow("12a rejected") << "12a"
+                                  << "12a"
+                                  << ""
+                                  << "a";
+    QTest::newRow("Between 3 And 9") << "Between 3 And 9"
+                                     << " between  3  and  9"
+                                     << "  3   9"
+                                     << "";
+    QTest::newRow("ABC only lowered") << "ABC"
+                                      << "abc"
+                                      << ""
+                                      << "a";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("spaces only emptied") << "    "
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("control characters are blanks") << "\t5\r\n"
+                                                   << "5"
+                                                   << "5"
+                                                   << "";
+    QTest::newRow("comparison signs") << "<>7"
+                                      << "<>7"
+                                      << "<>7"
+                                      << "";
+    QTest::newRow("equals sign rejected") << "= 7"
+                                          << "= 7"
+                                          << ""
+                                          << "=";
+    QTest::newRow("keywords inside words") << "5IN6"
+                                           << "5 in 6"
+                                           << "5 6"
+                                           << "";
+    QTest::newRow("rewrite order and before or") << "orand"
+                                                 << " or  and "
+                                                 << "  "
+                                                 << "";
+    QTest::newRow("keyword then rejected rest") << "point"
+                                                << "point"
+                                                << ""
+                                                << "p";
+    QTest::newRow("only A-Z lowered") << "7 Ä"
+                                      << "7 Ä"
+                                      << ""
+                                      << "Ä";
+    QTest::newRow("quote rejected") << "7' or '1"
+                                    << "7' or '1"
+                                    << ""
+                                    << "'";
 }
 
 void TestCriteriaBuilder::issueNormalisation()
@@ -204,8 +257,8 @@ void TestCriteriaBuilder::issueNormalisation()
     CriteriaTexts t;
     t[CIssue] = n.issueText;
     const BuiltQuery q = build(0, t);
-    QCOMPARE(q.whereClause, issueText.isEmpty() ? QString(" where 1 = 1 ")
-                                                : " where 1 = 1  AND  issue = " + sqlLiteral(issueText));
+    QCOMPARE(q.whereClause,
+             issueText.isEmpty() ? QString(" where 1 = 1 ") : " where 1 = 1  AND  issue = " + sqlLiteral(issueText));
 }
 
 void TestCriteriaBuilder::inStr_data()
@@ -219,15 +272,24 @@ void TestCriteriaBuilder::inStr_data()
     QTest::newRow("digit 5") << accepted << "5" << 1 << 5;
     QTest::newRow("space last") << accepted << " " << 1 << 13;
     QTest::newRow("absent") << accepted << "a" << 1 << 0;
-    QTest::newRow("longer than string") << "abc" << "abcd" << 1 << 0;
-    QTest::newRow("occurrence 2 served as none") << "abcabc" << "b" << 2 << 0;
-    QTest::newRow("occurrence 0") << "abc" << "b" << 0 << 0;
-    QTest::newRow("empty in non-empty") << "abc" << "" << 1 << 1;
-    QTest::newRow("empty in empty") << "" << "" << 1 << 0;
-    QTest::newRow("case-sensitive") << "abc" << "B" << 1 << 0;
-    QTest::newRow("first of several") << "abcabc" << "ca" << 1 << 3;
-    QTest::newRow("at the end") << "abc" << "bc" << 1 << 2;
-    QTest::newRow("cut short at the end") << "abc" << "cd" << 1 << 0;
+    QTest::newRow("longer than string") << "abc"
+                                        << "abcd" << 1 << 0;
+    QTest::newRow("occurrence 2 served as none") << "abcabc"
+                                                 << "b" << 2 << 0;
+    QTest::newRow("occurrence 0") << "abc"
+                                  << "b" << 0 << 0;
+    QTest::newRow("empty in non-empty") << "abc"
+                                        << "" << 1 << 1;
+    QTest::newRow("empty in empty") << ""
+                                    << "" << 1 << 0;
+    QTest::newRow("case-sensitive") << "abc"
+                                    << "B" << 1 << 0;
+    QTest::newRow("first of several") << "abcabc"
+                                      << "ca" << 1 << 3;
+    QTest::newRow("at the end") << "abc"
+                                << "bc" << 1 << 2;
+    QTest::newRow("cut short at the end") << "abc"
+                                          << "cd" << 1 << 0;
 }
 
 void TestCriteriaBuilder::inStr()
@@ -246,13 +308,34 @@ void TestCriteriaBuilder::replaceAll_data()
     QTest::addColumn<QString>("Replace");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("every occurrence") << "a-b-c" << "-" << "+" << "a+b+c";
-    QTest::newRow("no overlap") << "aaa" << "aa" << "x" << "xa";
-    QTest::newRow("replacement not searched again") << "ab" << "b" << "bb" << "abb";
-    QTest::newRow("case-sensitive") << "AND and" << "and" << "&" << "AND &";
-    QTest::newRow("absent") << "abc" << "x" << "y" << "abc";
-    QTest::newRow("empty search finds nothing") << "abc" << "" << "y" << "abc";
-    QTest::newRow("empty source") << "" << "a" << "b" << "";
+    QTest::newRow("every occurrence") << "a-b-c"
+                                      << "-"
+                                      << "+"
+                                      << "a+b+c";
+    QTest::newRow("no overlap") << "aaa"
+                                << "aa"
+                                << "x"
+                                << "xa";
+    QTest::newRow("replacement not searched again") << "ab"
+                                                    << "b"
+                                                    << "bb"
+                                                    << "abb";
+    QTest::newRow("case-sensitive") << "AND and"
+                                    << "and"
+                                    << "&"
+                                    << "AND &";
+    QTest::newRow("absent") << "abc"
+                            << "x"
+                            << "y"
+                            << "abc";
+    QTest::newRow("empty search finds nothing") << "abc"
+                                                << ""
+                                                << "y"
+                                                << "abc";
+    QTest::newRow("empty source") << ""
+                                  << "a"
+                                  << "b"
+                                  << "";
 }
 
 void TestCriteriaBuilder::replaceAll()
@@ -301,8 +384,7 @@ void TestCriteriaBuilder::hostileCriteria_data()
     QTest::newRow("percent keeps its like meaning") << int(CTitle) << "100%" << qint64(1);
     QTest::newRow("lone percent") << int(CNotes) << "%" << qint64(3);
     QTest::newRow("underscore keeps its like meaning") << int(CNotes) << "also_the" << qint64(1);
-    QTest::newRow("semicolon and a second statement")
-        << int(CCategory) << "x'; drop table qm_idx; --" << qint64(0);
+    QTest::newRow("semicolon and a second statement") << int(CCategory) << "x'; drop table qm_idx; --" << qint64(0);
     QTest::newRow("SQL keywords") << int(CAuthorName) << "union select * from authors" << qint64(0);
     QTest::newRow("line breaks") << int(CNotes) << "With\r\ndrawings" << qint64(0);
     QTest::newRow("non-ASCII") << int(CAuthorName) << "Brannagh ÄÖü ñ 漢字" << qint64(0);

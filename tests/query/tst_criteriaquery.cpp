@@ -90,10 +90,13 @@ void TestCriteriaQuery::sameAsToday_data()
     QTest::newRow("plain numbers, and after OR") << 2 << criteria({{CPart, " 2 "}, {CIssue, "3"}});
     QTest::newRow("other characters") << 1 << criteria({{CVolume, "12a"}, {CIssue, "ABC"}, {CPage, "1.5"}});
     QTest::newRow("blanks") << 0 << criteria({{CVolume, " "}, {CYear, "  "}});
-    QTest::newRow("text criteria")
-        << 1
-        << criteria({{CPeriodicity, "month"}, {CAuthorName, "O'Brannagh"}, {CCategory, "ink"}, {CDate, "1950"},
-                     {CTitle, "golden\nnib"}, {CNotes, "100%"}});
+    QTest::newRow("text criteria") << 1
+                                   << criteria({{CPeriodicity, "month"},
+                                                {CAuthorName, "O'Brannagh"},
+                                                {CCategory, "ink"},
+                                                {CDate, "1950"},
+                                                {CTitle, "golden\nnib"},
+                                                {CNotes, "100%"}});
 }
 
 void TestCriteriaQuery::sameAsToday()
@@ -117,23 +120,24 @@ void TestCriteriaQuery::rangesAndFolding_data()
     QTest::addColumn<int>("toggles");
     QTest::addColumn<CriteriaTexts>("texts");
     QTest::addColumn<bool>("ignoreAccents");
-    QTest::addColumn<QString>("clause");        // as the log shows it
-    QTest::addColumn<QString>("boundClause");   // as it runs
+    QTest::addColumn<QString>("clause");      // as the log shows it
+    QTest::addColumn<QString>("boundClause"); // as it runs
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<qint64>("matches");
 
-    QTest::newRow("issue range")
-        << 0 << criteria({{CIssue, "between 1 and 2"}}) << false << " where 1 = 1  AND  (issue between '1' and '2')"
-        << " where 1 = 1  AND  (issue between ?1 and ?2)" << QStringList{"1", "2"} << qint64(3);
+    QTest::newRow("issue range") << 0 << criteria({{CIssue, "between 1 and 2"}}) << false
+                                 << " where 1 = 1  AND  (issue between '1' and '2')"
+                                 << " where 1 = 1  AND  (issue between ?1 and ?2)" << QStringList{"1", "2"}
+                                 << qint64(3);
     QTest::newRow("plain, range and folded, numbered across")
         << 0 << criteria({{CVolume, "1"}, {CIssue, "1OR2"}, {CTitle, "inkwéll"}}) << true
         << " where 1 = 1  AND  volume = '1' AND  (issue = '1' or issue = '2') AND  qm_fold_like(title, '%inkwéll%')"
         << " where 1 = 1  AND  volume = ?1 AND  (issue = ?2 or issue = ?3) AND  qm_fold_like(title, ?4)"
         << QStringList{"1", "1", "2", "%inkwéll%"} << qint64(2);
-    QTest::newRow("OR with a range")
-        << 1 << criteria({{CVolume, "2"}, {CPage, "< 4"}}) << false
-        << " where 1 <> 1  or  volume = '2' or  (page < '4')" << " where 1 <> 1  or  volume = ?1 or  (page < ?2)"
-        << QStringList{"2", "4"} << qint64(5);
+    QTest::newRow("OR with a range") << 1 << criteria({{CVolume, "2"}, {CPage, "< 4"}}) << false
+                                     << " where 1 <> 1  or  volume = '2' or  (page < '4')"
+                                     << " where 1 <> 1  or  volume = ?1 or  (page < ?2)" << QStringList{"2", "4"}
+                                     << qint64(5);
     QTest::newRow("folded author and title")
         << 0 << criteria({{CAuthorName, "MULLER"}, {CTitle, "zoe"}}) << true
         << " where 1 = 1  AND  qm_fold_like(author_name, '%MULLER%') AND  qm_fold_like(title, '%zoe%')"

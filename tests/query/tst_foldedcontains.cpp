@@ -90,18 +90,24 @@ void TestFoldedContains::folding_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folded");
 
-    QTest::newRow("umlaut") << "Müller" << "muller";
-    QTest::newRow("diaeresis") << "Zoë" << "zoe";
-    QTest::newRow("capital acute") << "Élan" << "elan";
+    QTest::newRow("umlaut") << "Müller"
+                            << "muller";
+    QTest::newRow("diaeresis") << "Zoë"
+                               << "zoe";
+    QTest::newRow("capital acute") << "Élan"
+                                   << "elan";
     QTest::newRow("decomposed input") << QString::fromUtf8("E\xcc\x81lan") << "elan";
-    QTest::newRow("sharp s") << "Straße" << "strasse";
+    QTest::newRow("sharp s") << "Straße"
+                             << "strasse";
     QTest::newRow("ligature") << QString::fromUtf8("\xef\xac\x81ne") << "fine";
     QTest::newRow("dotted capital I") << QString::fromUtf8("\xc4\xb0stanbul") << "istanbul";
     QTest::newRow("black-letter capital") << QString::fromUtf8("\xe2\x84\x8c") << "h";
     QTest::newRow("Greek") << QString::fromUtf8("\xce\x86\xce\xa3\xce\xa4\xce\xa1\xce\x9f")
                            << QString::fromUtf8("\xce\xb1\xcf\x83\xcf\x84\xcf\x81\xce\xbf");
-    QTest::newRow("ASCII") << "The Golden NIB, 100% safe_ish" << "the golden nib, 100% safe_ish";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ASCII") << "The Golden NIB, 100% safe_ish"
+                           << "the golden nib, 100% safe_ish";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFoldedContains::folding()
@@ -109,7 +115,7 @@ void TestFoldedContains::folding()
     QFETCH(QString, text);
     QFETCH(QString, folded);
     QCOMPARE(foldText(text), folded);
-    QCOMPARE(foldText(folded), folded);   // folding twice changes nothing
+    QCOMPARE(foldText(folded), folded); // folding twice changes nothing
 
     // The SQL function folds exactly as the criterion is folded.
     Db db(m_db);
@@ -145,8 +151,8 @@ void TestFoldedContains::criteria_data()
 {
     QTest::addColumn<int>("criterion");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("today");    // matches with the option off (today's statement)
-    QTest::addColumn<int>("folded");   // matches with the option on
+    QTest::addColumn<int>("today");  // matches with the option off (today's statement)
+    QTest::addColumn<int>("folded"); // matches with the option on
 
     QTest::newRow("muller finds Müller") << int(CTitle) << "muller" << 1 << 2;
     QTest::newRow("Zoe finds Zoë") << int(CTitle) << "Zoe" << 0 << 1;
@@ -192,9 +198,9 @@ void TestFoldedContains::foldLikeIsLikeOnFoldedText_data()
     QTest::addColumn<QString>("pattern");
 
     const QStringList texts{"Müller's pens", "MULLER", "", "Zoë", "ab", "aXbXc", "ßx", "100% safe_ish", "Ёлка"};
-    const QStringList patterns{"%muller%", "%", "", "_", "__", "%_%", "m_ller%", "%Ü%", "a%b%c", "a%c", "%b",
-                               "b%", "%%x", "s_x", "%x", "_sx", "100%", "%\\_%", "%_ish", "ЁЛ%", "%ll%ll%",
-                               "zoe", "z_e", "z__e", "ab%", "a", "%c%c"};
+    const QStringList patterns{"%muller%", "%",   "",        "_",   "__",  "%_%",  "m_ller%", "%Ü%",  "a%b%c",
+                               "a%c",      "%b",  "b%",      "%%x", "s_x", "%x",   "_sx",     "100%", "%\\_%",
+                               "%_ish",    "ЁЛ%", "%ll%ll%", "zoe", "z_e", "z__e", "ab%",     "a",    "%c%c"};
     for (const QString& t : texts)
         for (const QString& p : patterns)
             QTest::addRow("%s | %s", qPrintable(t), qPrintable(p)) << t << p;

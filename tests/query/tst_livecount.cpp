@@ -14,8 +14,9 @@ namespace {
 
 const QString kTitleCount = QStringLiteral("Select count(*) as linhas from v_qm_idx  where 1 = 1  AND  title like ?1");
 // Minutes of counting unless interrupted.
-const QString kEndless = QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k "
-                                        "where i < 100000000000) select count(*) from k");
+const QString kEndless = QStringLiteral(
+    "with recursive k(i) as (select 1 union all select i + 1 from k "
+    "where i < 100000000000) select count(*) from k");
 
 } // namespace
 
@@ -83,7 +84,7 @@ void TestLiveCount::newerRequestInterrupts()
     QSignalSpy counted(&live, &LiveCount::counted);
     QSignalSpy failed(&live, &LiveCount::failed);
     live.request(kEndless, {});
-    QTest::qWait(300);   // the endless count is under way
+    QTest::qWait(300); // the endless count is under way
     QVERIFY(counted.isEmpty());
 
     // One counting thread: the newer count can only come through if the older is stopped.
@@ -94,7 +95,7 @@ void TestLiveCount::newerRequestInterrupts()
     QVERIFY2(clock.elapsed() < 10000, "the older count was interrupted");
     QCOMPARE(counted.count(), 1);
     QCOMPARE(counted.at(0).at(0).toLongLong(), 1);
-    QVERIFY(failed.isEmpty());   // the interrupted count is dropped, not reported
+    QVERIFY(failed.isEmpty()); // the interrupted count is dropped, not reported
 }
 
 void TestLiveCount::cancelGivesNothing()
@@ -121,17 +122,21 @@ void TestLiveCount::cancelGivesNothing()
 
 void TestLiveCount::failsQuietly_data()
 {
-    QTest::addColumn<QString>("file");   // relative to the test folder
+    QTest::addColumn<QString>("file"); // relative to the test folder
     QTest::addColumn<QString>("statement");
 
     QTest::newRow("missing database") << "nowhere/QM_idx.db" << kTitleCount;
     QTest::newRow("not a database") << "garbage.db" << kTitleCount;
-    QTest::newRow("no such view") << "QM_idx.db" << "select count(*) from v_nothing";
-    QTest::newRow("a write") << "QM_idx.db" << "delete from qm_idx";
-    QTest::newRow("a write after the count") << "QM_idx.db" << "select count(*) from qm_idx; delete from qm_idx";
+    QTest::newRow("no such view") << "QM_idx.db"
+                                  << "select count(*) from v_nothing";
+    QTest::newRow("a write") << "QM_idx.db"
+                             << "delete from qm_idx";
+    QTest::newRow("a write after the count") << "QM_idx.db"
+                                             << "select count(*) from qm_idx; delete from qm_idx";
     QTest::newRow("a write in a select") << "QM_idx.db"
                                          << "with d as (select 1) insert into authors select 9, 'x', null from d";
-    QTest::newRow("not a count") << "QM_idx.db" << "select title from qm_idx where title like ?1";
+    QTest::newRow("not a count") << "QM_idx.db"
+                                 << "select title from qm_idx where title like ?1";
 }
 
 void TestLiveCount::failsQuietly()

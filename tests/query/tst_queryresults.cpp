@@ -22,7 +22,7 @@
 #include <memory>
 #include <sys/resource.h>
 
-using Clicks = QList<QPair<int, bool>>;   // grid column, with Ctrl
+using Clicks = QList<QPair<int, bool>>; // grid column, with Ctrl
 Q_DECLARE_METATYPE(Clicks)
 
 namespace {
@@ -53,7 +53,10 @@ private slots:
 
 private:
     template <typename T>
-    T* c(const char* name) const { return w->control<T>(QLatin1String(name)); }
+    T* c(const char* name) const
+    {
+        return w->control<T>(QLatin1String(name));
+    }
     qm::DBGrid* grid() const { return c<qm::DBGrid>("DBG_manyrows"); }
     void clickTitle(int column, bool ctrl = false) const;
     QString title(int column) const;
@@ -138,8 +141,8 @@ void TestQueryResults::executeVolumeAndYear(const QString& volume, const QString
 void TestQueryResults::titleClicksSort_data()
 {
     QTest::addColumn<Clicks>("clicks");
-    QTest::addColumn<QString>("orderBy");     // the same order in SQL; ties keep the query's order
-    QTest::addColumn<QStringList>("titles");  // YEAR, PAGE, AUTHOR NAME after the clicks
+    QTest::addColumn<QString>("orderBy");    // the same order in SQL; ties keep the query's order
+    QTest::addColumn<QStringList>("titles"); // YEAR, PAGE, AUTHOR NAME after the clicks
 
     QTest::newRow("ascending") << Clicks{{Year, false}} << "year, pk_qm_idx"
                                << QStringList{"YEAR \u25B2", "PAGE", "AUTHOR NAME"};
@@ -228,7 +231,7 @@ void TestQueryResults::exportsTheMatchesInTheirOrder()
     // A name typed without a suffix that names an existing file asks first.
     m_dialogs->saves.push_back({typed, qm::exportFilters().at(0)});
     m_dialogs->answers.push_back(QMessageBox::No);
-    clickTitle(Page);   // the order of the query again
+    clickTitle(Page); // the order of the query again
     QM_TRIGGER(w, "MI_ExportMatches");
     QCOMPARE(m_dialogs->questions.size(), 1);
     QVERIFY(m_dialogs->questions.first().contains(QDir::toNativeSeparators(typed + ".csv")));
@@ -284,13 +287,14 @@ void TestQueryResults::copiesRowsAndReference()
     selection->select(grid()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::clipboard()->clear();
     QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(),
-             QStringLiteral("VOLUME\tISSUE\tPAGE\tYEAR\tDATE\tAUTHOR NAME\tCATEGORY\tPERIODICITY\tTITLE\tPART\tNOTES\n"
-                            "2\t3\t2\t1951\tJanuary 1951\tCordelia Carrow and Dorian Dunmore\tInks and pigments\tmonthly\t"
-                            "The \"Silver Wren\" revisited\t\tThe \"long\" version.\n"
-                            "1\t1\t3\t1950\tJanuary 1950\tAgnes Ashdown\tFountain pens\tmonthly\tThe golden nib\t\t\n"));
+    QCOMPARE(
+        QApplication::clipboard()->text(),
+        QStringLiteral("VOLUME\tISSUE\tPAGE\tYEAR\tDATE\tAUTHOR NAME\tCATEGORY\tPERIODICITY\tTITLE\tPART\tNOTES\n"
+                       "2\t3\t2\t1951\tJanuary 1951\tCordelia Carrow and Dorian Dunmore\tInks and pigments\tmonthly\t"
+                       "The \"Silver Wren\" revisited\t\tThe \"long\" version.\n"
+                       "1\t1\t3\t1950\tJanuary 1950\tAgnes Ashdown\tFountain pens\tmonthly\tThe golden nib\t\t\n"));
 
-    w->Sqlite3DS_v_qm_idx->moveTo(2);   // article 3 under the page order
+    w->Sqlite3DS_v_qm_idx->moveTo(2); // article 3 under the page order
     QM_TRIGGER(w, "MI_CopyReference");
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("My grandfather's inkwell \u2014 Bertram O'Brannagh, vol. 1 no. 2 (1950), p. 5, part 2"));
@@ -309,7 +313,7 @@ void TestQueryResults::popupInGridAndForm()
     for (const QAction* a : w->PM_Query_G->actions())
         items << a->objectName();
     QCOMPARE(items, (QStringList{"MI_Close", "Qry_Operator", "MI_IgnoreAccents", "MI_RecentQueries", "MI_ExportMatches",
-                                  "MI_PrintMatches", "MI_CopyReference"}));
+                                 "MI_PrintMatches", "MI_CopyReference"}));
 
     const auto popupOver = [this](QWidget* target) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));

@@ -7,7 +7,9 @@
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/fontsettings.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/formbuilder.h"
@@ -27,7 +29,7 @@
 #include <memory>
 #include <sqlite3.h>
 
-using Criteria = QList<QPair<QString, QString>>;   // criteria control name, text
+using Criteria = QList<QPair<QString, QString>>; // criteria control name, text
 Q_DECLARE_METATYPE(Criteria)
 
 namespace {
@@ -71,7 +73,10 @@ private slots:
 
 private:
     template <typename T>
-    T* c(const char* name) const { return w->control<T>(QLatin1String(name)); }
+    T* c(const char* name) const
+    {
+        return w->control<T>(QLatin1String(name));
+    }
     QPushButton* btn(const char* name) const { return c<QPushButton>(name); }
     void setCriterion(const QString& name, const QString& text) const;
     QStringList logLines() const;
@@ -100,7 +105,7 @@ void TestQueryWindow::init()
     m_area->show();
     m_area->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
-    QFile::remove(qm::settingsFilePath());   // recent queries and options of earlier tests
+    QFile::remove(qm::settingsFilePath()); // recent queries and options of earlier tests
     newWindow();
 }
 
@@ -115,7 +120,7 @@ void TestQueryWindow::newWindow()
 void TestQueryWindow::cleanup()
 {
     QVERIFY2(m_dialogs->errors.isEmpty() || QTest::currentTestFailed(), qPrintable(m_dialogs->errors.join('\n')));
-    m_area.reset();   // deletes the window
+    m_area.reset(); // deletes the window
     v_qm_idx_query_g = w = nullptr;
     m_dialogs.reset();
     QDir::setCurrent(m_oldCwd);
@@ -147,7 +152,7 @@ void TestQueryWindow::expectOneRowLayout() const
 {
     QCOMPARE(w->windowWidth(), 880);
     QCOMPARE(w->windowHeight(), 600);
-    QCOMPARE(w->windowLeft(), 1280 / 2 - 880 / 2 + 50);   // no main window: 1280 wide at top 50
+    QCOMPARE(w->windowLeft(), 1280 / 2 - 880 / 2 + 50); // no main window: 1280 wide at top 50
     QCOMPARE(w->windowTop(), 50 + 20);
     QCOMPARE(btn("Btn_Close")->pos(), QPoint(388, 520));
     QCOMPARE(c<QWidget>("DBN_qm_idx_query")->pos(), QPoint(96, 460));
@@ -260,60 +265,85 @@ void TestQueryWindow::executes_data()
     QTest::addColumn<int>("toggles");
     QTest::addColumn<bool>("byPopup");
     QTest::addColumn<Criteria>("criteria");
-    QTest::addColumn<QString>("logged");   // the clause as the log shows it
+    QTest::addColumn<QString>("logged"); // the clause as the log shows it
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("firstTitle");
 
-    QTest::newRow("AND, nothing: every article")
-        << 0 << false << Criteria{} << "where 1 = 1 " << "6" << "The golden nib";
-    QTest::newRow("OR, nothing: none") << 1 << false << Criteria{} << "where 1 <> 1 " << "0" << "";
-    QTest::newRow("OR by popup, nothing: none") << 1 << true << Criteria{} << "where 1 <> 1 " << "0" << "";
+    QTest::newRow("AND, nothing: every article") << 0 << false << Criteria{} << "where 1 = 1 "
+                                                 << "6"
+                                                 << "The golden nib";
+    QTest::newRow("OR, nothing: none") << 1 << false << Criteria{} << "where 1 <> 1 "
+                                       << "0"
+                                       << "";
+    QTest::newRow("OR by popup, nothing: none") << 1 << true << Criteria{} << "where 1 <> 1 "
+                                                << "0"
+                                                << "";
     QTest::newRow("AND, volume 12") << 0 << false << Criteria{{"E_volume", "12"}} << "where 1 = 1 AND volume = '12'"
-                                    << "0" << "";
-    QTest::newRow("AND, volume 12, page 30")
-        << 0 << false << Criteria{{"E_page", "30"}, {"E_volume", "12"}}
-        << "where 1 = 1 AND volume = '12' AND page = '30'" << "0" << "";
+                                    << "0"
+                                    << "";
+    QTest::newRow("AND, volume 12, page 30") << 0 << false << Criteria{{"E_page", "30"}, {"E_volume", "12"}}
+                                             << "where 1 = 1 AND volume = '12' AND page = '30'"
+                                             << "0"
+                                             << "";
     QTest::newRow("AND back from OR, year 1990")
-        << 2 << false << Criteria{{"E_year", "1990"}} << "where 1 = 1 and year = '1990'" << "0" << "";
-    QTest::newRow("OR, volume 12, issue 3")
-        << 1 << false << Criteria{{"E_volume", "12"}, {"E_issue", "3"}}
-        << "where 1 <> 1 or volume = '12' or issue = '3'" << "1" << "The \"Silver Wren\" revisited";
-    QTest::newRow("AND, title steam")
-        << 0 << false << Criteria{{"M_title", "steam"}} << "where 1 = 1 AND title like '%steam%'" << "1"
-        << "Steam-bent quills";
-    QTest::newRow("AND, volume and issue")
-        << 0 << false << Criteria{{"E_volume", "2"}, {"E_issue", "4 "}}
-        << "where 1 = 1 AND volume = '2' AND issue = '4'" << "2" << "Steam-bent quills";
+        << 2 << false << Criteria{{"E_year", "1990"}} << "where 1 = 1 and year = '1990'"
+        << "0"
+        << "";
+    QTest::newRow("OR, volume 12, issue 3") << 1 << false << Criteria{{"E_volume", "12"}, {"E_issue", "3"}}
+                                            << "where 1 <> 1 or volume = '12' or issue = '3'"
+                                            << "1"
+                                            << "The \"Silver Wren\" revisited";
+    QTest::newRow("AND, title steam") << 0 << false << Criteria{{"M_title", "steam"}}
+                                      << "where 1 = 1 AND title like '%steam%'"
+                                      << "1"
+                                      << "Steam-bent quills";
+    QTest::newRow("AND, volume and issue") << 0 << false << Criteria{{"E_volume", "2"}, {"E_issue", "4 "}}
+                                           << "where 1 = 1 AND volume = '2' AND issue = '4'"
+                                           << "2"
+                                           << "Steam-bent quills";
     QTest::newRow("AND back from OR by popup, volume and issue")
-        << 2 << true << Criteria{{"E_volume", "2"}, {"E_issue", "4"}}
-        << "where 1 = 1 and volume = '2' and issue = '4'" << "2" << "Steam-bent quills";
-    QTest::newRow("OR, volume or author")
-        << 1 << false << Criteria{{"E_author_name", "cordelia"}, {"E_volume", "1"}}
-        << "where 1 <> 1 or volume = '1' or author_name like '%cordelia%'" << "5" << "The golden nib";
+        << 2 << true << Criteria{{"E_volume", "2"}, {"E_issue", "4"}} << "where 1 = 1 and volume = '2' and issue = '4'"
+        << "2"
+        << "Steam-bent quills";
+    QTest::newRow("OR, volume or author") << 1 << false << Criteria{{"E_author_name", "cordelia"}, {"E_volume", "1"}}
+                                          << "where 1 <> 1 or volume = '1' or author_name like '%cordelia%'"
+                                          << "5"
+                                          << "The golden nib";
     QTest::newRow("AND, apostrophe in title")
         << 0 << false << Criteria{{"M_title", "grandfather's"}} << "where 1 = 1 AND title like '%grandfather''s%'"
-        << "2" << "My grandfather's inkwell";
-    QTest::newRow("AND, category and date")
-        << 0 << false << Criteria{{"E_date", "February"}, {"E_category", "Ink"}}
-        << "where 1 = 1 AND category like '%Ink%' AND date like '%February%'" << "1" << "Iron gall ink: 100% safe?";
+        << "2"
+        << "My grandfather's inkwell";
+    QTest::newRow("AND, category and date") << 0 << false << Criteria{{"E_date", "February"}, {"E_category", "Ink"}}
+                                            << "where 1 = 1 AND category like '%Ink%' AND date like '%February%'"
+                                            << "1"
+                                            << "Iron gall ink: 100% safe?";
     QTest::newRow("AND, year, part, page, periodicity, notes")
         << 0 << false
-        << Criteria{{"M_notes", "drawings"}, {"E_page", "7"}, {"E_periodicity", "month"}, {"E_part", "1"},
+        << Criteria{{"M_notes", "drawings"},
+                    {"E_page", "7"},
+                    {"E_periodicity", "month"},
+                    {"E_part", "1"},
                     {"E_year", "1950"}}
         << "where 1 = 1 AND year = '1950' AND part = '1' AND periodicity like '%month%' AND page = '7' AND notes "
            "like '%drawings%'"
-        << "1" << "My grandfather's inkwell";
+        << "1"
+        << "My grandfather's inkwell";
     QTest::newRow("AND, quote breaking out of the literal")
-        << 0 << false << Criteria{{"M_title", "' or 1=1 --"}} << "where 1 = 1 AND title like '%'' or 1=1 --%'" << "0"
+        << 0 << false << Criteria{{"M_title", "' or 1=1 --"}} << "where 1 = 1 AND title like '%'' or 1=1 --%'"
+        << "0"
         << "";
-    QTest::newRow("AND, a second statement")
-        << 0 << false << Criteria{{"E_volume", "1; drop view v_qm_idx"}}
-        << "where 1 = 1 AND volume = '1; drop view v_qm_idx'" << "0" << "";
+    QTest::newRow("AND, a second statement") << 0 << false << Criteria{{"E_volume", "1; drop view v_qm_idx"}}
+                                             << "where 1 = 1 AND volume = '1; drop view v_qm_idx'"
+                                             << "0"
+                                             << "";
     QTest::newRow("AND, one blank in volume")
-        << 0 << false << Criteria{{"E_volume", " "}} << "where 1 = 1 AND volume = ' '" << "0" << "";
+        << 0 << false << Criteria{{"E_volume", " "}} << "where 1 = 1 AND volume = ' '"
+        << "0"
+        << "";
     const QString longNotes = "See\n" + QString(10000, QChar(0x00E9));
     QTest::newRow("AND, two-line notes with 10,000 characters")
-        << 0 << false << Criteria{{"M_notes", longNotes}} << "where 1 = 1 AND notes like '%" + longNotes + "%'" << "0"
+        << 0 << false << Criteria{{"M_notes", longNotes}} << "where 1 = 1 AND notes like '%" + longNotes + "%'"
+        << "0"
         << "";
 }
 
@@ -403,7 +433,7 @@ void TestQueryWindow::entryEmptiesAndHidesMessage()
 
     QM_CLICK(w, "Btn_EntQry");
     QVERIFY(c<QWidget>("E_messages")->isHidden());
-    QTRY_VERIFY(c<QWidget>("E_volume")->hasFocus());   // ready for the first criterion
+    QTRY_VERIFY(c<QWidget>("E_volume")->hasFocus()); // ready for the first criterion
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QVERIFY(!w->Sqlite3DS_v_qm_idx_count->active());
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "");
@@ -442,8 +472,8 @@ void TestQueryWindow::browseAndBack()
     QVERIFY(grid->hasFocus());
     QCOMPARE(grid->model()->rowCount(), 3);
     QCOMPARE(grid->model()->columnCount(), 11);
-    const QStringList titles{"VOLUME", "ISSUE", "PAGE", "YEAR", "DATE", "AUTHOR NAME", "CATEGORY", "PERIODICITY",
-                             "TITLE", "PART", "NOTES"};
+    const QStringList titles{"VOLUME",   "ISSUE",       "PAGE",  "YEAR", "DATE", "AUTHOR NAME",
+                             "CATEGORY", "PERIODICITY", "TITLE", "PART", "NOTES"};
     const QList<int> widths{75, 60, 55, 55, 120, 200, 200, 200, 200, 65, 200};
     for (int i = 0; i < 11; ++i) {
         QCOMPARE(grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
@@ -473,7 +503,7 @@ void TestQueryWindow::popupDuringEntry()
     QM_TRIGGER(w, "MI_Close");
     QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
     QCOMPARE(c<QWidget>("DBG_manyrows")->geometry(), QRect(5, 75, 1190, 600));
-    QVERIFY(!c<QWidget>("E_category")->isHidden());   // criteria untouched by the grid layout
+    QVERIFY(!c<QWidget>("E_category")->isHidden()); // criteria untouched by the grid layout
     QVERIFY(!w->Sqlite3DS_v_qm_idx->active());
     QVERIFY(!btn("Btn_Browse")->isEnabled());
 
@@ -497,7 +527,7 @@ void TestQueryWindow::hideAndShowDuringEntry()
     setCriterion("E_volume", "1");
     QM_CLICK(w, "Btn_Close");
     QVERIFY(w->isHidden());
-    QVERIFY(!w->Sqlite3DS_v_qm_idx->active());   // hiding leaves the record sets as they are
+    QVERIFY(!w->Sqlite3DS_v_qm_idx->active()); // hiding leaves the record sets as they are
 
     w->showWindow();
     QVERIFY(w->Sqlite3DS_v_qm_idx->active());
@@ -507,7 +537,7 @@ void TestQueryWindow::hideAndShowDuringEntry()
     QVERIFY(!c<QWidget>("E_volume")->isHidden());
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
     QVERIFY(!btn("Btn_Browse")->isEnabled());
-    QVERIFY(!c<QWidget>("DBE_volume")->isHidden());   // under the criteria control
+    QVERIFY(!c<QWidget>("DBE_volume")->isHidden()); // under the criteria control
 
     QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
@@ -525,7 +555,7 @@ void TestQueryWindow::logAfterTwoExecutions()
     setCriterion("E_volume", "12");
     QM_CLICK(w, "Btn_ExecQry");
     QM_CLICK(w, "SB_or_and");
-    setCriterion("E_issue", "7OR8");   // hidden, but kept and used again
+    setCriterion("E_issue", "7OR8"); // hidden, but kept and used again
     setCriterion("M_title", "it's  two");
     QM_CLICK(w, "Btn_ExecQry");
 
@@ -537,17 +567,19 @@ void TestQueryWindow::logAfterTwoExecutions()
     QVERIFY2(dateLine.match(lines[4]).hasMatch(), qPrintable(lines[4]));
     QCOMPARE(lines[2], "Select count(*) as linhas from v_qm_idx where 1 = 1 AND volume = '12'");
     QCOMPARE(lines[3], "Select * from v_qm_idx where 1 = 1 AND volume = '12'");
-    QCOMPARE(lines[5], "Select count(*) as linhas from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or "
-                       "issue = '8') or title like '%it''s two%'");
-    QCOMPARE(lines[6], "Select * from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or issue = '8') "
-                       "or title like '%it''s two%'");
+    QCOMPARE(lines[5],
+             "Select count(*) as linhas from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or "
+             "issue = '8') or title like '%it''s two%'");
+    QCOMPARE(lines[6],
+             "Select * from v_qm_idx where 1 <> 1 or volume = '12' or (issue = '7' or issue = '8') "
+             "or title like '%it''s two%'");
 }
 
 void TestQueryWindow::unwritableLog()
 {
     QM_CLICK(w, "Btn_EntQry");
     setCriterion("E_volume", "2");
-    QVERIFY(QDir().mkdir("SQL_Queries_QM.log"));   // a folder cannot be opened as the log
+    QVERIFY(QDir().mkdir("SQL_Queries_QM.log")); // a folder cannot be opened as the log
     QM_CLICK(w, "Btn_ExecQry");
 
     QCOMPARE(m_dialogs->errors.size(), 1);
@@ -620,11 +652,12 @@ void TestQueryWindow::databaseFailure()
     if (unreadable)
         rewrite(goodFile);
     else
-        fixture::exec(m_db, "create view v_qm_idx as select q.pk_qm_idx, q.volume, q.issue, d.year, d.date, q.page,"
-                            " c.category, q.part, a.author_name, q.title, q.notes, d.periodicity from qm_idx q"
-                            " left join authors a on a.pk_authors = q.cod_author"
-                            " left join categories c on c.pk_categories = q.cod_category"
-                            " left join cross_issue_date d on d.volume = q.volume and d.issue = q.issue");
+        fixture::exec(m_db,
+                      "create view v_qm_idx as select q.pk_qm_idx, q.volume, q.issue, d.year, d.date, q.page,"
+                      " c.category, q.part, a.author_name, q.title, q.notes, d.periodicity from qm_idx q"
+                      " left join authors a on a.pk_authors = q.cod_author"
+                      " left join categories c on c.pk_categories = q.cod_category"
+                      " left join cross_issue_date d on d.volume = q.volume and d.issue = q.issue");
     QM_CLICK(w, "Btn_ExecQry");
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
@@ -666,8 +699,8 @@ void TestQueryWindow::savedFontBeforeLayout()
     QCOMPARE(w->scale(), qm::fontScale(c<QLineEdit>("E_volume")->font()));
     QVERIFY(c<QWidget>("DBG_manyrows")->isHidden());
     QCOMPARE(c<QWidget>("DBN_qm_idx_query")->pos(), QPoint(w->scaled(96), w->scaled(460)));
-    QCOMPARE(c<QWidget>("DBE_volume")->geometry(), QRect(w->scaled(96), w->scaled(14), w->scaled(176) - w->scaled(96),
-                                                         w->scaled(42) - w->scaled(14)));
+    QCOMPARE(c<QWidget>("DBE_volume")->geometry(),
+             QRect(w->scaled(96), w->scaled(14), w->scaled(176) - w->scaled(96), w->scaled(42) - w->scaled(14)));
     QCOMPARE(btn("Btn_Close")->y(), w->windowHeight() - w->scaled(80));
 }
 
@@ -707,24 +740,45 @@ void TestQueryWindow::ranges_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("logged");    // the term as the log shows it
-    QTest::addColumn<QString>("byHand");    // the same condition written in SQL
+    QTest::addColumn<QString>("logged"); // the term as the log shows it
+    QTest::addColumn<QString>("byHand"); // the same condition written in SQL
 
-    QTest::newRow("issue between") << "E_issue" << "Between 2 And 3" << "(issue between '2' and '3')"
+    QTest::newRow("issue between") << "E_issue"
+                                   << "Between 2 And 3"
+                                   << "(issue between '2' and '3')"
                                    << "issue >= 2 and issue <= 3";
-    QTest::newRow("issue or, run together") << "E_issue" << "1OR4" << "(issue = '1' or issue = '4')"
+    QTest::newRow("issue or, run together") << "E_issue"
+                                            << "1OR4"
+                                            << "(issue = '1' or issue = '4')"
                                             << "issue in (1, 4)";
-    QTest::newRow("issue greater") << "E_issue" << "> 2" << "(issue > '2')" << "issue > 2";
-    QTest::newRow("volume not between") << "E_volume" << "not between 2 and 5" << "(volume not between '2' and '5')"
+    QTest::newRow("issue greater") << "E_issue"
+                                   << "> 2"
+                                   << "(issue > '2')"
+                                   << "issue > 2";
+    QTest::newRow("volume not between") << "E_volume"
+                                        << "not between 2 and 5"
+                                        << "(volume not between '2' and '5')"
                                         << "volume < 2 or volume > 5";
-    QTest::newRow("year between, or") << "E_year" << "between 1949 and 1950 or 1960"
-                                      << "(year between '1949' and '1950' or year = '1960')" << "year = 1950";
-    QTest::newRow("part not equal") << "E_part" << "<> 1" << "(part <> '1')" << "part = 2";
-    QTest::newRow("page in") << "E_page" << "in 3 7 9 40" << "(page in ('3', '7', '9', '40'))" << "page in (3, 7, 9)";
-    QTest::newRow("page and binds tighter") << "E_page" << "> 4 and < 10 or 2"
+    QTest::newRow("year between, or") << "E_year"
+                                      << "between 1949 and 1950 or 1960"
+                                      << "(year between '1949' and '1950' or year = '1960')"
+                                      << "year = 1950";
+    QTest::newRow("part not equal") << "E_part"
+                                    << "<> 1"
+                                    << "(part <> '1')"
+                                    << "part = 2";
+    QTest::newRow("page in") << "E_page"
+                             << "in 3 7 9 40"
+                             << "(page in ('3', '7', '9', '40'))"
+                             << "page in (3, 7, 9)";
+    QTest::newRow("page and binds tighter") << "E_page"
+                                            << "> 4 and < 10 or 2"
                                             << "(page > '4' and page < '10' or page = '2')"
                                             << "(page > 4 and page < 10) or page = 2";
-    QTest::newRow("part null") << "E_part" << "Null" << "(part is null)" << "part is null";
+    QTest::newRow("part null") << "E_part"
+                               << "Null"
+                               << "(part is null)"
+                               << "part is null";
 }
 
 void TestQueryWindow::ranges()
@@ -752,9 +806,15 @@ void TestQueryWindow::malformedNotRun_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
-    QTest::newRow("issue, half a between") << "E_issue" << "between 3" << "Issue";
-    QTest::newRow("year, sign and word") << "E_year" << "< and" << "Year";
-    QTest::newRow("page, two numbers") << "E_page" << "7 8" << "Page";
+    QTest::newRow("issue, half a between") << "E_issue"
+                                           << "between 3"
+                                           << "Issue";
+    QTest::newRow("year, sign and word") << "E_year"
+                                         << "< and"
+                                         << "Year";
+    QTest::newRow("page, two numbers") << "E_page"
+                                       << "7 8"
+                                       << "Page";
 }
 
 void TestQueryWindow::malformedNotRun()
@@ -793,7 +853,7 @@ void TestQueryWindow::ignoreAccents()
     fixture::exec(m_db, "insert into qm_idx values (7, 2, 4, 20, 1, 'Zoë''s INKWELL', NULL, 4, NULL)");
     auto* option = w->findChild<QAction*>("MI_IgnoreAccents");
     QVERIFY(option && option->isCheckable());
-    QVERIFY(!option->isChecked());   // off by default: today's statements
+    QVERIFY(!option->isChecked()); // off by default: today's statements
 
     QM_CLICK(w, "Btn_EntQry");
     QM_TYPE(w, "E_author_name", "muller");
@@ -843,7 +903,7 @@ void TestQueryWindow::recentQueriesAfterRestart()
     QM_CLICK(w, "Btn_ExecQry");
     const QString orCount = c<QLineEdit>("DBE_records_found")->text();
     QCOMPARE(orCount, "3");
-    QM_CLICK(w, "Btn_ExecQry");   // the same query, its Issue text now rewritten: listed once
+    QM_CLICK(w, "Btn_ExecQry"); // the same query, its Issue text now rewritten: listed once
     QM_CLICK(w, "SB_or_and");   // AND again
 
     m_area.reset();
@@ -902,7 +962,7 @@ void TestQueryWindow::liveCount()
     // A text that would be refused says so at once, and no count replaces it.
     QM_TYPE(w, "E_issue", "between 3");
     QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
-    QCOMPARE(msg->toolTip(), msg->text());   // read whole where the line cuts it
+    QCOMPARE(msg->toolTip(), msg->text()); // read whole where the line cuts it
     QTest::qWait(400);
     QVERIFY2(msg->text().contains("\"between 3\""), qPrintable(msg->text()));
     QM_TYPE(w, "E_issue", "between 3 and 4");
@@ -943,7 +1003,7 @@ void TestQueryWindow::liveCountFailsQuietly()
     QDir::setCurrent(elsewhere);
     QM_TYPE(w, "E_volume", "2");
     QTRY_VERIFY(msg->isHidden());
-    QVERIFY(!QFile::exists(elsewhere + "/QM_idx.db"));   // never created
+    QVERIFY(!QFile::exists(elsewhere + "/QM_idx.db")); // never created
     QDir::setCurrent(m_dir->path());
     QVERIFY(m_dialogs->errors.isEmpty() && m_dialogs->messages.isEmpty());
 }
@@ -998,7 +1058,6 @@ void TestQueryWindow::formKeys()
     QCOMPARE(title->toPlainText(), "Steam-bent quills");
     QTest::keyClick(volume, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(title->toPlainText(), "The golden nib");
-
 
     // Enter in a one-line criterion runs the query.
     QM_CLICK(w, "Btn_EntQry");

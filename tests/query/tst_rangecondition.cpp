@@ -92,48 +92,71 @@ void TestRangeCondition::reading_data()
     QTest::addColumn<QStringList>("values");
 
     const Kind P = Kind::Plain, C = Kind::Condition;
-    QTest::newRow("plain number") << "issue" << "7" << P << "" << QStringList();
-    QTest::newRow("plain with blanks") << "volume" << " 7 " << P << "" << QStringList();
-    QTest::newRow("plain with leading zeros") << "page" << "007" << P << "" << QStringList();
-    QTest::newRow("another character") << "volume" << "12a" << P << "" << QStringList();
-    QTest::newRow("issue another character") << "issue" << "12a" << P << "" << QStringList();
-    QTest::newRow("blanks only") << "volume" << "   " << P << "" << QStringList();
-    QTest::newRow("decimal point") << "year" << "1.5" << P << "" << QStringList();
-    QTest::newRow("minus sign") << "page" << "-3" << P << "" << QStringList();
-    QTest::newRow("equals sign") << "page" << "= 3" << P << "" << QStringList();
-    QTest::newRow("not a number box") << "title" << "between 1 and 2" << P << "" << QStringList();
-    QTest::newRow("no such column") << "issue) or (1" << "< 3" << P << "" << QStringList();
-    QTest::newRow("between") << "issue" << "between 100 and 120" << C << "(issue between ? and ?)"
-                              << QStringList{"100", "120"};
-    QTest::newRow("between capitals") << "year" << "Between 3 And 9" << C << "(year between ? and ?)"
-                                      << QStringList{"3", "9"};
-    QTest::newRow("run together") << "page" << "7OR8" << C << "(page = ? or page = ?)" << QStringList{"7", "8"};
-    QTest::newRow("issue run together") << "issue" << "7OR8" << C << "(issue = ? or issue = ?)"
-                                        << QStringList{"7", "8"};
-    QTest::newRow("not null") << "part" << "Not Null" << C << "(part is not null)" << QStringList();
-    QTest::newRow("null") << "issue" << "null" << C << "(issue is null)" << QStringList();
-    QTest::newRow("less") << "volume" << "< 4" << C << "(volume < ?)" << QStringList{"4"};
-    QTest::newRow("greater unspaced") << "issue" << ">400" << C << "(issue > ?)" << QStringList{"400"};
-    QTest::newRow("not equal") << "issue" << "<>5" << C << "(issue <> ?)" << QStringList{"5"};
-    QTest::newRow("and") << "issue" << "> 100 and < 120" << C << "(issue > ? and issue < ?)"
-                         << QStringList{"100", "120"};
-    QTest::newRow("or of three") << "issue" << "7 or 8 or 12" << C << "(issue = ? or issue = ? or issue = ?)"
+    QTest::newRow("plain number") << "issue"
+                                  << "7" << P << "" << QStringList();
+    QTest::newRow("plain with blanks") << "volume"
+                                       << " 7 " << P << "" << QStringList();
+    QTest::newRow("plain with leading zeros") << "page"
+                                              << "007" << P << "" << QStringList();
+    QTest::newRow("another character") << "volume"
+                                       << "12a" << P << "" << QStringList();
+    QTest::newRow("issue another character") << "issue"
+                                             << "12a" << P << "" << QStringList();
+    QTest::newRow("blanks only") << "volume"
+                                 << "   " << P << "" << QStringList();
+    QTest::newRow("decimal point") << "year"
+                                   << "1.5" << P << "" << QStringList();
+    QTest::newRow("minus sign") << "page"
+                                << "-3" << P << "" << QStringList();
+    QTest::newRow("equals sign") << "page"
+                                 << "= 3" << P << "" << QStringList();
+    QTest::newRow("not a number box") << "title"
+                                      << "between 1 and 2" << P << "" << QStringList();
+    QTest::newRow("no such column") << "issue) or (1"
+                                    << "< 3" << P << "" << QStringList();
+    QTest::newRow("between") << "issue"
+                             << "between 100 and 120" << C << "(issue between ? and ?)" << QStringList{"100", "120"};
+    QTest::newRow("between capitals") << "year"
+                                      << "Between 3 And 9" << C << "(year between ? and ?)" << QStringList{"3", "9"};
+    QTest::newRow("run together") << "page"
+                                  << "7OR8" << C << "(page = ? or page = ?)" << QStringList{"7", "8"};
+    QTest::newRow("issue run together") << "issue"
+                                        << "7OR8" << C << "(issue = ? or issue = ?)" << QStringList{"7", "8"};
+    QTest::newRow("not null") << "part"
+                              << "Not Null" << C << "(part is not null)" << QStringList();
+    QTest::newRow("null") << "issue"
+                          << "null" << C << "(issue is null)" << QStringList();
+    QTest::newRow("less") << "volume"
+                          << "< 4" << C << "(volume < ?)" << QStringList{"4"};
+    QTest::newRow("greater unspaced") << "issue"
+                                      << ">400" << C << "(issue > ?)" << QStringList{"400"};
+    QTest::newRow("not equal") << "issue"
+                               << "<>5" << C << "(issue <> ?)" << QStringList{"5"};
+    QTest::newRow("and") << "issue"
+                         << "> 100 and < 120" << C << "(issue > ? and issue < ?)" << QStringList{"100", "120"};
+    QTest::newRow("or of three") << "issue"
+                                 << "7 or 8 or 12" << C << "(issue = ? or issue = ? or issue = ?)"
                                  << QStringList{"7", "8", "12"};
-    QTest::newRow("between then or") << "issue" << "between 1 and 10 or 400" << C
-                                     << "(issue between ? and ? or issue = ?)" << QStringList{"1", "10", "400"};
-    QTest::newRow("not between then and") << "page" << "not between 1 and 10 and > 0" << C
-                                          << "(page not between ? and ? and page > ?)"
-                                          << QStringList{"1", "10", "0"};
-    QTest::newRow("between and between") << "page" << "between 1 and 5 and between 3 and 9" << C
+    QTest::newRow("between then or") << "issue"
+                                     << "between 1 and 10 or 400" << C << "(issue between ? and ? or issue = ?)"
+                                     << QStringList{"1", "10", "400"};
+    QTest::newRow("not between then and") << "page"
+                                          << "not between 1 and 10 and > 0" << C
+                                          << "(page not between ? and ? and page > ?)" << QStringList{"1", "10", "0"};
+    QTest::newRow("between and between") << "page"
+                                         << "between 1 and 5 and between 3 and 9" << C
                                          << "(page between ? and ? and page between ? and ?)"
                                          << QStringList{"1", "5", "3", "9"};
-    QTest::newRow("in") << "issue" << "in 7 8 12" << C << "(issue in (?, ?, ?))" << QStringList{"7", "8", "12"};
-    QTest::newRow("in then or") << "part" << "in 7 8 or null" << C << "(part in (?, ?) or part is null)"
-                                << QStringList{"7", "8"};
-    QTest::newRow("numbers as typed") << "volume" << "between 0012 and 13" << C << "(volume between ? and ?)"
+    QTest::newRow("in") << "issue"
+                        << "in 7 8 12" << C << "(issue in (?, ?, ?))" << QStringList{"7", "8", "12"};
+    QTest::newRow("in then or") << "part"
+                                << "in 7 8 or null" << C << "(part in (?, ?) or part is null)" << QStringList{"7", "8"};
+    QTest::newRow("numbers as typed") << "volume"
+                                      << "between 0012 and 13" << C << "(volume between ? and ?)"
                                       << QStringList{"0012", "13"};
-    QTest::newRow("number beyond 64 bits") << "page" << "< 123456789012345678901234" << C << "(page < ?)"
-                                           << QStringList{"123456789012345678901234"};
+    QTest::newRow("number beyond 64 bits")
+        << "page"
+        << "< 123456789012345678901234" << C << "(page < ?)" << QStringList{"123456789012345678901234"};
 }
 
 void TestRangeCondition::reading()
@@ -157,25 +180,63 @@ void TestRangeCondition::notACondition_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
 
-    QTest::newRow("between one number") << "issue" << "between 3" << "between 3";
-    QTest::newRow("sign and word") << "issue" << "< and" << "< and";
-    QTest::newRow("two numbers") << "issue" << "7 8" << "7 8";
-    QTest::newRow("two numbers, volume") << "volume" << "7 8" << "7 8";
-    QTest::newRow("word alone") << "year" << "and" << "and";
-    QTest::newRow("leading or") << "issue" << "or 7" << "or 7";
-    QTest::newRow("trailing or") << "page" << "7 or" << "7 or";
-    QTest::newRow("trailing and") << "page" << "7 and" << "7 and";
-    QTest::newRow("empty in") << "issue" << "in" << "in";
-    QTest::newRow("in then word") << "issue" << "innot" << "in not";
-    QTest::newRow("not number") << "part" << "not 7" << "not 7";
-    QTest::newRow("between or") << "issue" << "between 1 or 2" << "between 1 or 2";
-    QTest::newRow("between missing low") << "issue" << "between and 3" << "between and 3";
-    QTest::newRow("double sign") << "issue" << "<<3" << "<<3";
-    QTest::newRow("spaced not-equal") << "issue" << "< >3" << "< >3";
-    QTest::newRow("greater less") << "issue" << "><3" << "><3";
-    QTest::newRow("null null") << "volume" << "null null" << "null null";
-    QTest::newRow("not alone") << "volume" << "not" << "not";
-    QTest::newRow("number then sign") << "page" << "7 < 8" << "7 < 8";
+    QTest::newRow("between one number") << "issue"
+                                        << "between 3"
+                                        << "between 3";
+    QTest::newRow("sign and word") << "issue"
+                                   << "< and"
+                                   << "< and";
+    QTest::newRow("two numbers") << "issue"
+                                 << "7 8"
+                                 << "7 8";
+    QTest::newRow("two numbers, volume") << "volume"
+                                         << "7 8"
+                                         << "7 8";
+    QTest::newRow("word alone") << "year"
+                                << "and"
+                                << "and";
+    QTest::newRow("leading or") << "issue"
+                                << "or 7"
+                                << "or 7";
+    QTest::newRow("trailing or") << "page"
+                                 << "7 or"
+                                 << "7 or";
+    QTest::newRow("trailing and") << "page"
+                                  << "7 and"
+                                  << "7 and";
+    QTest::newRow("empty in") << "issue"
+                              << "in"
+                              << "in";
+    QTest::newRow("in then word") << "issue"
+                                  << "innot"
+                                  << "in not";
+    QTest::newRow("not number") << "part"
+                                << "not 7"
+                                << "not 7";
+    QTest::newRow("between or") << "issue"
+                                << "between 1 or 2"
+                                << "between 1 or 2";
+    QTest::newRow("between missing low") << "issue"
+                                         << "between and 3"
+                                         << "between and 3";
+    QTest::newRow("double sign") << "issue"
+                                 << "<<3"
+                                 << "<<3";
+    QTest::newRow("spaced not-equal") << "issue"
+                                      << "< >3"
+                                      << "< >3";
+    QTest::newRow("greater less") << "issue"
+                                  << "><3"
+                                  << "><3";
+    QTest::newRow("null null") << "volume"
+                               << "null null"
+                               << "null null";
+    QTest::newRow("not alone") << "volume"
+                               << "not"
+                               << "not";
+    QTest::newRow("number then sign") << "page"
+                                      << "7 < 8"
+                                      << "7 < 8";
 }
 
 void TestRangeCondition::notACondition()
@@ -210,31 +271,81 @@ void TestRangeCondition::counts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("byHand");
 
-    QTest::newRow("issue between") << "issue" << "between 10 and 20" << "issue >= 10 and issue <= 20";
-    QTest::newRow("issue greater") << "issue" << "> 30" << "issue > 30";
-    QTest::newRow("issue less") << "issue" << "<8" << "issue < 8";
-    QTest::newRow("issue not equal") << "issue" << "<> 7" << "issue != 7";
-    QTest::newRow("issue not between") << "issue" << "not between 10 and 30" << "(issue < 10 or issue > 30)";
-    QTest::newRow("issue run together") << "issue" << "7OR8" << "issue in (7, 8)";
-    QTest::newRow("issue in") << "issue" << "in 7 8 12" << "issue in (7, 8, 12)";
-    QTest::newRow("issue and") << "issue" << "> 10 and < 20" << "issue between 11 and 19";
-    QTest::newRow("issue between or") << "issue" << "between 1 and 10 or 40" << "issue <= 10 or issue = 40";
-    QTest::newRow("issue and before or") << "issue" << "7 or 8 and > 9" << "issue = 7";
-    QTest::newRow("issue null") << "issue" << "null" << "issue is null";
-    QTest::newRow("issue not null") << "issue" << "Not Null" << "issue is not null";
-    QTest::newRow("issue leading zeros") << "issue" << "between 007 and 0009" << "issue in (7, 8, 9)";
-    QTest::newRow("volume between") << "volume" << "between 2 and 3" << "volume in (2, 3)";
-    QTest::newRow("volume not equal") << "volume" << "<> 1" << "volume != 1";
-    QTest::newRow("volume or") << "volume" << "1 or 5" << "volume in (1, 5)";
-    QTest::newRow("year between") << "year" << "between 1950 and 1952" << "year >= 1950 and year <= 1952";
-    QTest::newRow("year greater") << "year" << "> 1951" << "year > 1951";
-    QTest::newRow("year null") << "year" << "null" << "year is null";
-    QTest::newRow("part null") << "part" << "null" << "part is null";
-    QTest::newRow("part in") << "part" << "in 1 3" << "part in (1, 3)";
-    QTest::newRow("part less or null") << "part" << "< 2 or null" << "part < 2 or part is null";
-    QTest::newRow("page between") << "page" << "between 100 and 120" << "page >= 100 and page <= 120";
-    QTest::newRow("page either end") << "page" << "> 140 or < 5" << "page > 140 or page < 5";
-    QTest::newRow("page not null and") << "page" << "not null and <> 12" << "page is not null and page != 12";
+    QTest::newRow("issue between") << "issue"
+                                   << "between 10 and 20"
+                                   << "issue >= 10 and issue <= 20";
+    QTest::newRow("issue greater") << "issue"
+                                   << "> 30"
+                                   << "issue > 30";
+    QTest::newRow("issue less") << "issue"
+                                << "<8"
+                                << "issue < 8";
+    QTest::newRow("issue not equal") << "issue"
+                                     << "<> 7"
+                                     << "issue != 7";
+    QTest::newRow("issue not between") << "issue"
+                                       << "not between 10 and 30"
+                                       << "(issue < 10 or issue > 30)";
+    QTest::newRow("issue run together") << "issue"
+                                        << "7OR8"
+                                        << "issue in (7, 8)";
+    QTest::newRow("issue in") << "issue"
+                              << "in 7 8 12"
+                              << "issue in (7, 8, 12)";
+    QTest::newRow("issue and") << "issue"
+                               << "> 10 and < 20"
+                               << "issue between 11 and 19";
+    QTest::newRow("issue between or") << "issue"
+                                      << "between 1 and 10 or 40"
+                                      << "issue <= 10 or issue = 40";
+    QTest::newRow("issue and before or") << "issue"
+                                         << "7 or 8 and > 9"
+                                         << "issue = 7";
+    QTest::newRow("issue null") << "issue"
+                                << "null"
+                                << "issue is null";
+    QTest::newRow("issue not null") << "issue"
+                                    << "Not Null"
+                                    << "issue is not null";
+    QTest::newRow("issue leading zeros") << "issue"
+                                         << "between 007 and 0009"
+                                         << "issue in (7, 8, 9)";
+    QTest::newRow("volume between") << "volume"
+                                    << "between 2 and 3"
+                                    << "volume in (2, 3)";
+    QTest::newRow("volume not equal") << "volume"
+                                      << "<> 1"
+                                      << "volume != 1";
+    QTest::newRow("volume or") << "volume"
+                               << "1 or 5"
+                               << "volume in (1, 5)";
+    QTest::newRow("year between") << "year"
+                                  << "between 1950 and 1952"
+                                  << "year >= 1950 and year <= 1952";
+    QTest::newRow("year greater") << "year"
+                                  << "> 1951"
+                                  << "year > 1951";
+    QTest::newRow("year null") << "year"
+                               << "null"
+                               << "year is null";
+    QTest::newRow("part null") << "part"
+                               << "null"
+                               << "part is null";
+    QTest::newRow("part in") << "part"
+                             << "in 1 3"
+                             << "part in (1, 3)";
+    QTest::newRow("part less or null") << "part"
+                                       << "< 2 or null"
+                                       << "part < 2 or part is null";
+    QTest::newRow("page between") << "page"
+                                  << "between 100 and 120"
+                                  << "page >= 100 and page <= 120";
+    QTest::newRow("page either end") << "page"
+                                     << "> 140 or < 5"
+                                     << "page > 140 or page < 5";
+    QTest::newRow("page not null and") << "page"
+                                       << "not null and <> 12"
+                                       << "page is not null and page != 12";
 }
 
 void TestRangeCondition::counts()
@@ -250,7 +361,7 @@ void TestRangeCondition::counts()
     QVERIFY2(expected < count(m_db, "1 = 1"), "and leaves something out");
     QCOMPARE(count(m_db, r.numberedSql(1), r.values()), expected);
     QCOMPARE(count(m_db, r.sql(), r.values()), expected);
-    QCOMPARE(count(m_db, r.sqlWithLiterals()), expected);   // the logged statement finds the same
+    QCOMPARE(count(m_db, r.sqlWithLiterals()), expected); // the logged statement finds the same
 }
 
 QTEST_GUILESS_MAIN(TestRangeCondition)

@@ -54,7 +54,7 @@ void TestRecentQueries::survivesRestart()
     const RecentQuery simple = query({{CYear, "1950"}});
     {
         QSettings ini(iniPath(), QSettings::IniFormat);
-        ini.setValue("Settings/Font", "Serif");   // the window's other values stay
+        ini.setValue("Settings/Font", "Serif"); // the window's other values stay
         QVERIFY(RecentQueries::remember(ini, awkward));
         QVERIFY(RecentQueries::remember(ini, simple));
     }
@@ -67,8 +67,8 @@ void TestRecentQueries::newestFirstAndDistinct()
 {
     QSettings ini(iniPath(), QSettings::IniFormat);
     const RecentQuery a = query({{CTitle, "nib"}});
-    const RecentQuery b = query({{CTitle, "nib"}}, true);   // another operator: another query
-    const RecentQuery c = query({{CTitle, "nib "}});        // another text
+    const RecentQuery b = query({{CTitle, "nib"}}, true); // another operator: another query
+    const RecentQuery c = query({{CTitle, "nib "}});      // another text
     for (const RecentQuery& q : {a, b, c, a})
         RecentQueries::remember(ini, q);
     QCOMPARE(RecentQueries::load(ini), (QList<RecentQuery>{a, c, b}));
@@ -89,16 +89,17 @@ void TestRecentQueries::skipsUnreadableEntries()
 {
     QFile f(iniPath());
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[RecentQueries]\n"
-            "Query1=not json at all\n"
-            "Query2=\"{\\\"operator\\\":\\\"XOR\\\",\\\"title\\\":\\\"a\\\"}\"\n"
-            "Query3=\"{\\\"operator\\\":\\\"AND\\\",\\\"title\\\":12}\"\n"
-            "Query4=\"{\\\"operator\\\":\\\"OR\\\",\\\"title\\\":\\\"quill\\\",\\\"page\\\":\\\"12\\\"}\"\n"
-            "Query5=@ByteArray(\\0\\x1\\x2)\n"
-            "Query6=a, b, c\n"
-            "Query7=\"{\\\"operator\\\":\\\"AND\\\"}\"\n"
-            "Query8=\"[1, 2]\"\n"
-            "Query9=\"{\\\"operator\\\":\\\"AND\\\",\\\"notes\\\":\\\"ok\\\",\\\"colour\\\":\\\"red\\\"}\"\n");
+    f.write(
+        "[RecentQueries]\n"
+        "Query1=not json at all\n"
+        "Query2=\"{\\\"operator\\\":\\\"XOR\\\",\\\"title\\\":\\\"a\\\"}\"\n"
+        "Query3=\"{\\\"operator\\\":\\\"AND\\\",\\\"title\\\":12}\"\n"
+        "Query4=\"{\\\"operator\\\":\\\"OR\\\",\\\"title\\\":\\\"quill\\\",\\\"page\\\":\\\"12\\\"}\"\n"
+        "Query5=@ByteArray(\\0\\x1\\x2)\n"
+        "Query6=a, b, c\n"
+        "Query7=\"{\\\"operator\\\":\\\"AND\\\"}\"\n"
+        "Query8=\"[1, 2]\"\n"
+        "Query9=\"{\\\"operator\\\":\\\"AND\\\",\\\"notes\\\":\\\"ok\\\",\\\"colour\\\":\\\"red\\\"}\"\n");
     f.close();
 
     QSettings ini(iniPath(), QSettings::IniFormat);
@@ -137,9 +138,8 @@ void TestRecentQueries::description_data()
     QTest::addColumn<RecentQuery>("query");
     QTest::addColumn<QString>("words");
 
-    QTest::newRow("title and year range")
-        << query({{CTitle, "inkwell"}, {CYear, "between 1950 and 1955"}})
-        << "Year between 1950 and 1955 AND Title contains \"inkwell\"";
+    QTest::newRow("title and year range") << query({{CTitle, "inkwell"}, {CYear, "between 1950 and 1955"}})
+                                          << "Year between 1950 and 1955 AND Title contains \"inkwell\"";
     QTest::newRow("normalised issue, OR")
         << query({{CIssue, " between  100  and  120"}, {CAuthorName, "Ashdown"}}, true)
         << "Issue between 100 and 120 OR Author contains \"Ashdown\"";
@@ -149,10 +149,12 @@ void TestRecentQueries::description_data()
         << query({{CIssue, "7 or 8"}, {CPart, "null"}, {CPage, "not null"}})
         << "Issue is 7 or 8 AND Part is null AND Page is not null";
     QTest::newRow("signs") << query({{CIssue, "> 400"}}) << "Issue > 400";
-    QTest::newRow("one criterion under OR") << query({{CNotes, "drawings"}}, true) << "Notes contains \"drawings\" (OR)";
-    QTest::newRow("two lines, long")
-        << query({{CTitle, "The golden nib\nand the silver inkwell of the old scriptorium"}})
-        << QString("Title contains \"The golden nib and the silver inkwell o") + QChar(0x2026) + "\"";
+    QTest::newRow("one criterion under OR")
+        << query({{CNotes, "drawings"}}, true) << "Notes contains \"drawings\" (OR)";
+    QTest::newRow("two lines, long") << query(
+        {{CTitle, "The golden nib\nand the silver inkwell of the old scriptorium"}})
+                                     << QString("Title contains \"The golden nib and the silver inkwell o")
+                                            + QChar(0x2026) + "\"";
 }
 
 void TestRecentQueries::description()

@@ -1,4 +1,4 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "matchesfixture.h"
 #include "query/copymatches.h"
 #include "query/criteriawords.h"
@@ -70,12 +70,13 @@ private slots:
         narrow(*set);
         const QString path = m_out->filePath(QStringLiteral("matches.csv"));
         QVERIFY(qm::exportMatches(*set, kColumns, ExportFormat::Csv, path));
-        const QByteArray expected = "\xEF\xBB\xBF"
-                                    "TITLE,PAGE,\"AUTHOR, NAME\",NOTES\r\n"
-                                    "Zo\xC3\xAB's inkwell,100,\xC3\x89mile Ashdown,\"Said \"\"never\"\", twice\"\r\n"
-                                    "Issue 9 reviewed,2,Zo\xC3\xAB Adams,\"Two\nlines\"\r\n"
-                                    "Issue 9 reviewed,2,\xC3\x89mile Ashdown,\xC3\x89\x63rit \xC3\xA0 la main\r\n"
-                                    ",10,Zo\xC3\xAB Adams,\r\n";
+        const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "TITLE,PAGE,\"AUTHOR, NAME\",NOTES\r\n"
+            "Zo\xC3\xAB's inkwell,100,\xC3\x89mile Ashdown,\"Said \"\"never\"\", twice\"\r\n"
+            "Issue 9 reviewed,2,Zo\xC3\xAB Adams,\"Two\nlines\"\r\n"
+            "Issue 9 reviewed,2,\xC3\x89mile Ashdown,\xC3\x89\x63rit \xC3\xA0 la main\r\n"
+            ",10,Zo\xC3\xAB Adams,\r\n";
         QCOMPARE(readAll(path), expected);
         QCOMPARE(strays(m_out->path(), {"matches.csv"}), QStringList());
     }
@@ -85,16 +86,20 @@ private slots:
         auto set = matches::open(m_db);
         narrow(*set);
         const QString path = m_out->filePath(QStringLiteral("matches.html"));
-        QVERIFY(qm::exportMatches(*set, kColumns, ExportFormat::Html, path, QStringLiteral("Title contains <b> & \"x\"")));
+        QVERIFY(
+            qm::exportMatches(*set, kColumns, ExportFormat::Html, path, QStringLiteral("Title contains <b> & \"x\"")));
         const QString html = QString::fromUtf8(readAll(path));
         QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n")));
         QVERIFY(html.contains(QStringLiteral("<title>Title contains &lt;b&gt; &amp; &quot;x&quot;</title>")));
         QVERIFY(html.contains(QStringLiteral("<h1>Title contains &lt;b&gt; &amp; &quot;x&quot;</h1>")));
-        QVERIFY(html.contains(QStringLiteral("<tr><th>TITLE</th><th>PAGE</th><th>AUTHOR, NAME</th><th>NOTES</th></tr>")));
-        QVERIFY(html.contains(QStringLiteral("<tr><td>Zoë&#39;s inkwell</td><td>100</td><td>Émile Ashdown</td>"
-                                             "<td>Said &quot;never&quot;, twice</td></tr>\n"
-                                             "<tr><td>Issue 9 reviewed</td><td>2</td><td>Zoë Adams</td><td>Two<br>lines</td></tr>")));
-        QVERIFY(html.contains(QStringLiteral("<tr><td></td><td>10</td><td>Zoë Adams</td><td></td></tr>\n</tbody>\n</table>")));
+        QVERIFY(
+            html.contains(QStringLiteral("<tr><th>TITLE</th><th>PAGE</th><th>AUTHOR, NAME</th><th>NOTES</th></tr>")));
+        QVERIFY(html.contains(
+            QStringLiteral("<tr><td>Zoë&#39;s inkwell</td><td>100</td><td>Émile Ashdown</td>"
+                           "<td>Said &quot;never&quot;, twice</td></tr>\n"
+                           "<tr><td>Issue 9 reviewed</td><td>2</td><td>Zoë Adams</td><td>Two<br>lines</td></tr>")));
+        QVERIFY(html.contains(
+            QStringLiteral("<tr><td></td><td>10</td><td>Zoë Adams</td><td></td></tr>\n</tbody>\n</table>")));
         QCOMPARE(html.count(QStringLiteral("<td>")), 4 * 4);
         QVERIFY(html.endsWith(QStringLiteral("</html>\n")));
     }
@@ -143,7 +148,8 @@ private slots:
         }
         setrlimit(RLIMIT_FSIZE, &old);
         QCOMPARE(named, path);
-        QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 4, qPrintable(message));
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 4,
+                 qPrintable(message));
         QCOMPARE(readAll(path), earlier);
         QCOMPARE(strays(m_out->path(), {"matches.csv"}), QStringList());
 
@@ -186,7 +192,8 @@ private slots:
     {
         QTest::addColumn<int>("article");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("every piece, with a part") << 2 << "Issue 9 reviewed — Zoë Adams, vol. 1 no. 2 (1950), p. 2, part 1";
+        QTest::newRow("every piece, with a part")
+            << 2 << "Issue 9 reviewed — Zoë Adams, vol. 1 no. 2 (1950), p. 2, part 1";
         QTest::newRow("no part") << 3 << "Zoë's inkwell — Émile Ashdown, vol. 2 no. 3 (1949), p. 100";
         QTest::newRow("no author, year or page") << 5 << "apple ink, vol. 90000000000 no. 9";
         QTest::newRow("no title") << 7 << "Zoë Adams, vol. 1 no. 2 (1950), p. 10";
@@ -202,12 +209,13 @@ private slots:
     void criteriaInWords_data()
     {
         QTest::addColumn<QString>("op");
-        QTest::addColumn<QStringList>("criteria");   // index=text
+        QTest::addColumn<QStringList>("criteria"); // index=text
         QTest::addColumn<QString>("words");
         QTest::newRow("none") << " AND " << QStringList{} << "All articles";
         QTest::newRow("equality and pattern, in the clause's order")
             << " AND " << QStringList{"9=Ink, \"blue\"", "0=3"} << "Volume is 3 and title contains “Ink, \"blue\"”";
-        QTest::newRow("or") << " or " << QStringList{"6=Ashdown", "2=1950"} << "Year is 1950 or author name contains “Ashdown”";
+        QTest::newRow("or") << " or " << QStringList{"6=Ashdown", "2=1950"}
+                            << "Year is 1950 or author name contains “Ashdown”";
     }
     void criteriaInWords()
     {

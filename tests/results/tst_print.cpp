@@ -26,7 +26,8 @@ QString pdfText(const QString& pdf)
     if (tool.isEmpty())
         return QStringLiteral("<pdftotext (poppler-utils) is needed>");
     QProcess p;
-    p.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.start(tool,
+            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -74,7 +75,7 @@ private slots:
         const QString flat = text.simplified();
         for (int i = 100; i < 250; ++i)
             QVERIFY2(flat.contains(QStringLiteral("tail%1 ").arg(i)), qPrintable(QString::number(i)));
-        QVERIFY(!flat.contains(QStringLiteral("Inkwellsandpenwipersandsandshakerswithoutend")));   // broken, not cut
+        QVERIFY(!flat.contains(QStringLiteral("Inkwellsandpenwipersandsandshakerswithoutend"))); // broken, not cut
         QVERIFY(flat.contains(QStringLiteral("Zoë's inkwell")));
     }
 

@@ -1,4 +1,4 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "db/roworder.h"
 #include "matchesfixture.h"
 #include <QSignalSpy>
@@ -31,7 +31,8 @@ QStringList sqlOrder(const QString& db, const QStringList& terms)
         const QString& col = words[0];
         const bool text = col == u"title" || col == u"author_name" || col == u"category" || col == u"notes";
         order << QStringLiteral("(%1 is null or %1 = '')").arg(col)
-              << col + (text ? QStringLiteral(" collate locale") : QString()) + (words.size() > 1 ? QStringLiteral(" desc") : QString());
+              << col + (text ? QStringLiteral(" collate locale") : QString())
+                     + (words.size() > 1 ? QStringLiteral(" desc") : QString());
     }
     order << QStringLiteral("pk_qm_idx");
     const QString sql = QStringLiteral("select pk_qm_idx from v_qm_idx order by ") + order.join(u", ");
@@ -69,10 +70,7 @@ class TstSort : public QObject {
     QString m_db;
 
 private slots:
-    void initTestCase()
-    {
-        m_db = fixture::createDatabase(m_dir.path(), matches::rows());
-    }
+    void initTestCase() { m_db = fixture::createDatabase(m_dir.path(), matches::rows()); }
 
     void collation()
     {
@@ -127,7 +125,7 @@ private slots:
     {
         auto set = matches::open(m_db);
         const int page = set->fieldIndex(QStringLiteral("page"));
-        set->moveTo(2);   // article 3, page 100
+        set->moveTo(2); // article 3, page 100
         QCOMPARE(set->fieldText(0), QStringLiteral("3"));
         QSignalSpy resets(set.get(), &qm::DataSet::rowsReset);
         set->setSortKeys({{page, true}});
@@ -137,7 +135,7 @@ private slots:
         set->next();
         QCOMPARE(set->fieldText(page), QStringLiteral("10"));
         set->last();
-        QCOMPARE(set->fieldText(0), QStringLiteral("5"));   // no page: last either way
+        QCOMPARE(set->fieldText(0), QStringLiteral("5")); // no page: last either way
         QVERIFY(set->eof());
         set->moveTo(4);
         const QString current = set->fieldText(0);
@@ -166,7 +164,7 @@ private slots:
         QCOMPARE(setOrder(*set), order);
         QCOMPARE(set->recNo(), 1);
         set->setSortKeys(set->sortKeys());
-        QCOMPARE(setOrder(*set).last(), QStringLiteral("99"));   // no page: last
+        QCOMPARE(setOrder(*set).last(), QStringLiteral("99")); // no page: last
         QCOMPARE(set->fieldText(0), QStringLiteral("99"));
     }
 

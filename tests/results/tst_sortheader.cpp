@@ -20,19 +20,21 @@ private slots:
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("click: ascending") << QStringList{"YEAR"} << QStringList{"year"}
-                                          << QStringList{"VOLUME", "ISSUE", "PAGE", "YEAR ▲", "TITLE"};
+        QTest::newRow("click: ascending")
+            << QStringList{"YEAR"} << QStringList{"year"} << QStringList{"VOLUME", "ISSUE", "PAGE", "YEAR ▲", "TITLE"};
         QTest::newRow("second: descending") << QStringList{"YEAR", "YEAR"} << QStringList{"year desc"}
                                             << QStringList{"VOLUME", "ISSUE", "PAGE", "YEAR ▼", "TITLE"};
         QTest::newRow("third: the query's order") << QStringList{"YEAR", "YEAR", "YEAR"} << QStringList{}
                                                   << QStringList{"VOLUME", "ISSUE", "PAGE", "YEAR", "TITLE"};
-        QTest::newRow("ctrl adds keys") << QStringList{"YEAR", "^ISSUE", "^PAGE"} << QStringList{"year", "issue", "page"}
+        QTest::newRow("ctrl adds keys") << QStringList{"YEAR", "^ISSUE", "^PAGE"}
+                                        << QStringList{"year", "issue", "page"}
                                         << QStringList{"VOLUME", "ISSUE ▲2", "PAGE ▲3", "YEAR ▲1", "TITLE"};
-        QTest::newRow("ctrl turns a key") << QStringList{"YEAR", "^ISSUE", "^ISSUE"} << QStringList{"year", "issue desc"}
-                                          << QStringList{"VOLUME", "ISSUE ▼2", "PAGE", "YEAR ▲1", "TITLE"};
-        QTest::newRow("ctrl drops a key") << QStringList{"YEAR", "^ISSUE", "^PAGE", "^ISSUE", "^ISSUE"}
-                                          << QStringList{"year", "page"}
-                                          << QStringList{"VOLUME", "ISSUE", "PAGE ▲2", "YEAR ▲1", "TITLE"};
+        QTest::newRow("ctrl turns a key")
+            << QStringList{"YEAR", "^ISSUE", "^ISSUE"} << QStringList{"year", "issue desc"}
+            << QStringList{"VOLUME", "ISSUE ▼2", "PAGE", "YEAR ▲1", "TITLE"};
+        QTest::newRow("ctrl drops a key")
+            << QStringList{"YEAR", "^ISSUE", "^PAGE", "^ISSUE", "^ISSUE"} << QStringList{"year", "page"}
+            << QStringList{"VOLUME", "ISSUE", "PAGE ▲2", "YEAR ▲1", "TITLE"};
         QTest::newRow("a plain click starts over") << QStringList{"YEAR", "^ISSUE", "TITLE"} << QStringList{"title"}
                                                    << QStringList{"VOLUME", "ISSUE", "PAGE", "YEAR", "TITLE ▲"};
         QTest::newRow("ctrl on no keys") << QStringList{"^PAGE"} << QStringList{"page"}
@@ -57,13 +59,14 @@ private slots:
         grid.resize(600, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        set->moveTo(2);   // article 3
+        set->moveTo(2); // article 3
 
         QHeaderView* header = grid.horizontalHeader();
         for (const QString& click : clicks) {
             const bool ctrl = click.startsWith(u'^');
             const int section = names.indexOf(ctrl ? click.mid(1) : click);
-            const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+            const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, at);
         }
 
@@ -79,7 +82,8 @@ private slots:
         QCOMPARE(set->fieldText(0), QStringLiteral("3"));
         QCOMPARE(grid.currentIndex().row(), set->recNo());
         const int last = set->rowCount() - 1;
-        QCOMPARE(grid.model()->index(last, 4).data().toString(), set->value(last, set->fieldIndex(QStringLiteral("title"))));
+        QCOMPARE(grid.model()->index(last, 4).data().toString(),
+                 set->value(last, set->fieldIndex(QStringLiteral("title"))));
     }
 };
 

@@ -9,7 +9,8 @@ namespace fixture {
 void exec(const QString& dbPath, const QString& sql)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + dbPath.toStdString());
     }
@@ -80,7 +81,8 @@ QStringList sampleRows()
         "insert into qm_idx values (3, 1, 2, 5, 2, 'My grandfather''s inkwell', 2, 2, NULL)",
         "insert into qm_idx values (4, 2, 3, 2, 3, 'The \"Silver Wren\" revisited', NULL, 3, 'The \"long\" version.')",
         "insert into qm_idx values (5, 2, 4, 9, 1, 'Steam-bent quills', NULL, 1, NULL)",
-        "insert into qm_idx values (6, 2, 4, 12, 3, 'Iron gall ink: 100% safe?', NULL, 3, 'See also_the letters page.')",
+        "insert into qm_idx values (6, 2, 4, 12, 3, 'Iron gall ink: 100% safe?', NULL, 3, 'See also_the letters "
+        "page.')",
     };
 }
 

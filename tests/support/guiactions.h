@@ -69,10 +69,10 @@ inline QString typeInto(const QObject* root, const QString& name, const QString&
 
 } // namespace guiactions
 
-#define QM_GUI_ACTION(call)                                   \
-    do {                                                      \
-        const QString qmWhyNot = (call);                      \
-        QVERIFY2(qmWhyNot.isEmpty(), qPrintable(qmWhyNot));   \
+#define QM_GUI_ACTION(call)                                                                                            \
+    do {                                                                                                               \
+        const QString qmWhyNot = (call);                                                                               \
+        QVERIFY2(qmWhyNot.isEmpty(), qPrintable(qmWhyNot));                                                            \
     } while (false)
 
 #define QM_TRIGGER(root, name) QM_GUI_ACTION(guiactions::triggerAction((root), (name)))

@@ -1,11 +1,23 @@
 #include "scripteddialogs.h"
 #include <QtTest>
 
-ScriptedDialogs::ScriptedDialogs() { qm::setDialogs(this); }
-ScriptedDialogs::~ScriptedDialogs() { qm::setDialogs(nullptr); }
+ScriptedDialogs::ScriptedDialogs()
+{
+    qm::setDialogs(this);
+}
+ScriptedDialogs::~ScriptedDialogs()
+{
+    qm::setDialogs(nullptr);
+}
 
-void ScriptedDialogs::error(QWidget*, const QString& text) { errors << text; }
-void ScriptedDialogs::message(QWidget*, const QString& text) { messages << text; }
+void ScriptedDialogs::error(QWidget*, const QString& text)
+{
+    errors << text;
+}
+void ScriptedDialogs::message(QWidget*, const QString& text)
+{
+    messages << text;
+}
 
 QMessageBox::StandardButton ScriptedDialogs::question(QWidget*, const QString& text, QMessageBox::StandardButtons)
 {

@@ -13,9 +13,9 @@ public:
     ~ScriptedDialogs() override;
 
     std::deque<QMessageBox::StandardButton> answers;
-    std::deque<QString> files;                 // "" = cancelled
-    std::deque<qm::SaveFileAnswer> saves;      // name "" = cancelled
-    std::deque<std::optional<QFont>> fonts;    // nullopt = cancelled
+    std::deque<QString> files;              // "" = cancelled
+    std::deque<qm::SaveFileAnswer> saves;   // name "" = cancelled
+    std::deque<std::optional<QFont>> fonts; // nullopt = cancelled
     bool browserResult = true;
 
     QStringList errors;
@@ -23,7 +23,7 @@ public:
     QStringList questions;
     QList<QUrl> urls;
     int fileDialogs = 0;
-    QStringList saveFilters;                   // the filters each save dialog offered
+    QStringList saveFilters; // the filters each save dialog offered
     int fontDialogs = 0;
 
     void error(QWidget*, const QString& text) override;

@@ -1,7 +1,9 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "support/scripteddialogs.h"
 #include "widgetfixture.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
@@ -74,7 +76,7 @@ void TestBoundControls::showsCurrentRowAndFollows()
     DBEdit name;
     name.bind(&source, QStringLiteral("author_name"));
     DBMemo notes;
-    notes.bind(&source, QStringLiteral("Notes"));   // the column is notes
+    notes.bind(&source, QStringLiteral("Notes")); // the column is notes
 
     QCOMPARE(name.text(), QStringLiteral("Agnes Ashdown"));
     QCOMPARE(notes.toPlainText(), QString());
@@ -122,7 +124,7 @@ void TestBoundControls::typingStartsEdit()
     QVERIFY(set->modified());
     QVERIFY2(control.text().contains(QLatin1String("Zq")), qPrintable(control.text()));
     QCOMPARE(set->fieldText(QStringLiteral("author_name")), control.text());
-    QCOMPARE(set->value(0, 1), QStringLiteral("Agnes Ashdown"));   // nothing posted yet
+    QCOMPARE(set->value(0, 1), QStringLiteral("Agnes Ashdown")); // nothing posted yet
     set->cancel();
     QCOMPARE(control.text(), QStringLiteral("Agnes Ashdown"));
 }
@@ -195,13 +197,13 @@ void TestBoundControls::editShowsValueStart()
     DataSource source(QStringLiteral("DS_qm_idx"), set.get());
     DBEdit name;
     name.bind(&source, QStringLiteral("title"));
-    name.resize(40, 28);   // narrower than every title
+    name.resize(40, 28); // narrower than every title
     name.show();
     QCOMPARE(name.cursorPosition(), 0);
     set->next();
     QCOMPARE(name.text(), QStringLiteral("My grandfather's inkwell"));
     QCOMPARE(name.cursorPosition(), 0);
-    set->refresh();   // the same value shown again
+    set->refresh(); // the same value shown again
     QCOMPARE(name.cursorPosition(), 0);
 
     // Focused: a row shown starts at the start, a keystroke stays where it was typed.
@@ -247,11 +249,12 @@ void TestBoundControls::countDisplayRebound()
     auto fixed = m_db->open(QStringLiteral("qm_idx"), QStringLiteral("select 10000 as linhas "));
     auto counted = m_db->open(QStringLiteral("qm_idx"),
                               QStringLiteral("Select count(*) as linhas from v_qm_idx where volume = 2"));
-    auto none = m_db->open(QStringLiteral("qm_idx"), QStringLiteral("Select count(*) as linhas from qm_idx where 1 = 0"));
+    auto none =
+        m_db->open(QStringLiteral("qm_idx"), QStringLiteral("Select count(*) as linhas from qm_idx where 1 = 0"));
     DataSource first(QStringLiteral("DS_first"), fixed.get());
     DataSource second(QStringLiteral("DS_second"), none.get());
     DBEdit found;
-    found.setReadOnly(true);   // a display only: the window's choice stays
+    found.setReadOnly(true); // a display only: the window's choice stays
     found.bind(&first, QStringLiteral("linhas"));
     QCOMPARE(found.text(), QStringLiteral("10000"));
     first.setDataSet(counted.get());
@@ -379,10 +382,11 @@ void TestBoundControls::lookupSortedShortAndSearched()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     // 30 names stored out of order, some in lower case and with accents.
-    auto names = m_db->open(QStringLiteral("authors"), QStringLiteral(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 30) "
-        "select 100 + i as pk_authors, case i when 1 then 'émile zola' when 2 then 'Éva Adams' "
-        "when 3 then 'eve Brown' else 'Name ' || (31 - i) end as author_name from n"));
+    auto names = m_db->open(
+        QStringLiteral("authors"),
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30) "
+                       "select 100 + i as pk_authors, case i when 1 then 'émile zola' when 2 then 'Éva Adams' "
+                       "when 3 then 'eve Brown' else 'Name ' || (31 - i) end as author_name from n"));
     auto entries = m_db->open(QStringLiteral("qm_idx"), {}, wfix::entryFields(), QStringLiteral("pk_qm_idx"));
     DataSource dsEntries(QStringLiteral("DS_qm_idx"), entries.get());
     DataSource dsNames(QStringLiteral("DS_authors"), names.get());

@@ -1,6 +1,8 @@
 #include "support/scripteddialogs.h"
 #include "widgetfixture.h"
-#include "widgets/dbcontrols.h"
+#include "widgets/dbedit.h"
+#include "widgets/dblookupcombobox.h"
+#include "widgets/dbmemo.h"
 #include "widgets/dbgrid.h"
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -16,7 +18,7 @@ using State = qm::DataSet::State;
 
 namespace {
 
-constexpr int kTitle = 5;   // the title's column among the entry's fields
+constexpr int kTitle = 5; // the title's column among the entry's fields
 
 QString cell(const QAbstractItemModel& m, int row, int col)
 {
@@ -81,7 +83,8 @@ void TestGrid::modelPassesTester()
     QCOMPARE(model.rowCount(), 2);
     set->setFiltered(false);
     set->refresh();
-    model.setColumns({{QStringLiteral("TITLE"), QStringLiteral("title")}, {QStringLiteral("X"), QStringLiteral("nothing")}});
+    model.setColumns(
+        {{QStringLiteral("TITLE"), QStringLiteral("title")}, {QStringLiteral("X"), QStringLiteral("nothing")}});
     QCOMPARE(model.columnCount(), 2);
     set->close();
     QCOMPARE(model.rowCount(), 0);
@@ -89,7 +92,7 @@ void TestGrid::modelPassesTester()
     model.setDataSet(other.get());
     model.setColumns({});
     QCOMPARE(model.columnCount(), 3);
-    other.reset();   // the set goes away under the model
+    other.reset(); // the set goes away under the model
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -142,7 +145,7 @@ void TestGrid::editingShowsBufferAndNewRow()
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Typed in the grid"));
-    QTest::keyClick(editor, Qt::Key_Return);   // the view commits on its next turn
+    QTest::keyClick(editor, Qt::Key_Return); // the view commits on its next turn
     QTRY_COMPARE(set->state(), State::Edit);
     QCOMPARE(set->fieldText(kTitle), QStringLiteral("Typed in the grid"));
     QCOMPARE(cell(m, 2, kTitle), QStringLiteral("Typed in the grid"));
@@ -155,7 +158,7 @@ void TestGrid::editingShowsBufferAndNewRow()
     set->insert();
     QCOMPARE(m.rowCount(), 7);
     QCOMPARE(grid.currentIndex().row(), 1);
-    QCOMPARE(cell(m, 1, 0), QStringLiteral("7"));   // its new key
+    QCOMPARE(cell(m, 1, 0), QStringLiteral("7")); // its new key
     QCOMPARE(cell(m, 2, 0), QStringLiteral("2"));
     QVERIFY(grid.model()->setData(m.index(1, kTitle), QStringLiteral("Brand new")));
     QCOMPARE(set->fieldText(kTitle), QStringLiteral("Brand new"));
@@ -238,7 +241,7 @@ void TestGrid::leavingNewRowPostsIt()
     QCOMPARE(set->fieldText(1), QStringLiteral("abc"));
 
     QVERIFY(m.setData(m.index(1, 1), QStringLiteral("3")));
-    clickRow(grid, 3);   // the row of entry 3, after the new one
+    clickRow(grid, 3); // the row of entry 3, after the new one
     QTRY_COMPARE(set->state(), State::Browse);
     QCOMPARE(set->rowCount(), 7);
     QCOMPARE(set->value(1, 1), QStringLiteral("3"));
@@ -246,8 +249,8 @@ void TestGrid::leavingNewRowPostsIt()
     QCOMPARE(grid.currentIndex().row(), 3);
 
     // An untouched new row is dropped; the clicked row is still the one reached.
-    set->insert();   // before entry 3, now row 3
-    clickRow(grid, 5);   // entry 4
+    set->insert();     // before entry 3, now row 3
+    clickRow(grid, 5); // entry 4
     QTRY_COMPARE(set->state(), State::Browse);
     QCOMPARE(set->rowCount(), 7);
     QCOMPARE(set->value(set->recNo(), 0), QStringLiteral("4"));
@@ -271,7 +274,7 @@ void TestGrid::hiddenGridLaysOutWhenShown()
     const int headerHeight = grid->horizontalHeader()->height();
     QVERIFY(headerHeight > 0);
     QCOMPARE(grid->viewport()->geometry().top(), grid->frameWidth() + headerHeight);
-    QVERIFY(grid->verticalScrollBar()->maximum() > 0);   // 6 rows do not fit in 90 pixels
+    QVERIFY(grid->verticalScrollBar()->maximum() > 0); // 6 rows do not fit in 90 pixels
 }
 
 QTEST_MAIN(TestGrid)

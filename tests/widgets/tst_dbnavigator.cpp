@@ -1,4 +1,4 @@
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "support/scripteddialogs.h"
 #include "widgetfixture.h"
 #include "widgets/dbnavigator.h"
@@ -44,7 +44,8 @@ private:
 void TestNavigator::buttonsAreNamedFlatAndTakeNoFocus()
 {
     DBNavigator nav;
-    const QStringList names = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh"};
+    const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
+                               "Delete", "Edit",  "Post", "Cancel", "Refresh"};
     for (int i = 0; i < DBNavigator::kButtonCount; ++i) {
         QToolButton* b = nav.button(DBNavigator::Button(i));
         QCOMPARE(b->objectName(), names[i]);
@@ -92,7 +93,10 @@ void TestNavigator::enabledByState()
     case Situation::MiddleRow: set->next(); break;
     case Situation::LastRow: set->last(); break;
     case Situation::Editing: set->setFieldText(1, QStringLiteral("Changed")); break;
-    case Situation::Inserting: set->next(); set->insert(); break;
+    case Situation::Inserting:
+        set->next();
+        set->insert();
+        break;
     default: break;
     }
     QCOMPARE(enabledButtons(nav), enabled);
@@ -134,8 +138,8 @@ void TestNavigator::deleteQuestions_data()
     QTest::addColumn<QString>("firstAuthorAfter");
     QTest::newRow("cancel at the standard question") << int(QMessageBox::Cancel) << true << 0 << "Agnes Ashdown";
     QTest::newRow("OK, then the window's question says no") << int(QMessageBox::Ok) << false << 1 << "Agnes Ashdown";
-    QTest::newRow("OK, and the window's question says yes") << int(QMessageBox::Ok) << true << 1
-                                                             << "Bertram O'Brannagh";
+    QTest::newRow("OK, and the window's question says yes")
+        << int(QMessageBox::Ok) << true << 1 << "Bertram O'Brannagh";
 }
 
 void TestNavigator::deleteQuestions()
@@ -193,7 +197,7 @@ void TestNavigator::errorsAreReportedAndEditKept()
     QCOMPARE(set->state(), State::Edit);
     QCOMPARE(set->fieldText(QStringLiteral("volume")), QStringLiteral("twelve"));
     QVERIFY(nav.button(DBNavigator::Post)->isEnabled());
-    QCOMPARE(clicks, 1);   // Edit only
+    QCOMPARE(clicks, 1); // Edit only
 
     // A window's hook that throws: reported, and the action is not done.
     nav.beforeAction = [](DBNavigator::Button) -> bool { throw qm::Error(QStringLiteral("hook failed")); };

@@ -1,6 +1,6 @@
 // The one form builder: every control of a table made as designed, bound to its
 // field, and found again by name; a name not built fails loudly.
-#include "db/databaseerror.h"
+#include "db/errors.h"
 #include "widgetfixture.h"
 #include "widgets/datasource.h"
 #include "widgets/dbedit.h"
@@ -31,22 +31,24 @@ void TestFormBuilder::buildsTheTable()
 {
     QWidget client;
     const qm::ControlBinding none;
-    const qm::BuiltControls built = qm::buildControls(&client, {
-        {"L_fixed", ControlKind::Label, {612, 8, 127, 21}, "Your query found:"},
-        {"Btn_Go", ControlKind::Button, {457, 439, 90, 33}, "&Go", "Go now"},
-        {"SB_or_and", ControlKind::ToolButton, {374, 439, 55, 33}, "AND", "Toggle"},
-        {"E_start", ControlKind::Edit, {165, 12, 80, 28}, "E_start", "Start", none, qm::Centred | qm::ReadOnly},
-        {"E_right", ControlKind::Edit, {0, 0, 100, 28}, {}, {}, none, qm::RightAligned | qm::Hidden},
-        {"M_memo", ControlKind::Memo, {0, 0, 100, 77}, "two\nlines", {}, none, qm::TabMovesFocus | qm::Disabled},
-        {"PB_bar", ControlKind::ProgressBar, {0, 565, 923, 20}},
-        {"M_default", ControlKind::Memo, QRect()},
-    });
+    const qm::BuiltControls built = qm::buildControls(
+        &client,
+        {
+            {"L_fixed", ControlKind::Label, {612, 8, 127, 21}, "Your query found:"},
+            {"Btn_Go", ControlKind::Button, {457, 439, 90, 33}, "&Go", "Go now"},
+            {"SB_or_and", ControlKind::ToolButton, {374, 439, 55, 33}, "AND", "Toggle"},
+            {"E_start", ControlKind::Edit, {165, 12, 80, 28}, "E_start", "Start", none, qm::Centred | qm::ReadOnly},
+            {"E_right", ControlKind::Edit, {0, 0, 100, 28}, {}, {}, none, qm::RightAligned | qm::Hidden},
+            {"M_memo", ControlKind::Memo, {0, 0, 100, 77}, "two\nlines", {}, none, qm::TabMovesFocus | qm::Disabled},
+            {"PB_bar", ControlKind::ProgressBar, {0, 565, 923, 20}},
+            {"M_default", ControlKind::Memo, QRect()},
+        });
     // Made in table order: later controls lie on top.
     QStringList order;
     for (QObject* o : client.children())
         order << o->objectName();
-    QCOMPARE(order, (QStringList{"L_fixed", "Btn_Go", "SB_or_and", "E_start", "E_right", "M_memo", "PB_bar",
-                                 "M_default"}));
+    QCOMPARE(order,
+             (QStringList{"L_fixed", "Btn_Go", "SB_or_and", "E_start", "E_right", "M_memo", "PB_bar", "M_default"}));
 
     auto* label = built.get<QLabel>("L_fixed");
     QCOMPARE(label->geometry(), QRect(612, 8, 127, 21));
@@ -87,14 +89,15 @@ void TestFormBuilder::bindsDataControls()
                        wfix::entryFields(), QStringLiteral("pk_qm_idx"));
     qm::DataSource source(QStringLiteral("DS_qm_idx"), set.get());
     QWidget client;
-    const qm::BuiltControls built = qm::buildControls(&client, {
-        {"DBE_volume", ControlKind::DataEdit, {100, 14, 80, 28}, {}, {}, {&source, "volume"}},
-        {"DBM_title", ControlKind::DataMemo, {100, 178, 770, 80}, {}, {}, {&source, "title"}},
-        {"DBLCB_author", ControlKind::Lookup, {100, 123, 500, 28}, {}, {}, {&source, "cod_author"}},
-        {"DBN_qm_idx", ControlKind::Navigator, {100, 358, 305, 33}, {}, {}, {&source, {}}},
-        {"DBG_qm_idx", ControlKind::Grid, {0, 0, 307, 206}, {}, "Pick one", {&source, {}}, qm::Hidden},
-        {"DBE_unbound", ControlKind::DataEdit, {732, 5, 75, 28}, {}, {}, {}, qm::ReadOnly},
-    });
+    const qm::BuiltControls built = qm::buildControls(
+        &client, {
+                     {"DBE_volume", ControlKind::DataEdit, {100, 14, 80, 28}, {}, {}, {&source, "volume"}},
+                     {"DBM_title", ControlKind::DataMemo, {100, 178, 770, 80}, {}, {}, {&source, "title"}},
+                     {"DBLCB_author", ControlKind::Lookup, {100, 123, 500, 28}, {}, {}, {&source, "cod_author"}},
+                     {"DBN_qm_idx", ControlKind::Navigator, {100, 358, 305, 33}, {}, {}, {&source, {}}},
+                     {"DBG_qm_idx", ControlKind::Grid, {0, 0, 307, 206}, {}, "Pick one", {&source, {}}, qm::Hidden},
+                     {"DBE_unbound", ControlKind::DataEdit, {732, 5, 75, 28}, {}, {}, {}, qm::ReadOnly},
+                 });
     auto* volume = built.get<qm::DBEdit>("DBE_volume");
     QCOMPARE(volume->dataSource(), &source);
     QCOMPARE(volume->fieldName(), QStringLiteral("volume"));
@@ -116,13 +119,12 @@ void TestFormBuilder::bindsDataControls()
 void TestFormBuilder::missingOrOtherKindFails()
 {
     QWidget client;
-    const qm::BuiltControls built =
-        qm::buildControls(&client, {{"E_volume", ControlKind::Edit, {0, 0, 100, 28}}});
+    const qm::BuiltControls built = qm::buildControls(&client, {{"E_volume", ControlKind::Edit, {0, 0, 100, 28}}});
     QLineEdit* edit = nullptr;
     built.fill(edit, QStringLiteral("E_volume"));
     QVERIFY(edit);
     QPushButton* button = nullptr;
-    for (const char* name : {"E_volme", "E_volume"}) {   // a misspelt name, a name of another kind
+    for (const char* name : {"E_volme", "E_volume"}) { // a misspelt name, a name of another kind
         try {
             built.fill(button, QString::fromLatin1(name));
             QFAIL("no error");

@@ -98,7 +98,7 @@ void TestFormWindow::labelFitsItsCaption()
     QLabel* label = qm::makeLabel(&window, QStringLiteral("L_title"), QStringLiteral("Article title:"), 10, 12);
     QCOMPARE(label->objectName(), QStringLiteral("L_title"));
     if (visibleWhenMade) {
-        label->show();   // a control added to a window on screen
+        label->show(); // a control added to a window on screen
         QCOMPARE(label->size(), label->sizeHint());
     }
 
@@ -124,7 +124,8 @@ void TestFormWindow::labelFitsItsCaption()
 void TestFormWindow::fixedLabelKeepsItsSize()
 {
     QWidget window;
-    QLabel* label = qm::makeLabel(&window, QStringLiteral("L_found"), QStringLiteral("records found"), {812, 8, 54, 21});
+    QLabel* label =
+        qm::makeLabel(&window, QStringLiteral("L_found"), QStringLiteral("records found"), {812, 8, 54, 21});
     window.show();
     QCOMPARE(label->geometry(), QRect(812, 8, 54, 21));
 }

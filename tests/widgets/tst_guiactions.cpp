@@ -48,13 +48,20 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("disable");
-        QTest::newRow("missing button") << "click" << "Btn_None" << false;
-        QTest::newRow("disabled button") << "click" << "Btn_Go" << true;
-        QTest::newRow("missing action") << "trigger" << "none" << false;
-        QTest::newRow("disabled action") << "trigger" << "go" << true;
-        QTest::newRow("missing control") << "type" << "E_none" << false;
-        QTest::newRow("disabled control") << "type" << "E_text" << true;
-        QTest::newRow("control without text") << "type" << "Btn_Go" << false;
+        QTest::newRow("missing button") << "click"
+                                        << "Btn_None" << false;
+        QTest::newRow("disabled button") << "click"
+                                         << "Btn_Go" << true;
+        QTest::newRow("missing action") << "trigger"
+                                        << "none" << false;
+        QTest::newRow("disabled action") << "trigger"
+                                         << "go" << true;
+        QTest::newRow("missing control") << "type"
+                                         << "E_none" << false;
+        QTest::newRow("disabled control") << "type"
+                                          << "E_text" << true;
+        QTest::newRow("control without text") << "type"
+                                              << "Btn_Go" << false;
     }
     void failsTheTest()
     {

@@ -33,8 +33,7 @@ struct Database {
 
     // A record set named after table, on sql (the whole table when empty), opened.
     std::unique_ptr<qm::RecordSet> open(const QString& table, const QString& sql = {},
-                                        const std::vector<qm::FieldDef>& fields = {},
-                                        const QString& key = {}) const
+                                        const std::vector<qm::FieldDef>& fields = {}, const QString& key = {}) const
     {
         auto rs = std::make_unique<qm::RecordSet>(QStringLiteral("Sqlite3DS_") + table);
         rs->setFileName(path);

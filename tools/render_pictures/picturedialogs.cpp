@@ -10,7 +10,8 @@ void PictureDialogs::message(QWidget*, const QString& text)
     unexpected << QStringLiteral("message: ") + text;
 }
 
-QMessageBox::StandardButton PictureDialogs::question(QWidget*, const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton PictureDialogs::question(QWidget*, const QString& text,
+                                                     QMessageBox::StandardButtons buttons)
 {
     unexpected << QStringLiteral("question: ") + text;
     // The answer that changes nothing.

@@ -56,7 +56,10 @@ void dropFocus()
 
 } // namespace
 
-PictureSession::PictureSession(QString outDir, PictureDialogs& dialogs) : m_outDir(std::move(outDir)), m_dialogs(dialogs) {}
+PictureSession::PictureSession(QString outDir, PictureDialogs& dialogs)
+    : m_outDir(std::move(outDir)), m_dialogs(dialogs)
+{
+}
 
 void PictureSession::picture(const QString& file, const std::function<QImage()>& take)
 {
@@ -98,7 +101,7 @@ bool PictureSession::save(const QImage& image, const QString& file)
 {
     const QString path = QDir(m_outDir).filePath(file);
     QImageWriter writer(path, "png");
-    writer.setQuality(0);   // for PNG: the strongest compression
+    writer.setQuality(0); // for PNG: the strongest compression
     if (!writer.write(compact(image)))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
     std::printf("wrote %s (%dx%d)\n", qPrintable(path), image.width(), image.height());
@@ -191,7 +194,7 @@ bool PictureSession::type(QWidget* window, const QString& name, const QString& t
         return fail(QStringLiteral("%1 takes no text").arg(name));
     c->setFocus();
     QTest::keyClicks(c, text);
-    settle(600);   // past the typing pause, for what the window does then
+    settle(600); // past the typing pause, for what the window does then
     return true;
 }
 

@@ -42,9 +42,9 @@ public:
     static void settle(int ms = 400);
 
     enum GrabOption {
-        AtRest = 1,        // no control shows a caret or a focus frame
-        WithCaption = 2,   // a top-level window under a caption drawn as the style
-                           // draws one (the offscreen platform has no window manager)
+        AtRest = 1,      // no control shows a caret or a focus frame
+        WithCaption = 2, // a top-level window under a caption drawn as the style
+                         // draws one (the offscreen platform has no window manager)
     };
     // A child window with its frame and caption, made the active one.
     QImage grabChild(QMdiSubWindow* window, int options = 0);

@@ -48,21 +48,26 @@ bool prepareDisplay(const QString& scratch)
 {
     const QString screen = scratch + QStringLiteral("/screen.json");
     const QString fonts = scratch + QStringLiteral("/fonts.conf");
-    const QByteArray screenJson = QStringLiteral(
-        R"({"screens": [{"name": "pictures", "x": 0, "y": 0, "width": %1, "height": %2,)"
-        R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})").arg(kScreenWidth).arg(kScreenHeight).toUtf8();
-    const QByteArray fontsConf = QStringLiteral(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-        "  <dir>%1</dir>\n  <cachedir>%2/fontcache</cachedir>\n"
-        "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n")
-        .arg(QString::fromLatin1(kFontFolder), scratch).toUtf8();
+    const QByteArray screenJson =
+        QStringLiteral(R"({"screens": [{"name": "pictures", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(kScreenWidth)
+            .arg(kScreenHeight)
+            .toUtf8();
+    const QByteArray fontsConf =
+        QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+            "  <dir>%1</dir>\n  <cachedir>%2/fontcache</cachedir>\n"
+            "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n")
+            .arg(QString::fromLatin1(kFontFolder), scratch)
+            .toUtf8();
     if (!writeFile(screen, screenJson) || !writeFile(fonts, fontsConf))
         return false;
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.toLocal8Bit());
     qputenv("FONTCONFIG_FILE", fonts.toLocal8Bit());
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", scratch.toLocal8Bit());   // private to this user, as Qt wants it
+        qputenv("XDG_RUNTIME_DIR", scratch.toLocal8Bit()); // private to this user, as Qt wants it
     return true;
 }
 
@@ -96,7 +101,8 @@ void takePictures(PictureSession& s)
     QMdiSubWindow* query = nullptr;
     s.picture(QStringLiteral("query-criteria.png"), [&]() -> QImage {
         if (!s.trigger(QStringLiteral("query_QMW_Index")) || !(query = s.child(QStringLiteral("v_qm_idx_query_g")))
-            || !s.click(query, QStringLiteral("Btn_EntQry")) || !s.type(query, QStringLiteral("E_volume"), QStringLiteral("2"))
+            || !s.click(query, QStringLiteral("Btn_EntQry"))
+            || !s.type(query, QStringLiteral("E_volume"), QStringLiteral("2"))
             || !s.type(query, QStringLiteral("M_title"), QStringLiteral("inkwell")))
             return {};
         return s.grabChild(query);
@@ -125,14 +131,18 @@ void takePictures(PictureSession& s)
             || !s.click(w, QStringLiteral("SBtn_calendar_volume_issue")))
             return {};
         QWidget* picker = s.control(w, QStringLiteral("DBG_year_date"));
-        if (!s.expect(picker && picker->isVisible() && PictureSession::rows(picker) > 1, QStringLiteral("the issue picker open")))
+        if (!s.expect(picker && picker->isVisible() && PictureSession::rows(picker) > 1,
+                      QStringLiteral("the issue picker open")))
             return {};
         return s.grabChild(w);
     });
 
-    s.picture(QStringLiteral("authors.png"), [&] { return referenceWindow(s, "maintain_Authors", "authors", "DBM_author_name"); });
-    s.picture(QStringLiteral("categories.png"), [&] { return referenceWindow(s, "maintain_categories", "category", "DBM_category"); });
-    s.picture(QStringLiteral("issue-dates.png"), [&] { return referenceWindow(s, "MenuItem1", "cross_issue_date", "DBE_date"); });
+    s.picture(QStringLiteral("authors.png"),
+              [&] { return referenceWindow(s, "maintain_Authors", "authors", "DBM_author_name"); });
+    s.picture(QStringLiteral("categories.png"),
+              [&] { return referenceWindow(s, "maintain_categories", "category", "DBM_category"); });
+    s.picture(QStringLiteral("issue-dates.png"),
+              [&] { return referenceWindow(s, "MenuItem1", "cross_issue_date", "DBE_date"); });
 
     // The import window, the sample workbook picked in its open-file dialog.
     s.picture(QStringLiteral("import.png"), [&]() -> QImage {
@@ -140,8 +150,10 @@ void takePictures(PictureSession& s)
         if (!s.trigger(QStringLiteral("Import")) || !(w = s.child(QStringLiteral("qm_import_XLS"))))
             return {};
         QWidget* grid = s.control(w, QStringLiteral("DBG_qm_idx_import"));
-        if (!grid || !s.waitUntil(QStringLiteral("the workbook's articles in the grid"),
-                                  [grid] { return PictureSession::rows(grid) > 1; }, 60000))
+        if (!grid
+            || !s.waitUntil(
+                QStringLiteral("the workbook's articles in the grid"),
+                [grid] { return PictureSession::rows(grid) > 1; }, 60000))
             return {};
         PictureSession::settle();
         return s.grabChild(w, PictureSession::AtRest);
@@ -150,7 +162,8 @@ void takePictures(PictureSession& s)
     s.picture(QStringLiteral("about.png"), [&]() -> QImage {
         if (!s.trigger(QStringLiteral("about")))
             return {};
-        return s.grabTopLevel(s.topLevel(QStringLiteral("qm_about")), PictureSession::AtRest | PictureSession::WithCaption);
+        return s.grabTopLevel(s.topLevel(QStringLiteral("qm_about")),
+                              PictureSession::AtRest | PictureSession::WithCaption);
     });
 }
 
@@ -213,6 +226,7 @@ int main(int argc, char** argv)
     qm::destroyWindows();
     qm::setDialogs(nullptr);
     QDir::setCurrent(oldFolder);
-    std::printf("%lld pictures written to %s\n", static_cast<long long>(session.written().size()), qPrintable(outFolder));
+    std::printf("%lld pictures written to %s\n", static_cast<long long>(session.written().size()),
+                qPrintable(outFolder));
     return startedClean && session.failures().isEmpty() ? 0 : 1;
 }

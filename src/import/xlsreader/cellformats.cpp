@@ -74,12 +74,9 @@ std::string numberCellText(double value, NumberKind kind, const std::string& dec
     // Day numbers below 1 are taken as day 1, the first of the calendar.
     const double dayNumber = day >= 1 ? day : 1;
     switch (kind) {
-    case NumberKind::Date:
-        return formatNumber(dayNumber, decimalSeparator);
-    case NumberKind::DateTime:
-        return formatNumber(dayNumber + seconds / 86400.0, decimalSeparator);
-    default:
-        return formatNumber(seconds / 86400.0, decimalSeparator);
+    case NumberKind::Date: return formatNumber(dayNumber, decimalSeparator);
+    case NumberKind::DateTime: return formatNumber(dayNumber + seconds / 86400.0, decimalSeparator);
+    default: return formatNumber(seconds / 86400.0, decimalSeparator);
     }
 }
 

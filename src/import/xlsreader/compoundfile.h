@@ -29,8 +29,8 @@ private:
     std::uint32_t m_miniCutoff = 4096;
     std::vector<std::uint32_t> m_fat;
     std::vector<std::uint32_t> m_miniFat;
-    std::vector<std::size_t> m_directory;   // file offsets of the directory's sectors
-    std::vector<std::size_t> m_miniStream;  // file offsets of the mini stream's sectors
+    std::vector<std::size_t> m_directory;  // file offsets of the directory's sectors
+    std::vector<std::size_t> m_miniStream; // file offsets of the mini stream's sectors
     std::size_t m_miniStreamSize = 0;
 };
 

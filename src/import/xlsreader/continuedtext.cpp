@@ -13,7 +13,10 @@ bool ContinuedText::settle()
     return m_piece < m_pieces.size();
 }
 
-bool ContinuedText::atEnd() { return !settle(); }
+bool ContinuedText::atEnd()
+{
+    return !settle();
+}
 
 bool ContinuedText::read(unsigned char* out, std::size_t n)
 {
@@ -59,7 +62,7 @@ bool ContinuedText::readChars(std::size_t count, bool wide, Utf8Writer& text)
         const Piece& p = m_pieces[m_piece];
         const std::size_t avail = leftInPiece() / (wide ? 2 : 1);
         if (avail == 0) {
-            m_pos = p.size;   // half a 16-bit character: passed over
+            m_pos = p.size; // half a 16-bit character: passed over
             continue;
         }
         const std::size_t take = std::min(count, avail);

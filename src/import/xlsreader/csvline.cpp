@@ -52,19 +52,14 @@ void appendText(std::string& out, const char* p, bool quoted)
             ++q;
         out.append(p, std::size_t(q - p));
         switch (*q) {
-        case '\0':
-            return;
-        case '"':
-            out += '\'';
-            break;
+        case '\0': return;
+        case '"': out += '\''; break;
         case '\r':
             out += ' ';
             if (q[1] == '\n')
                 ++q;
             break;
-        default:
-            out += ' ';
-            break;
+        default: out += ' '; break;
         }
         p = q + 1;
     }

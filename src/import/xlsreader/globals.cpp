@@ -34,7 +34,8 @@ void checkBeginning(RecordCursor& records)
     if (r.type == biff::Bof2 || r.type == biff::Bof3 || r.type == biff::Bof4)
         throw ReadError(NotBiff8, "not an Excel 97-2003 workbook: it is in an older Excel format (BIFF2 to BIFF4)");
     if (r.type != biff::Bof || r.size < 4)
-        throw ReadError(NotBiff8, "not an Excel 97-2003 workbook: its workbook stream does not begin with a BOF record");
+        throw ReadError(NotBiff8,
+                        "not an Excel 97-2003 workbook: its workbook stream does not begin with a BOF record");
     const std::uint16_t version = u16(r.body);
     if (version == 0x0500)
         throw ReadError(NotBiff8, "not an Excel 97-2003 workbook: it is in an older Excel format (BIFF5)");
@@ -57,17 +58,16 @@ void readGlobals(const std::vector<unsigned char>& stream, TextArena& arena, Wor
     while (records.next(r) && r.type != biff::Eof && r.type != biff::Bof) {
         switch (r.type) {
         case biff::FilePass:
-            throw ReadError(Encrypted, "the workbook is encrypted (saved with a password to open); "
-                                       "save it without a password first");
+            throw ReadError(Encrypted,
+                            "the workbook is encrypted (saved with a password to open); "
+                            "save it without a password first");
         case biff::Format: {
             std::string text;
             if (r.size >= 2 && recordString(r.body + 2, r.size - 2, text))
                 globals.formats.addFormat(u16(r.body), text);
             break;
         }
-        case biff::Xf:
-            globals.formats.addXf(r.size >= 4 ? u16(r.body + 2) : 0);
-            break;
+        case biff::Xf: globals.formats.addXf(r.size >= 4 ? u16(r.body + 2) : 0); break;
         case biff::Sst: {
             ContinuedText table;
             table.add(r.body, r.size);
@@ -87,8 +87,7 @@ void readGlobals(const std::vector<unsigned char>& stream, TextArena& arena, Wor
                 globals.firstSheet = u32(r.body);
             haveSheet = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (!haveSheet)

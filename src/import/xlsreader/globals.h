@@ -13,7 +13,7 @@ namespace xlsreader {
 struct WorkbookGlobals {
     CellFormats formats;
     SharedStrings strings;
-    std::size_t firstSheet = 0;   // where the first sheet's records begin in the stream
+    std::size_t firstSheet = 0; // where the first sheet's records begin in the stream
 };
 
 // Throws ReadError for a stream of another format or an older Excel version, an

@@ -46,7 +46,10 @@ extern "C" void onCpuLimit(int)
     _exit(xlsreader::TooSlow);
 }
 
-std::string mib(unsigned long long bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string mib(unsigned long long bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 // Where the lines written so far are reported, one count a line, when the program
 // asks for it (QM_XLSREADER_PROGRESS_FD names the descriptor); -1 otherwise.
@@ -55,12 +58,12 @@ unsigned long long g_lines = 0;
 
 void reportProgress(const std::string& buf)
 {
-    for (const char* p = buf.data(); (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(buf.data() + buf.size() - p))));
-         ++p)
+    for (const char* p = buf.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(buf.data() + buf.size() - p)))); ++p)
         ++g_lines;
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%llu\n", g_lines);
-    (void)!write(g_progressFd, text, std::size_t(n));   // a lost report only leaves the count behind
+    (void)!write(g_progressFd, text, std::size_t(n)); // a lost report only leaves the count behind
 }
 
 void writeOut(std::string& buf)
@@ -104,8 +107,8 @@ int main(int argc, char** argv)
     std::signal(SIGXCPU, onCpuLimit);
     std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit then fails with EFBIG
     std::signal(SIGPIPE, SIG_IGN); // a program no longer reading the reports ends nothing
-    if (const char* fd = std::getenv("QM_XLSREADER_PROGRESS_FD"); fd && std::strcmp(fd, "3") == 0
-                                                                 && fcntl(3, F_GETFD) != -1)
+    if (const char* fd = std::getenv("QM_XLSREADER_PROGRESS_FD");
+        fd && std::strcmp(fd, "3") == 0 && fcntl(3, F_GETFD) != -1)
         g_progressFd = 3;
     if (argc == 6) {
         const rlimit noCore{0, 0};
@@ -125,8 +128,8 @@ int main(int argc, char** argv)
     } catch (const xlsreader::ReadError& e) {
         fail(e.code(), e.what());
     } catch (const std::bad_alloc&) {
-        fail(xlsreader::NoMemory, g_addressSpace ? "too large: reading it would take more than " + mib(g_addressSpace)
-                                                       + " of memory"
-                                                 : std::string("too large: reading it takes more memory than there is"));
+        fail(xlsreader::NoMemory,
+             g_addressSpace ? "too large: reading it would take more than " + mib(g_addressSpace) + " of memory"
+                            : std::string("too large: reading it takes more memory than there is"));
     }
 }

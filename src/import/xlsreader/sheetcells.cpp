@@ -36,7 +36,7 @@ double rkValue(std::uint32_t rk)
     return (rk & 1) ? v / 100.0 : v;
 }
 
-constexpr std::size_t kMaxCells = std::size_t(65536) * kColumns;   // rows are numbered in 16 bits
+constexpr std::size_t kMaxCells = std::size_t(65536) * kColumns; // rows are numbered in 16 bits
 
 void needSize(const Record& r, std::size_t size)
 {
@@ -124,14 +124,11 @@ void SheetCells::read(const std::vector<unsigned char>& stream, const WorkbookGl
                 pendingText.add(r.body, r.size);
             continue;
         }
-        if (r.type != biff::String && r.type != biff::SharedFormula && r.type != biff::Array
-            && r.type != biff::Table)
+        if (r.type != biff::String && r.type != biff::SharedFormula && r.type != biff::Array && r.type != biff::Table)
             finishPending();
         previous = r.type;
         switch (r.type) {
-        case biff::Bof:
-            ++depth;
-            break;
+        case biff::Bof: ++depth; break;
         case biff::Eof:
             if (--depth == 0)
                 return;
@@ -194,15 +191,9 @@ void SheetCells::read(const std::vector<unsigned char>& stream, const WorkbookGl
                 pendingRow = long(row);
                 pendingColumn = column;
                 break;
-            case 1:
-                putText(row, column, arena.add(r.body[8] ? "1" : "0"), true);
-                break;
-            case 2:
-                putText(row, column, arena.add(errorText(r.body[8])), true);
-                break;
-            default:
-                putText(row, column, arena.add(""), true);
-                break;
+            case 1: putText(row, column, arena.add(r.body[8] ? "1" : "0"), true); break;
+            case 2: putText(row, column, arena.add(errorText(r.body[8])), true); break;
+            default: putText(row, column, arena.add(""), true); break;
             }
             break;
         }
@@ -213,8 +204,7 @@ void SheetCells::read(const std::vector<unsigned char>& stream, const WorkbookGl
                     pendingText.add(r.body, r.size);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     finishPending();

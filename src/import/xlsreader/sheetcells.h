@@ -21,7 +21,7 @@ public:
         TextArena::Ref text = 0;
         enum Type : std::uint8_t { Empty, Number, Text } type = Empty;
         NumberKind kind = NumberKind::Plain;
-        bool stored = false;   // a formula's stored result or an error value
+        bool stored = false; // a formula's stored result or an error value
     };
 
     // Throws ReadError for damaged records.
@@ -36,7 +36,7 @@ private:
     void putText(unsigned row, unsigned column, TextArena::Ref text, bool stored);
     void putNumber(unsigned row, unsigned column, double value, NumberKind kind, bool stored);
 
-    std::vector<Cell> m_cells;   // kColumns per row
+    std::vector<Cell> m_cells; // kColumns per row
     unsigned m_lastRow = 0;
     Cell m_empty[8];
 };

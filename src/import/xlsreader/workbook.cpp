@@ -10,8 +10,8 @@
 
 namespace xlsreader {
 
-void convertWorkbook(const unsigned char* file, std::size_t size, const std::string& decimalSeparator,
-                     std::string& out, const std::function<void(std::string&)>& flush)
+void convertWorkbook(const unsigned char* file, std::size_t size, const std::string& decimalSeparator, std::string& out,
+                     const std::function<void(std::string&)>& flush)
 {
     const CompoundFile document(file, size);
     std::vector<unsigned char> stream;

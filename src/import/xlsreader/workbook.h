@@ -10,7 +10,7 @@ namespace xlsreader {
 
 // Appends the lines to out, handing out to flush whenever it passes 1 MiB and at
 // the end (flush empties it). Throws ReadError for a workbook it cannot read.
-void convertWorkbook(const unsigned char* file, std::size_t size, const std::string& decimalSeparator,
-                     std::string& out, const std::function<void(std::string&)>& flush);
+void convertWorkbook(const unsigned char* file, std::size_t size, const std::string& decimalSeparator, std::string& out,
+                     const std::function<void(std::string&)>& flush);
 
 } // namespace xlsreader

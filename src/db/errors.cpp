@@ -1,4 +1,4 @@
-#include "databaseerror.h"
+#include "errors.h"
 
 namespace qm {
 
