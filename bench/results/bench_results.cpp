@@ -2,6 +2,7 @@
 // measured in the same run: the sort against std::stable_sort over keys made
 // beforehand, the export against writing the same bytes with one write loop.
 #include "benchutil.h"
+#include "db/viewfields.h"
 #include "db/recordset.h"
 #include "db/roworder.h"
 #include "query/exportmatches.h"
@@ -22,21 +23,7 @@ std::unique_ptr<qm::RecordSet> openMatches(const QString& db, const QString& sql
 {
     auto rs = std::make_unique<qm::RecordSet>(QStringLiteral("Sqlite3DS_v_qm_idx"));
     rs->setFileName(db);
-    using FT = qm::FieldDef::Type;
-    rs->setDeclaredFields({
-        {QStringLiteral("pk_qm_idx"), FT::Integer, 0},
-        {QStringLiteral("volume"), FT::Integer, 0},
-        {QStringLiteral("issue"), FT::Integer, 0},
-        {QStringLiteral("year"), FT::Integer, 0},
-        {QStringLiteral("date"), FT::Text, 255},
-        {QStringLiteral("page"), FT::Integer, 0},
-        {QStringLiteral("category"), FT::Text, 60},
-        {QStringLiteral("part"), FT::Integer, 0},
-        {QStringLiteral("author_name"), FT::Text, 60},
-        {QStringLiteral("title"), FT::Text, 100},
-        {QStringLiteral("notes"), FT::Text, 150},
-        {QStringLiteral("periodicity"), FT::Text, 255},
-    });
+    rs->setDeclaredFields(qm::viewFields());
     rs->SQL = sql;
     rs->open();
     return rs;

@@ -1,4 +1,5 @@
 #include "tv_qm_idx_query_g.h"
+#include "db/viewfields.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "query/criteriawords.h"
@@ -76,21 +77,7 @@ void Tv_qm_idx_query_g::createControls()
 
     Sqlite3DS_v_qm_idx = new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx"), this);
     Sqlite3DS_v_qm_idx->TableName = QStringLiteral("v_qm_idx");
-    using FT = qm::FieldDef::Type;
-    Sqlite3DS_v_qm_idx->setDeclaredFields({
-        {QStringLiteral("pk_qm_idx"), FT::Integer, 0},
-        {QStringLiteral("volume"), FT::Integer, 0},
-        {QStringLiteral("issue"), FT::Integer, 0},
-        {QStringLiteral("year"), FT::Integer, 0},
-        {QStringLiteral("date"), FT::Text, 255},
-        {QStringLiteral("page"), FT::Integer, 0},
-        {QStringLiteral("category"), FT::Text, 60},
-        {QStringLiteral("part"), FT::Integer, 0},
-        {QStringLiteral("author_name"), FT::Text, 60},
-        {QStringLiteral("title"), FT::Text, 100},
-        {QStringLiteral("notes"), FT::Text, 150},
-        {QStringLiteral("periodicity"), FT::Text, 255},
-    });
+    Sqlite3DS_v_qm_idx->setDeclaredFields(qm::viewFields());
     Sqlite3DS_v_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx_count"), this);
     Sqlite3DS_v_qm_idx_count->TableName = QStringLiteral("v_qm_idx");
     DS_v_qm_idx = new qm::DataSource(QStringLiteral("DS_v_qm_idx"), Sqlite3DS_v_qm_idx, this);

@@ -4,6 +4,7 @@
 // repeats, empty values, quotes, commas and line breaks, a number beyond 32 bits
 // and a text in an integer column).
 #include "db/recordset.h"
+#include "db/viewfields.h"
 #include "support/fixturedb.h"
 #include <QStringList>
 #include <memory>
@@ -43,21 +44,7 @@ inline std::unique_ptr<qm::RecordSet> open(const QString& db)
     auto rs = std::make_unique<qm::RecordSet>(QStringLiteral("Sqlite3DS_v_qm_idx"));
     rs->setFileName(db);
     rs->TableName = QStringLiteral("v_qm_idx");
-    using FT = qm::FieldDef::Type;
-    rs->setDeclaredFields({
-        {QStringLiteral("pk_qm_idx"), FT::Integer, 0},
-        {QStringLiteral("volume"), FT::Integer, 0},
-        {QStringLiteral("issue"), FT::Integer, 0},
-        {QStringLiteral("year"), FT::Integer, 0},
-        {QStringLiteral("date"), FT::Text, 255},
-        {QStringLiteral("page"), FT::Integer, 0},
-        {QStringLiteral("category"), FT::Text, 60},
-        {QStringLiteral("part"), FT::Integer, 0},
-        {QStringLiteral("author_name"), FT::Text, 60},
-        {QStringLiteral("title"), FT::Text, 100},
-        {QStringLiteral("notes"), FT::Text, 150},
-        {QStringLiteral("periodicity"), FT::Text, 255},
-    });
+    rs->setDeclaredFields(qm::viewFields());
     rs->SQL = QStringLiteral("select * from v_qm_idx order by pk_qm_idx");
     rs->open();
     return rs;
