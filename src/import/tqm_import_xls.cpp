@@ -73,7 +73,7 @@ void Tqm_import_XLS::createControls()
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    const std::vector<qm::ControlSpec> specs = {
+    const std::vector<qm::ControlSpec> design = {
         // The shown values' edits hold their own names until the first show fills them.
         {"L_qmw_last_issue", K::Label, qm::at(20, 17), "Last registered issue:"},
         {"E_qm_last_issue", K::Edit, {165, 12, 80, 28}, "E_qm_last_issue"},
@@ -93,7 +93,7 @@ void Tqm_import_XLS::createControls()
         // Docked along the bottom edge: follows the client's size.
         {"PB_Import", K::ProgressBar, {0, 585 - 20, 923, 20}},
     };
-    const qm::BuiltControls built = qm::buildControls(c, specs);
+    const qm::BuiltControls built = qm::buildControls(c, design);
     built.fill(L_qmw_last_issue, "L_qmw_last_issue");
     built.fill(E_qm_last_issue, "E_qm_last_issue");
     built.fill(L_qm_last_volume, "L_qm_last_volume");

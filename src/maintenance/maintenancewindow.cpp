@@ -62,9 +62,9 @@ void MaintenanceWindow::chainTabOrder(const std::vector<QWidget*>& widgets)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
-BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& specs)
+BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& design)
 {
-    BuiltControls built = buildControls(client(), specs);
+    BuiltControls built = buildControls(client(), design);
     built.fill(m_navigator, QStringLiteral("DBN_") + m_desc.table);
     built.fill(Btn_EntQry, QStringLiteral("Btn_EntQry"));
     built.fill(Btn_ExecQry, QStringLiteral("Btn_ExecQry"));

@@ -98,7 +98,7 @@ protected:
     std::vector<ControlSpec> sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const;
     // Builds the table's controls in the client, resolves the descriptor's control
     // names (a missing one throws) and wires the handlers.
-    BuiltControls buildWindow(const std::vector<ControlSpec>& specs);
+    BuiltControls buildWindow(const std::vector<ControlSpec>& design);
     // Chains the tab order: widgets in the order given.
     static void chainTabOrder(const std::vector<QWidget*>& widgets);
 

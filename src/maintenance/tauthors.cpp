@@ -46,20 +46,20 @@ Tauthors::Tauthors(QWidget* parent)
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    std::vector<qm::ControlSpec> specs = sharedControls({112, 156}, {487, 156}, {607, 156});
-    specs.insert(specs.end(),
-                 {
-                     {"L_pk_author", K::Label, qm::at(14, 17), "Author code:"},
-                     {"DBE_pk_authors", K::DataEdit, {112, 14, 80, 28}, {}, {}, {DS_authors, "pk_authors"}},
-                     {"L_author_name", K::Label, qm::at(14, 41), "Author name:"},
-                     {"DBM_author_name", K::DataMemo, {112, 41, 690, 25}, {}, {}, {DS_authors, "author_name"}},
-                     {"L_notes", K::Label, qm::at(14, 68), "Notes:"},
-                     {"DBM_notes", K::DataMemo, {112, 68, 690, 77}, {}, {}, {DS_authors, "notes"}},
-                     {"E_pk_authors", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"M_author_name", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                     {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                 });
-    const qm::BuiltControls built = buildWindow(specs);
+    std::vector<qm::ControlSpec> design = sharedControls({112, 156}, {487, 156}, {607, 156});
+    design.insert(design.end(),
+                  {
+                      {"L_pk_author", K::Label, qm::at(14, 17), "Author code:"},
+                      {"DBE_pk_authors", K::DataEdit, {112, 14, 80, 28}, {}, {}, {DS_authors, "pk_authors"}},
+                      {"L_author_name", K::Label, qm::at(14, 41), "Author name:"},
+                      {"DBM_author_name", K::DataMemo, {112, 41, 690, 25}, {}, {}, {DS_authors, "author_name"}},
+                      {"L_notes", K::Label, qm::at(14, 68), "Notes:"},
+                      {"DBM_notes", K::DataMemo, {112, 68, 690, 77}, {}, {}, {DS_authors, "notes"}},
+                      {"E_pk_authors", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"M_author_name", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                      {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                  });
+    const qm::BuiltControls built = buildWindow(design);
     DBN_authors = navigator();
     built.fill(L_pk_author, "L_pk_author");
     built.fill(DBE_pk_authors, "DBE_pk_authors");

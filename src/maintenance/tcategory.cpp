@@ -54,20 +54,20 @@ Tcategory::Tcategory(QWidget* parent)
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    std::vector<qm::ControlSpec> specs = sharedControls({114, 169}, {482, 169}, {594, 169});
-    specs.insert(specs.end(),
-                 {
-                     {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},
-                     {"DBE_pk_categories", K::DataEdit, {116, 14, 80, 28}, {}, {}, {DS_categories, "pk_categories"}},
-                     {"L_category", K::Label, qm::at(8, 41), "Category:"},
-                     {"DBM_category", K::DataMemo, {116, 41, 690, 25}, {}, {}, {DS_categories, "category"}},
-                     {"L_notes", K::Label, qm::at(8, 68), "Notes:"},
-                     {"DBM_notes", K::DataMemo, {116, 68, 690, 90}, {}, {}, {DS_categories, "notes"}},
-                     {"E_pk_categories", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"M_category", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                     {"M_notes", K::Memo, {0, 0, 100, 90}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                 });
-    const qm::BuiltControls built = buildWindow(specs);
+    std::vector<qm::ControlSpec> design = sharedControls({114, 169}, {482, 169}, {594, 169});
+    design.insert(design.end(),
+                  {
+                      {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},
+                      {"DBE_pk_categories", K::DataEdit, {116, 14, 80, 28}, {}, {}, {DS_categories, "pk_categories"}},
+                      {"L_category", K::Label, qm::at(8, 41), "Category:"},
+                      {"DBM_category", K::DataMemo, {116, 41, 690, 25}, {}, {}, {DS_categories, "category"}},
+                      {"L_notes", K::Label, qm::at(8, 68), "Notes:"},
+                      {"DBM_notes", K::DataMemo, {116, 68, 690, 90}, {}, {}, {DS_categories, "notes"}},
+                      {"E_pk_categories", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"M_category", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                      {"M_notes", K::Memo, {0, 0, 100, 90}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                  });
+    const qm::BuiltControls built = buildWindow(design);
     DBN_categories = navigator();
     built.fill(L_pk_categories, "L_pk_categories");
     built.fill(DBE_pk_categories, "DBE_pk_categories");

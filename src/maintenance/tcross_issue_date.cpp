@@ -58,29 +58,29 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
     using K = qm::ControlKind;
     const qm::ControlBinding none;
     qm::DataSource* ds = DS_cross_issue_date;
-    std::vector<qm::ControlSpec> specs = sharedControls({112, 274}, {487, 274}, {607, 274});
-    specs.insert(specs.end(),
-                 {
-                     {"L_volume", K::Label, qm::at(14, 17), "Volume:"},
-                     {"DBE_volume", K::DataEdit, {112, 14, 80, 28}, {}, {}, {ds, "volume"}},
-                     {"L_issue", K::Label, qm::at(14, 45), "Issue:"},
-                     {"DBE_issue", K::DataEdit, {112, 42, 80, 28}, {}, {}, {ds, "issue"}},
-                     {"L_year", K::Label, qm::at(14, 73), "Year:"},
-                     {"DBE_year", K::DataEdit, {112, 70, 80, 28}, {}, {}, {ds, "year"}},
-                     {"L_date", K::Label, qm::at(14, 101), "Date:"},
-                     {"DBE_date", K::DataEdit, {112, 98, 80, 28}, {}, {}, {ds, "date"}},
-                     {"L_periodicity", K::Label, qm::at(14, 127), "Periodicity:"},
-                     {"DBM_periodicity", K::DataMemo, {112, 127, 690, 25}, {}, {}, {ds, "periodicity"}},
-                     {"L_notes", K::Label, qm::at(14, 152), "Notes:"},
-                     {"DBM_notes", K::DataMemo, {112, 152, 690, 77}, {}, {}, {ds, "notes"}},
-                     {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"E_year", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"E_date", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
-                     {"M_periodicity", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                     {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-                 });
-    const qm::BuiltControls built = buildWindow(specs);
+    std::vector<qm::ControlSpec> design = sharedControls({112, 274}, {487, 274}, {607, 274});
+    design.insert(design.end(),
+                  {
+                      {"L_volume", K::Label, qm::at(14, 17), "Volume:"},
+                      {"DBE_volume", K::DataEdit, {112, 14, 80, 28}, {}, {}, {ds, "volume"}},
+                      {"L_issue", K::Label, qm::at(14, 45), "Issue:"},
+                      {"DBE_issue", K::DataEdit, {112, 42, 80, 28}, {}, {}, {ds, "issue"}},
+                      {"L_year", K::Label, qm::at(14, 73), "Year:"},
+                      {"DBE_year", K::DataEdit, {112, 70, 80, 28}, {}, {}, {ds, "year"}},
+                      {"L_date", K::Label, qm::at(14, 101), "Date:"},
+                      {"DBE_date", K::DataEdit, {112, 98, 80, 28}, {}, {}, {ds, "date"}},
+                      {"L_periodicity", K::Label, qm::at(14, 127), "Periodicity:"},
+                      {"DBM_periodicity", K::DataMemo, {112, 127, 690, 25}, {}, {}, {ds, "periodicity"}},
+                      {"L_notes", K::Label, qm::at(14, 152), "Notes:"},
+                      {"DBM_notes", K::DataMemo, {112, 152, 690, 77}, {}, {}, {ds, "notes"}},
+                      {"E_volume", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"E_issue", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"E_year", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"E_date", K::Edit, {0, 0, 100, 28}, {}, {}, none, qm::Hidden},
+                      {"M_periodicity", K::Memo, {0, 0, 100, 26}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                      {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
+                  });
+    const qm::BuiltControls built = buildWindow(design);
     DBN_cross_issue_date = navigator();
     built.fill(L_volume, "L_volume");
     built.fill(DBE_volume, "DBE_volume");

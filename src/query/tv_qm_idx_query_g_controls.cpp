@@ -27,8 +27,8 @@ void paintCriteria(QWidget* w)
 
 void Tv_qm_idx_query_g::buildFromTable()
 {
-    const std::vector<qm::ControlSpec> specs = controlTable();
-    const qm::BuiltControls built = qm::buildControls(client(), specs);
+    const std::vector<qm::ControlSpec> design = controlTable();
+    const qm::BuiltControls built = qm::buildControls(client(), design);
     fillMembers(built);
     for (const FieldRow& r : m_rows)
         paintCriteria(r.criteria);

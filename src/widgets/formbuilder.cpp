@@ -204,10 +204,10 @@ void applyFlags(QWidget* w, unsigned flags)
 
 } // namespace
 
-BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& specs)
+BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& design)
 {
     BuiltControls built;
-    for (const ControlSpec& s : specs) {
+    for (const ControlSpec& s : design) {
         QWidget* w = makeControl(parent, s);
         // Labels and buttons are placed by their factories.
         if (s.kind != ControlKind::Label && s.kind != ControlKind::Button && !s.geometry.isNull())

@@ -101,6 +101,6 @@ private:
     QHash<QString, QWidget*> m_byName;
 };
 
-BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& specs);
+BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& design);
 
 } // namespace qm
