@@ -178,8 +178,7 @@ private:
     std::thread m_thread; // last: starts once the rest is ready
 };
 
-LiveCount::LiveCount(QObject* parent)
-    : QObject(parent), m_pause(this), m_worker(std::make_unique<LiveCountWorker>(this))
+LiveCount::LiveCount(QObject* parent) : QObject(parent), m_pause(this)
 {
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
@@ -203,6 +202,9 @@ void LiveCount::request(const QString& countStatement, const QStringList& params
 {
     m_statement = countStatement;
     m_params = params;
+    // Its thread starts with the first count, not with the window at start-up.
+    if (!m_worker)
+        m_worker = std::make_unique<LiveCountWorker>(this);
     m_worker->supersede(++m_generation);
     m_pause.start();
 }
@@ -210,7 +212,8 @@ void LiveCount::request(const QString& countStatement, const QStringList& params
 void LiveCount::cancel()
 {
     m_pause.stop();
-    m_worker->supersede(++m_generation);
+    if (m_worker)
+        m_worker->supersede(++m_generation);
 }
 
 QString LiveCount::matchesText(qint64 matches)
