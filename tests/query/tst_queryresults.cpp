@@ -2,6 +2,7 @@
 // printed and copied, driven by objectName on a small database.
 #include "db/recordset.h"
 #include "query/exportmatches.h"
+#include "querywindowfixture.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
@@ -37,7 +38,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class TestQueryResults : public QObject {
+class TestQueryResults : public QObject, private QueryWindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -64,42 +65,16 @@ private:
     QString pks() const;
     QString sqlOrder(const QString& orderBy) const;
     void executeVolumeAndYear(const QString& volume, const QString& year);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    QString m_db;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    Tv_qm_idx_query_g* w = nullptr;
 };
 
 void TestQueryResults::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
-    m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_area = std::make_unique<QMdiArea>();
-    m_area->resize(1600, 1000);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
-    v_qm_idx_query_g = w = new Tv_qm_idx_query_g;
-    m_area->addSubWindow(w);
-    w->hide();
-    w->showWindow();
+    openWindow();
 }
 
 void TestQueryResults::cleanup()
 {
-    QVERIFY2(m_dialogs->errors.isEmpty() || QTest::currentTestFailed(), qPrintable(m_dialogs->errors.join('\n')));
-    m_area.reset();
-    v_qm_idx_query_g = w = nullptr;
-    m_dialogs.reset();
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
+    closeWindow();
 }
 
 void TestQueryResults::clickTitle(int column, bool ctrl) const

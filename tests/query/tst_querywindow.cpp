@@ -1,6 +1,7 @@
 // The query window driven by objectName on a small database in a temporary
 // working directory: its states, transitions, layouts, messages and log.
 #include "db/recordset.h"
+#include "querywindowfixture.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
@@ -38,7 +39,7 @@ const QString kFirstRows =
     "Presenting only first 10000 articles. If you want to see all records please execute a query without criteria.";
 } // namespace
 
-class TestQueryWindow : public QObject {
+class TestQueryWindow : public QObject, private QueryWindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -82,50 +83,16 @@ private:
     QStringList logLines() const;
     void expectOneRowLayout() const;
     void expectGridLayout() const;
-    void newWindow();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    QString m_db;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    Tv_qm_idx_query_g* w = nullptr;
 };
 
 void TestQueryWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
-    m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_area = std::make_unique<QMdiArea>();
-    m_area->resize(1600, 1000);
-    m_area->show();
-    m_area->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
-    QFile::remove(qm::settingsFilePath()); // recent queries and options of earlier tests
-    newWindow();
-}
-
-void TestQueryWindow::newWindow()
-{
-    v_qm_idx_query_g = w = new Tv_qm_idx_query_g;
-    m_area->addSubWindow(w);
-    w->hide();
-    w->showWindow();
+    openWindow();
 }
 
 void TestQueryWindow::cleanup()
 {
-    QVERIFY2(m_dialogs->errors.isEmpty() || QTest::currentTestFailed(), qPrintable(m_dialogs->errors.join('\n')));
-    m_area.reset(); // deletes the window
-    v_qm_idx_query_g = w = nullptr;
-    m_dialogs.reset();
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
-    QFile::remove(qm::settingsFilePath());
+    closeWindow();
 }
 
 void TestQueryWindow::setCriterion(const QString& name, const QString& text) const
