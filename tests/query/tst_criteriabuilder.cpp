@@ -5,7 +5,6 @@
 #include "query/frfuncstr.h"
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(qm::CriteriaTexts)
 
@@ -43,31 +42,6 @@ QString withLiterals(const BuiltQuery& q, const QString& boundText)
     for (qsizetype i = q.params.size(); i >= 1; --i) // ?11 before ?1
         s.replace(QLatin1Char('?') + QString::number(i), sqlLiteral(q.params.at(i - 1)));
     return s;
-}
-
-// Runs a count statement with its values bound; throws on any engine error.
-qint64 countBound(const QString& db, const QString& sql, const QStringList& params)
-{
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(h);
-        sqlite3_close(h);
-        throw std::runtime_error(msg);
-    }
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params.at(i).toUtf8();
-        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    const int rc = sqlite3_step(st);
-    const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    if (rc != SQLITE_ROW)
-        throw std::runtime_error("count statement failed");
-    return n;
 }
 
 } // namespace
@@ -163,7 +137,7 @@ void TestCriteriaBuilder::clause()
     QCOMPARE(withLiterals(q, q.boundCountStatement), q.countStatement);
     QCOMPARE(withLiterals(q, q.boundDataStatement), q.dataStatement);
     // Both renderings find the same rows (type affinity treats a bound text as a literal).
-    QCOMPARE(countBound(m_db, q.boundCountStatement, q.params), matches);
+    QCOMPARE(fixture::countBound(m_db, q.boundCountStatement, q.params), matches);
     QCOMPARE(fixture::scalar(m_db, q.countStatement), QString::number(matches));
 }
 
@@ -412,7 +386,7 @@ void TestCriteriaBuilder::hostileCriteria()
         QCOMPARE(q.whereClause, clauseStart(op.popupCaption) + op.QryOperator + def.fragment + sqlLiteral(value));
         qint64 n = -1;
         try {
-            n = countBound(m_db, q.boundCountStatement, q.params);
+            n = fixture::countBound(m_db, q.boundCountStatement, q.params);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }

@@ -3,11 +3,9 @@
 // they do, placeholders numbered across both, and the same count from the
 // statement that runs and the one the log shows.
 #include "support/fixturedb.h"
-#include "db/textfold.h"
 #include "query/criteriaquery.h"
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(qm::CriteriaTexts)
 
@@ -33,24 +31,7 @@ QueryOperator afterToggles(int toggles)
 
 qint64 count(const QString& db, const QString& sql, const QStringList& params)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    registerFoldFunction(h);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(h);
-        sqlite3_close(h);
-        throw std::runtime_error(msg);
-    }
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params.at(i).toUtf8();
-        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return n;
+    return fixture::countBound(db, sql, params);
 }
 
 } // namespace

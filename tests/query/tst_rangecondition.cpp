@@ -6,7 +6,6 @@
 #include "query/rangecondition.h"
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace qm;
 using Kind = RangeCondition::Kind;
@@ -23,23 +22,7 @@ RangeCondition readBox(const QString& text, const QString& column)
 
 qint64 count(const QString& db, const QString& where, const QStringList& params = {})
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = ("select count(*) from v_qm_idx where " + where).toUtf8();
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(h);
-        sqlite3_close(h);
-        throw std::runtime_error(msg + " in " + sql.toStdString());
-    }
-    for (int i = 0; i < params.size(); ++i) {
-        const QByteArray v = params.at(i).toUtf8();
-        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return n;
+    return fixture::countBound(db, "select count(*) from v_qm_idx where " + where, params);
 }
 
 // 200 more articles over issues 5 to 40 of volumes 3 to 5 (years 1952 to 1954),

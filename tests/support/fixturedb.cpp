@@ -1,4 +1,5 @@
 #include "fixturedb.h"
+#include "db/textfold.h"
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
@@ -40,6 +41,32 @@ QString scalar(const QString& dbPath, const QString& sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+qint64 countBound(const QString& dbPath, const QString& sql, const QStringList& params)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    qm::registerFoldFunction(h);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(h);
+        sqlite3_close(h);
+        throw std::runtime_error(msg + " in: " + sql.toStdString());
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray v = params.at(i).toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    const int rc = sqlite3_step(st);
+    const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    const std::string msg = sqlite3_errmsg(h);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    if (rc != SQLITE_ROW)
+        throw std::runtime_error("count statement failed: " + msg);
+    return n;
 }
 
 QString createDatabase(const QString& dir, const QStringList& statements)

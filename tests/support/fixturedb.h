@@ -16,5 +16,9 @@ QStringList sampleRows();
 void exec(const QString& dbPath, const QString& sql);
 // First column of the first row as text ("" for NULL or no row).
 QString scalar(const QString& dbPath, const QString& sql);
+// The count a statement gives with its values bound as text to ?1, ?2, ...; the
+// accent-folding functions are there as on the windows' connections. Throws on
+// any engine error.
+qint64 countBound(const QString& dbPath, const QString& sql, const QStringList& params);
 
 } // namespace fixture
