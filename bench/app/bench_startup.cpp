@@ -54,10 +54,14 @@ int child(int argc, char** argv, bool bare)
         qm::showCoveringScreen(&w); // the same screen area as the program's
         return app.exec();
     }
-    qm::createWindows();
+    // The program's own sequence. The figure ends with the first frame: the filter
+    // installed last sees the paint first, so what the program leaves until after
+    // that frame is queued behind the measurement.
+    qm::createWindows(qm::RowReading::AfterFirstFrame);
+    qm::showMainWindow();
+    qm::finishAfterFirstFrame();
     FirstPaint fp(QM_menu);
     app.installEventFilter(&fp);
-    qm::showMainWindow();
     const int rc = app.exec();
     qm::destroyWindows();
     return rc;

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <memory>
@@ -92,8 +94,18 @@ struct QuickCheckRun {
 };
 QuickCheckRun g_quickCheck;
 
-// Starts the quick check once the main window's first frame has been painted
-// (the window itself may be all covered by its children: any of them will do).
+void readDeferredRows()
+{
+    if (!QM_menu)
+        return;
+    for (QMdiSubWindow* sub : QM_menu->mdiArea()->subWindowList())
+        if (auto* window = qobject_cast<MaintenanceWindow*>(sub))
+            window->readDeferredRows();
+}
+
+// Once the main window's first frame has been painted (the window itself may be
+// all covered by its children: any of them will do), the hidden windows read
+// their tables and the quick check starts.
 class AfterFirstFrame : public QObject {
 public:
     explicit AfterFirstFrame(QWidget* window) : QObject(window), m_window(window) {}
@@ -102,7 +114,10 @@ public:
         if (event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->window() == m_window) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, [] { startQuickCheck(); });
+            QTimer::singleShot(0, qApp, [] {
+                readDeferredRows();
+                startQuickCheck();
+            });
             deleteLater();
         }
         return false;
@@ -136,13 +151,13 @@ bool waitForQuickCheck()
     return true;
 }
 
-void checkDatabaseAfterFirstFrame()
+void finishAfterFirstFrame()
 {
     if (QM_menu)
         qApp->installEventFilter(new AfterFirstFrame(QM_menu));
 }
 
-void createWindows()
+void createWindows(RowReading rows)
 {
     IconCacheStyle::install();
     QM_menu = new TQM_menu;
@@ -158,6 +173,12 @@ void createWindows()
     std::optional<HoldBackRecordSetErrors> holdBack;
     if (!file.unusable.isEmpty())
         holdBack.emplace();
+    // The hidden windows' tables (9,000 authors, 3,000 issue dates) are read after
+    // the first frame, which app.startup_ratio bounds. On a file that is no
+    // database they fail at once, under the message above.
+    const bool defer = rows == RowReading::AfterFirstFrame && file.unusable.isEmpty();
+    MaintenanceWindow::setDeferRowReading(defer);
+    const QScopeGuard deferOff([] { MaintenanceWindow::setDeferRowReading(false); });
     createChild(authors);
     createChild(category);
     createChild(qm_idx);
@@ -201,9 +222,9 @@ int runApplication(int& argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-    createWindows();
+    createWindows(RowReading::AfterFirstFrame);
     showMainWindow();
-    checkDatabaseAfterFirstFrame();
+    finishAfterFirstFrame();
     const int rc = app.exec();
     destroyWindows();
     return rc;

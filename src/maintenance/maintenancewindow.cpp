@@ -14,6 +14,8 @@
 
 namespace qm {
 
+bool MaintenanceWindow::s_deferRowReading = false;
+
 MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& caption,
                                      MaintenanceDescriptor descriptor, QWidget* parent)
     : FormWindow(objectName, caption, parent), m_desc(std::move(descriptor))
@@ -114,9 +116,25 @@ void MaintenanceWindow::FormCreate()
     // with its record set closed, and a later ExecQry may open it.
     guard([this] {
         pointAtDatabase(m_set, m_desc.table);
-        m_set->open();
+        if (s_deferRowReading)
+            m_rowsDeferred = true;
+        else
+            m_set->open();
     });
     centreClose(Btn_Close, 50);
+}
+
+void MaintenanceWindow::setDeferRowReading(bool defer)
+{
+    s_deferRowReading = defer;
+}
+
+void MaintenanceWindow::readDeferredRows()
+{
+    if (!m_rowsDeferred)
+        return;
+    m_rowsDeferred = false;
+    guard([this] { m_set->open(); });
 }
 
 void MaintenanceWindow::placeForShow()
@@ -136,6 +154,7 @@ void MaintenanceWindow::FormShow()
 {
     // The record set is left alone: a window shown again keeps its mode, query,
     // current record and criteria.
+    readDeferredRows();
     placeForShow();
     LoadDefaultValues();
 }
@@ -215,6 +234,7 @@ void MaintenanceWindow::runQuery(const QString& sql, const QStringList& params)
 
 void MaintenanceWindow::Btn_EntQryClick()
 {
+    readDeferredRows();
     m_set->close();
     swapToCriteria();
     focusFirstCriterion();
@@ -232,6 +252,7 @@ void MaintenanceWindow::focusFirstCriterion()
 
 void MaintenanceWindow::Btn_ExecQryClick()
 {
+    readDeferredRows();
     beforeQuery();
     const WhereClause where = whereClause();
     swapToData();

@@ -76,14 +76,22 @@ public:
     // throws when the database refuses the write (the changes stay pending).
     void closeRecordSets() override;
 
+    // The program's start-up paints its first frame before the hidden windows read
+    // their tables: while deferring is on, FormCreate points the record set at the
+    // database and leaves the reading to readDeferredRows(), which the start-up
+    // calls after that frame and the window's first show or query at the latest.
+    static void setDeferRowReading(bool defer);
+    // Opens the record set FormCreate left unread, reporting a failure; else nothing.
+    void readDeferredRows();
+
 signals:
     // The record set closed, writing what was pending (save on close): lists read
     // elsewhere from the same table read it again.
     void recordsWritten();
 
 protected:
-    // Opens the record set on the whole table at creation, reporting a failure and
-    // going on with the record set closed.
+    // Opens the record set on the whole table at creation (or defers it, see
+    // setDeferRowReading), reporting a failure and going on with the record set closed.
     void FormCreate();
     void FormShow() override;
     // Places and sizes the window for a show (Close button included).
@@ -139,6 +147,8 @@ private:
     RecordSet* m_set;
     DataSource* m_source;
     DBNavigator* m_navigator = nullptr;
+    bool m_rowsDeferred = false;
+    static bool s_deferRowReading;
 };
 
 } // namespace qm

@@ -53,13 +53,18 @@ qm::RecordSet* setOf(QObject* window)
 
 // Starts the program's windows in dir, as start-up does, and says what the user
 // read and which record sets opened. Used in this process, or in a child run as
-// an unprivileged user.
-QString startUpIn(const QString& dir)
+// an unprivileged user. Windows that leave reading their tables until after the
+// first frame are shown once, which reads them at the latest.
+QString startUpIn(const QString& dir, qm::RowReading rows = qm::RowReading::AtCreation)
 {
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir);
     ScriptedDialogs dialogs;
-    qm::createWindows();
+    qm::createWindows(rows);
+    if (rows == qm::RowReading::AfterFirstFrame)
+        for (qm::FormWindow* w : std::initializer_list<qm::FormWindow*>{authors, category, cross_issue_date})
+            if (w)
+                w->showWindow();
     QStringList open;
     for (QObject* w : std::initializer_list<QObject*>{authors, category, cross_issue_date})
         if (qm::RecordSet* rs = setOf(w); rs && rs->active())
@@ -118,16 +123,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // raw bytes, or "sql:" and a statement for a new database
         QTest::addColumn<QString>("says");
+        QTest::addColumn<qm::RowReading>("rows");
 
-        QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty";
+        QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty"
+                                  << qm::RowReading::AtCreation;
         QTest::newRow("not SQLite") << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
-                                    << "not a Quillmakers index database: it is not an SQLite database file";
+                                    << "not a Quillmakers index database: it is not an SQLite database file"
+                                    << qm::RowReading::AtCreation;
+        // The program's own start-up: the windows still try their tables at once,
+        // under the one message, and a first show adds nothing.
+        QTest::newRow("not SQLite, tables read after the first frame")
+            << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
+            << "not a Quillmakers index database: it is not an SQLite database file" << qm::RowReading::AfterFirstFrame;
         QTest::newRow("another SQLite database") << QByteArray("sql:create table notes (id integer primary key, text)")
-                                                 << "not a Quillmakers index database: it has no table qm_idx";
+                                                 << "not a Quillmakers index database: it has no table qm_idx"
+                                                 << qm::RowReading::AtCreation;
         QTest::newRow("index without authors") << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
-                                               << "not a Quillmakers index database: it has no table authors";
+                                               << "not a Quillmakers index database: it has no table authors"
+                                               << qm::RowReading::AtCreation;
         QTest::newRow("damaged list of tables")
-            << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a')) << "the index is damaged";
+            << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a')) << "the index is damaged"
+            << qm::RowReading::AtCreation;
     }
 
     // One sentence naming the file, the windows made with their sets closed,
@@ -136,6 +152,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
+        QFETCH(qm::RowReading, rows);
         if (content.startsWith("sql:")) {
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
@@ -149,7 +166,7 @@ private slots:
         const QByteArray before = digest(m_db);
         const QStringList files = folderListing(m_dir->path());
 
-        const QString result = startUpIn(m_dir->path());
+        const QString result = startUpIn(m_dir->path(), rows);
         const QStringList lines = result.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith(QStringLiteral("errors=%1: %2").arg(QDir::toNativeSeparators(m_db), says)),
@@ -179,13 +196,16 @@ private slots:
             corruptTable(QStringLiteral("qm_idx")); // the windows made at start-up do not read it
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
-        qm::createWindows();
+        qm::createWindows(qm::RowReading::AfterFirstFrame);
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
-        qm::checkDatabaseAfterFirstFrame();
+        qm::finishAfterFirstFrame();
         QVERIFY(!qm::waitForQuickCheck()); // nothing before the first frame
+        QVERIFY(!setOf(authors)->active() && !setOf(cross_issue_date)->active());
         QM_menu->show();
         bool ran = false; // waiting ends the check: ask until it has run once
         QTRY_VERIFY(ran = ran || qm::waitForQuickCheck());
+        // The hidden windows read their tables just before the check started.
+        QVERIFY(setOf(authors)->active() && setOf(category)->active() && setOf(cross_issue_date)->active());
         QCoreApplication::processEvents();
         if (damaged) {
             QCOMPARE(dialogs.errors.size(), 1);
@@ -202,6 +222,17 @@ private slots:
 
     // Told at start-up; the windows still read it. Run as an unprivileged user
     // when the tests run as root, whom permissions do not stop.
+    // Read after the first frame or at a first show, the hidden windows hold the
+    // same rows as read at creation.
+    void tablesReadLaterHoldTheSameRows()
+    {
+        QVERIFY(QFile::copy(m_template, m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString atCreation = startUpIn(m_dir->path());
+        QVERIFY2(atCreation.contains(QLatin1String("Sqlite3DS_authors:")), qPrintable(atCreation));
+        QCOMPARE(startUpIn(m_dir->path(), qm::RowReading::AfterFirstFrame), atCreation);
+    }
+
     void readOnlyFileOrFolder_data()
     {
         QTest::addColumn<bool>("folder");
