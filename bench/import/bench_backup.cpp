@@ -1,5 +1,5 @@
 // The backup before an import, on a copy of the 180,000-article database:
-//   import.backup_ratio: backupDatabase (SQLite's online backup to a new file,
+//   import.backup_ratio: backupDatabase (a copy under SQLite's read lock to a new file,
 //     the pruning of older copies) against copying the same file with cp.
 #include "benchutil.h"
 #include "db/backup.h"

@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 #include <sqlite3.h>
 
 namespace qm {
@@ -35,33 +39,60 @@ void removeCopy(const QString& path)
     QFile::remove(path);
 }
 
+// The new file part, written from the start; every call is false with errno set
+// on failure. Closed on leaving the scope when finish() was not reached.
+class PartFile {
+public:
+    explicit PartFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644))
+    {
+    }
+    ~PartFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const unsigned char* data, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+    bool finish()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
 // Writes the bytes to the new file part; false with errno set on failure.
 bool writeFile(const QString& part, const unsigned char* data, qint64 size)
 {
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            errno = error;
-            return false;
-        }
-        done += n;
-    }
-    return ::close(fd) == 0;
+    PartFile file(part);
+    return file.isOpen() && file.write(data, size) && file.finish();
 }
 
-// Copies source into the new file part with SQLite's online backup, so that a
-// database another program is writing is copied as of one transaction. The
-// pages go to an image in memory first and reach the file in one write: page by
-// page, the file system's cost per write would make the backup several times
-// slower than copying the file (import.backup_ratio). Errors name the copy.
+// Copies a database in write-ahead-log mode into the new file part with SQLite's
+// online backup, which also takes the pages committed to the log. The pages go
+// to an image in memory and reach the file in one write, not one write each.
+// Errors name the copy.
 void copyPages(const QString& source, const QString& part, const QString& copy)
 {
     Db from;
@@ -109,6 +140,95 @@ void copyPages(const QString& source, const QString& part, const QString& copy)
         throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(qt_error_string(errno)));
 }
 
+// A result of one number from a statement on db (-1 when there is none).
+sqlite3_int64 numberOf(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_int64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Copies source into the new file part as of one transaction: under the engine's
+// read lock, which no writer passes, its pages go to the file as they lie, read
+// through the engine's own handle (a handle of our own, once closed, would drop
+// every lock this process holds on the file). Page by page, the online backup
+// was two to three times copying the file (import.backup_ratio). A database in
+// write-ahead-log mode keeps committed pages outside the file: it goes through
+// the online backup. Errors name the copy.
+void copyDatabase(const QString& source, const QString& part, const QString& copy)
+{
+    Db from;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.handle, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(from.handle, kBusyWaitMs);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(from.handle, "pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw FileError(source, QStringLiteral("cannot be read for the backup: %1").arg(reasonOf(from.handle, rc)));
+    // The read lock, taken by the first read of the transaction.
+    rc = sqlite3_exec(from.handle, "begin; select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_BUSY)
+        throw FileError(source, QStringLiteral("cannot be backed up: another program keeps it locked"));
+    if (rc != SQLITE_OK)
+        throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(from.handle, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    if (wal) {
+        sqlite3_exec(from.handle, "commit;", nullptr, nullptr, nullptr);
+        copyPages(source, part, copy);
+        return;
+    }
+    const sqlite3_int64 pages = numberOf(from.handle, "pragma page_count");
+    const sqlite3_int64 pageSize = numberOf(from.handle, "pragma page_size");
+    sqlite3_file* file = nullptr;
+    if (pages < 0 || pageSize <= 0
+        || sqlite3_file_control(from.handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, SQLITE_ERROR)));
+    const sqlite3_int64 size = pages * pageSize;
+    const auto writeFailed = [&copy] {
+        return FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(qt_error_string(errno)));
+    };
+    PartFile out(part);
+    if (!out.isOpen())
+        throw writeFailed();
+    // The engine's map of the file when it has one, its pages mapped in one call
+    // rather than one fault at a time; else reads in pieces.
+    void* mapped = nullptr;
+    if (size > 0 && size <= INT_MAX && file->pMethods->iVersion >= 3
+        && file->pMethods->xFetch(file, 0, int(size), &mapped) != SQLITE_OK)
+        mapped = nullptr;
+    if (mapped) {
+        ::madvise(mapped, size_t(size), MADV_POPULATE_READ); // an older kernel: slower, no less right
+        const bool written = out.write(static_cast<const unsigned char*>(mapped), size);
+        const int error = errno;
+        file->pMethods->xUnfetch(file, 0, mapped);
+        errno = error;
+        if (!written)
+            throw writeFailed();
+    } else {
+        std::vector<unsigned char> piece(std::size_t(1) << 20);
+        for (sqlite3_int64 at = 0; at < size; at += sqlite3_int64(piece.size())) {
+            const int n = int(std::min<sqlite3_int64>(sqlite3_int64(piece.size()), size - at));
+            rc = file->pMethods->xRead(file, piece.data(), n, at);
+            if (rc != SQLITE_OK)
+                throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
+            if (!out.write(piece.data(), n))
+                throw writeFailed();
+        }
+    }
+    if (!out.finish())
+        throw writeFailed();
+    sqlite3_exec(from.handle, "commit;", nullptr, nullptr, nullptr);
+}
+
 // Deletes the oldest copies of the database so that kKeptBackups are left,
 // never the one just made. The copies' names sort by their time stamps.
 void pruneCopies(const QFileInfo& database, const QString& keep)
@@ -144,7 +264,7 @@ QString backupDatabase(const QString& databasePath, const QDateTime& now)
             throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(f.errorString()));
     }
     try {
-        copyPages(database.absoluteFilePath(), part, copy);
+        copyDatabase(database.absoluteFilePath(), part, copy);
     } catch (...) {
         removeCopy(part);
         throw;

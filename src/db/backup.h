@@ -4,7 +4,8 @@
 
 namespace qm {
 
-// Copies the database file (QM_idx.db) with SQLite's online backup to
+// Copies the database file (QM_idx.db) as of one transaction (under SQLite's read
+// lock; a database in write-ahead-log mode with the online backup) to
 // "QM_idx.before-import-YYYYMMDD-HHMMSS.db" in the same folder, stamped with
 // `now`, keeps the newest kKeptBackups such copies (deleting older ones) and
 // returns the copy's path. When the copy cannot be made (disk full, folder

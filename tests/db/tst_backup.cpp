@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
+#include <sqlite3.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,12 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 16), QTime(14, 5, 9));
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QStringList filesIn(const QString& dir)
 {
@@ -82,6 +91,43 @@ private slots:
         QCOMPARE(fixture::scalar(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
         QCOMPARE(filesIn(dir.path()),
                  QStringList({QStringLiteral("QM_idx.before-import-20260316-140509.db"), QStringLiteral("QM_idx.db")}));
+        QCOMPARE(contentOf(copy), contentOf(db));
+    }
+
+    // The copy is the database as of one transaction: a write under way stays out,
+    // a committed one held in a write-ahead log goes in, and the locks that other
+    // connections of this process hold on the file outlive the backup.
+    void copyIsOneTransaction_data()
+    {
+        QTest::addColumn<QString>("other"); // what another connection does and keeps open
+        QTest::addColumn<int>("added");     // rows of qm_idx the copy holds beyond the database's own
+        QTest::newRow("write not yet committed") << "begin immediate; insert into qm_idx (title) values ('x');" << 0;
+        QTest::newRow("reader") << "begin; select count(*) from qm_idx;" << 0;
+        QTest::newRow("committed in the log") << "pragma journal_mode=wal; pragma wal_autocheckpoint=0; "
+                                                 "insert into qm_idx (title) values ('x');"
+                                              << 1;
+    }
+    void copyIsOneTransaction()
+    {
+        QFETCH(QString, other);
+        QFETCH(int, added);
+        QTemporaryDir dir;
+        const QString db = fixture::createDatabase(dir.path(), fixture::sampleRows());
+        const int articles = fixture::scalar(db, QStringLiteral("select count(*) from qm_idx")).toInt();
+        sqlite3* held = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &held), SQLITE_OK);
+        const auto closeHeld = qScopeGuard([held] { sqlite3_close(held); });
+        QCOMPARE(sqlite3_exec(held, other.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+        const QString copy = qm::backupDatabase(db, kNow);
+        QCOMPARE(fixture::scalar(copy, QStringLiteral("select count(*) from qm_idx")).toInt(), articles + added);
+        QCOMPARE(fixture::scalar(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        if (sqlite3_get_autocommit(held))
+            return;
+        // Still in its transaction, the other connection's lock keeps a writer out;
+        // one in another process, which sees only the file's locks.
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), db}),
+                 SQLITE_BUSY);
     }
 
     // The newest five copies stay, the one just made among them even when the
@@ -170,5 +216,21 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackup)
+// With "--write <database>": one write, not waiting for locks; the exit code is
+// the engine's result.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open(argv[2], &db);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "begin immediate; insert into qm_idx (title) values ('y'); commit;", nullptr,
+                              nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    }
+    QCoreApplication app(argc, argv);
+    TestBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backup.moc"
