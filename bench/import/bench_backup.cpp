@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,18 +30,23 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot copy the database");
         const QString cpTarget = folder.filePath(QStringLiteral("cp-copy.db"));
 
-        const double floor = qmbench::bestSeconds(5, [&] {
-            QFile::remove(cpTarget);
-            if (QProcess::execute(QStringLiteral("cp"), {database, cpTarget}) != 0)
-                throw std::runtime_error("cp failed");
-        });
         QDateTime stamp = QDateTime::currentDateTime();
-        const double backup = qmbench::bestSeconds(5, [&] {
-            stamp = stamp.addSecs(1);
-            const QString copy = qm::backupDatabase(database, stamp);
-            if (QFileInfo(copy).size() != QFileInfo(database).size())
-                throw std::runtime_error("the copy is not the size of the database");
-        });
+        // Interleaved, best of seven each, so that both meet the same disk: the
+        // write-back of an earlier benchmark's files slows whichever runs under it.
+        double floor = 1e300, backup = 1e300;
+        for (int i = 0; i < 7; ++i) {
+            floor = std::min(floor, qmbench::bestSeconds(1, [&] {
+                QFile::remove(cpTarget);
+                if (QProcess::execute(QStringLiteral("cp"), {database, cpTarget}) != 0)
+                    throw std::runtime_error("cp failed");
+            }));
+            backup = std::min(backup, qmbench::bestSeconds(1, [&] {
+                stamp = stamp.addSecs(1);
+                const QString copy = qm::backupDatabase(database, stamp);
+                if (QFileInfo(copy).size() != QFileInfo(database).size())
+                    throw std::runtime_error("the copy is not the size of the database");
+            }));
+        }
         folder.removeRecursively();
         qmbench::info("import.backup_cp", floor, "s");
         qmbench::info("import.backup", backup, "s");
