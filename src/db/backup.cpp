@@ -6,10 +6,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 #include <sqlite3.h>
@@ -164,8 +162,6 @@ void copyDatabase(const QString& source, const QString& part, const QString& cop
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.handle, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_timeout(from.handle, kBusyWaitMs);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(from.handle, "pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw FileError(source, QStringLiteral("cannot be read for the backup: %1").arg(reasonOf(from.handle, rc)));
     // The read lock, taken by the first read of the transaction.
@@ -199,30 +195,16 @@ void copyDatabase(const QString& source, const QString& part, const QString& cop
     PartFile out(part);
     if (!out.isOpen())
         throw writeFailed();
-    // The engine's map of the file when it has one, its pages mapped in one call
-    // rather than one fault at a time; else reads in pieces.
-    void* mapped = nullptr;
-    if (size > 0 && size <= INT_MAX && file->pMethods->iVersion >= 3
-        && file->pMethods->xFetch(file, 0, int(size), &mapped) != SQLITE_OK)
-        mapped = nullptr;
-    if (mapped) {
-        ::madvise(mapped, size_t(size), MADV_POPULATE_READ); // an older kernel: slower, no less right
-        const bool written = out.write(static_cast<const unsigned char*>(mapped), size);
-        const int error = errno;
-        file->pMethods->xUnfetch(file, 0, mapped);
-        errno = error;
-        if (!written)
+    // In pieces that stay in the processor's cache between the read and the
+    // write (import.backup_ratio).
+    std::vector<unsigned char> piece(std::size_t(128) << 10);
+    for (sqlite3_int64 at = 0; at < size; at += sqlite3_int64(piece.size())) {
+        const int n = int(std::min<sqlite3_int64>(sqlite3_int64(piece.size()), size - at));
+        rc = file->pMethods->xRead(file, piece.data(), n, at);
+        if (rc != SQLITE_OK)
+            throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
+        if (!out.write(piece.data(), n))
             throw writeFailed();
-    } else {
-        std::vector<unsigned char> piece(std::size_t(1) << 20);
-        for (sqlite3_int64 at = 0; at < size; at += sqlite3_int64(piece.size())) {
-            const int n = int(std::min<sqlite3_int64>(sqlite3_int64(piece.size()), size - at));
-            rc = file->pMethods->xRead(file, piece.data(), n, at);
-            if (rc != SQLITE_OK)
-                throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
-            if (!out.write(piece.data(), n))
-                throw writeFailed();
-        }
     }
     if (!out.finish())
         throw writeFailed();
