@@ -36,16 +36,16 @@ int main(int argc, char** argv)
         double floor = 1e300, backup = 1e300;
         for (int i = 0; i < 7; ++i) {
             floor = std::min(floor, qmbench::bestSeconds(1, [&] {
-                QFile::remove(cpTarget);
-                if (QProcess::execute(QStringLiteral("cp"), {database, cpTarget}) != 0)
-                    throw std::runtime_error("cp failed");
-            }));
+                                 QFile::remove(cpTarget);
+                                 if (QProcess::execute(QStringLiteral("cp"), {database, cpTarget}) != 0)
+                                     throw std::runtime_error("cp failed");
+                             }));
             backup = std::min(backup, qmbench::bestSeconds(1, [&] {
-                stamp = stamp.addSecs(1);
-                const QString copy = qm::backupDatabase(database, stamp);
-                if (QFileInfo(copy).size() != QFileInfo(database).size())
-                    throw std::runtime_error("the copy is not the size of the database");
-            }));
+                                  stamp = stamp.addSecs(1);
+                                  const QString copy = qm::backupDatabase(database, stamp);
+                                  if (QFileInfo(copy).size() != QFileInfo(database).size())
+                                      throw std::runtime_error("the copy is not the size of the database");
+                              }));
         }
         folder.removeRecursively();
         qmbench::info("import.backup_cp", floor, "s");

@@ -138,15 +138,15 @@ void copyPages(const QString& source, const QString& part, const QString& copy)
         throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(qt_error_string(errno)));
 }
 
-// A result of one number from a statement on db (-1 when there is none).
-sqlite3_int64 numberOf(sqlite3* db, const char* sql)
+// The first value a pragma on db gives, as text ("" when there is none).
+QByteArray pragmaValue(sqlite3* db, const char* pragma)
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_int64 n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
+    QByteArray value;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
-    return n;
+    return value;
 }
 
 // Copies source into the new file part as of one transaction: under the engine's
@@ -170,21 +170,16 @@ void copyDatabase(const QString& source, const QString& part, const QString& cop
         throw FileError(source, QStringLiteral("cannot be backed up: another program keeps it locked"));
     if (rc != SQLITE_OK)
         throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, rc)));
-    sqlite3_stmt* mode = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(from.handle, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK
-        && sqlite3_step(mode) == SQLITE_ROW)
-        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
-    sqlite3_finalize(mode);
-    if (wal) {
+    if (pragmaValue(from.handle, "pragma journal_mode").compare("wal", Qt::CaseInsensitive) == 0) {
         sqlite3_exec(from.handle, "commit;", nullptr, nullptr, nullptr);
         copyPages(source, part, copy);
         return;
     }
-    const sqlite3_int64 pages = numberOf(from.handle, "pragma page_count");
-    const sqlite3_int64 pageSize = numberOf(from.handle, "pragma page_size");
+    bool pagesRead = false, sizeRead = false;
+    const sqlite3_int64 pages = pragmaValue(from.handle, "pragma page_count").toLongLong(&pagesRead);
+    const sqlite3_int64 pageSize = pragmaValue(from.handle, "pragma page_size").toLongLong(&sizeRead);
     sqlite3_file* file = nullptr;
-    if (pages < 0 || pageSize <= 0
+    if (!pagesRead || !sizeRead || pageSize <= 0
         || sqlite3_file_control(from.handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
         throw FileError(source, QStringLiteral("cannot be backed up: %1").arg(reasonOf(from.handle, SQLITE_ERROR)));

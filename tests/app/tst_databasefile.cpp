@@ -85,6 +85,13 @@ class TestDatabaseFile : public QObject {
     QString m_db;
     QString m_oldCwd;
 
+    // The fixture database as QM_idx.db, writable by its owner.
+    bool copyTemplate()
+    {
+        return QFile::copy(m_template, m_db)
+               && QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
     void corruptTable(const QString& table)
     {
         const int page =
@@ -126,7 +133,7 @@ private slots:
         QTest::addColumn<qm::RowReading>("rows");
 
         QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty"
-                                  << qm::RowReading::AtCreation;
+                                    << qm::RowReading::AtCreation;
         QTest::newRow("not SQLite") << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
                                     << "not a Quillmakers index database: it is not an SQLite database file"
                                     << qm::RowReading::AtCreation;
@@ -135,12 +142,12 @@ private slots:
         QTest::newRow("not SQLite, tables read after the first frame")
             << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
             << "not a Quillmakers index database: it is not an SQLite database file" << qm::RowReading::AfterFirstFrame;
-        QTest::newRow("another SQLite database") << QByteArray("sql:create table notes (id integer primary key, text)")
-                                                 << "not a Quillmakers index database: it has no table qm_idx"
-                                                 << qm::RowReading::AtCreation;
-        QTest::newRow("index without authors") << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
-                                               << "not a Quillmakers index database: it has no table authors"
-                                               << qm::RowReading::AtCreation;
+        QTest::newRow("another SQLite database")
+            << QByteArray("sql:create table notes (id integer primary key, text)")
+            << "not a Quillmakers index database: it has no table qm_idx" << qm::RowReading::AtCreation;
+        QTest::newRow("index without authors")
+            << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
+            << "not a Quillmakers index database: it has no table authors" << qm::RowReading::AtCreation;
         QTest::newRow("damaged list of tables")
             << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a')) << "the index is damaged"
             << qm::RowReading::AtCreation;
@@ -190,8 +197,7 @@ private slots:
     void quickCheckAfterFirstFrame()
     {
         QFETCH(bool, damaged);
-        QVERIFY(QFile::copy(m_template, m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(copyTemplate());
         if (damaged)
             corruptTable(QStringLiteral("qm_idx")); // the windows made at start-up do not read it
         QDir::setCurrent(m_dir->path());
@@ -226,8 +232,7 @@ private slots:
     // same rows as read at creation.
     void tablesReadLaterHoldTheSameRows()
     {
-        QVERIFY(QFile::copy(m_template, m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(copyTemplate());
         const QString atCreation = startUpIn(m_dir->path());
         QVERIFY2(atCreation.contains(QLatin1String("Sqlite3DS_authors:")), qPrintable(atCreation));
         QCOMPARE(startUpIn(m_dir->path(), qm::RowReading::AfterFirstFrame), atCreation);
@@ -303,8 +308,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, key);
         QFETCH(QString, nameField);
-        QVERIFY(QFile::copy(m_template, m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(copyTemplate());
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
         qm::createWindows();
@@ -359,8 +363,7 @@ private slots:
     // match every author: the query is refused with a message instead.
     void criterionWithNulFindsNothingMore()
     {
-        QVERIFY(QFile::copy(m_template, m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(copyTemplate());
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
         qm::createWindows();

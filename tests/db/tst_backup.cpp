@@ -224,8 +224,8 @@ int main(int argc, char** argv)
         sqlite3* db = nullptr;
         int rc = sqlite3_open(argv[2], &db);
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, "begin immediate; insert into qm_idx (title) values ('y'); commit;", nullptr,
-                              nullptr, nullptr);
+            rc = sqlite3_exec(db, "begin immediate; insert into qm_idx (title) values ('y'); commit;", nullptr, nullptr,
+                              nullptr);
         sqlite3_close(db);
         return rc;
     }
