@@ -5,7 +5,7 @@
 #include "db/viewfields.h"
 #include "db/recordset.h"
 #include "db/roworder.h"
-#include "query/exportmatches.h"
+#include "results/exportmatches.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>

@@ -7,7 +7,7 @@
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"

@@ -1,5 +1,5 @@
 #include "backup.h"
-#include "errors.h"
+#include "core/errors.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "dataset.h"
-#include "errors.h"
+#include "core/errors.h"
 #include <algorithm>
 
 namespace qm {

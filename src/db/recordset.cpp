@@ -1,5 +1,5 @@
 #include "recordset.h"
-#include "errors.h"
+#include "core/errors.h"
 #include "sqlite.h"
 #include <QRegularExpression>
 #include <algorithm>

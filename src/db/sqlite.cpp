@@ -1,5 +1,5 @@
 #include "sqlite.h"
-#include "errors.h"
+#include "core/errors.h"
 #include <QFileInfo>
 
 namespace qm {

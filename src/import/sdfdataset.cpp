@@ -1,5 +1,5 @@
 #include "sdfdataset.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include <QFile>
 #include <QFileInfo>
 #include <array>

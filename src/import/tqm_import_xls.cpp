@@ -3,7 +3,7 @@
 #include "import/duplicatemarks.h"
 #include "import/sdfdataset.h"
 #include "import/workbookreader.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "widgets/controlfactory.h"

@@ -1,5 +1,5 @@
 #include "workbookreader.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "import/xlsreader/exitcodes.h"
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "maintenancewindow.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dbpath.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"

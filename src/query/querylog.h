@@ -1,5 +1,5 @@
 #pragma once
-#include "db/appendlog.h"
+#include "core/appendlog.h"
 
 namespace qm {
 

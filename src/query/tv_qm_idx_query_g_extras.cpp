@@ -1,7 +1,7 @@
 // The query window's helps to searching: accents and case ignored on request,
 // the recent queries, the live count while criteria are typed, and its keys.
 #include "tv_qm_idx_query_g.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "db/textfold.h"

@@ -1,9 +1,9 @@
 // What the query window does with the matches: export, print and copy them.
 #include "tv_qm_idx_query_g.h"
 #include "db/recordset.h"
-#include "query/copymatches.h"
-#include "query/exportmatches.h"
-#include "query/printmatches.h"
+#include "results/copymatches.h"
+#include "results/exportmatches.h"
+#include "results/printmatches.h"
 #include "widgets/controlfactory.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dialogs.h"

@@ -1,5 +1,5 @@
 #include "dblookupcombobox.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "errorreport.h"
 #include "guardedconnect.h"
 #include "fieldlink.h"

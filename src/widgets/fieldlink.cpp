@@ -1,5 +1,5 @@
 #include "fieldlink.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include <QScopedValueRollback>
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include "fontsettings.h"
 #include "settingspath.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "formbuilder.h"
 #include "controlfactory.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "dbedit.h"
 #include "dbgrid.h"
 #include "dblookupcombobox.h"

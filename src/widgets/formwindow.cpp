@@ -1,7 +1,7 @@
 #include "formwindow.h"
 #include "errorreport.h"
 #include "fontsettings.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "placement.h"
 #include <QCloseEvent>
 #include <QMdiArea>

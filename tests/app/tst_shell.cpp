@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "app/tqm_about.h"
 #include "app/tqm_menu.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"

@@ -1,7 +1,7 @@
 // The copy of the database made before an import: its name and content, the
 // five kept, and a failed copy that leaves nothing behind.
 #include "db/backup.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "support/fixturedb.h"
 #include <QDir>
 #include <QFile>

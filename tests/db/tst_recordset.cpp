@@ -1,4 +1,4 @@
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"

@@ -1,5 +1,5 @@
 // The delimited-text data set over the converted file, and the import's filter.
-#include "db/errors.h"
+#include "core/errors.h"
 #include "import/sdfdataset.h"
 #include <QFile>
 #include <QTemporaryDir>

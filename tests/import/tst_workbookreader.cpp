@@ -1,6 +1,6 @@
 // The workbook conversion through the reader helper: the text file's lines for the
 // edge cases of a real workbook, and the files that must be refused.
-#include "db/errors.h"
+#include "core/errors.h"
 #include "import/workbookreader.h"
 #include "sharedstrings.h"
 #include <QFile>

@@ -2,7 +2,7 @@
 // small database: query-by-example, the navigator's questions and writes, hide and
 // show, the index-entry window's lists, count, message and issue picker, and the
 // errors a user can meet (a locked database, letters in a number field).
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/recordset.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"

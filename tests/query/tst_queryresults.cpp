@@ -1,7 +1,7 @@
 // The query window's matches sorted by clicks on the grid's titles, exported,
 // printed and copied, driven by objectName on a small database.
 #include "db/recordset.h"
-#include "query/exportmatches.h"
+#include "results/exportmatches.h"
 #include "querywindowfixture.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"

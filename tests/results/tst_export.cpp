@@ -1,8 +1,8 @@
-#include "db/errors.h"
+#include "core/errors.h"
 #include "matchesfixture.h"
-#include "query/copymatches.h"
+#include "results/copymatches.h"
 #include "query/criteriawords.h"
-#include "query/exportmatches.h"
+#include "results/exportmatches.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

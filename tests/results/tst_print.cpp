@@ -1,5 +1,5 @@
 #include "matchesfixture.h"
-#include "query/printmatches.h"
+#include "results/printmatches.h"
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>

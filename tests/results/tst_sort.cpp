@@ -1,4 +1,4 @@
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/roworder.h"
 #include "matchesfixture.h"
 #include <QSignalSpy>

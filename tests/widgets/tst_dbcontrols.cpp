@@ -1,4 +1,4 @@
-#include "db/errors.h"
+#include "core/errors.h"
 #include "support/scripteddialogs.h"
 #include "widgetfixture.h"
 #include "widgets/dbedit.h"

@@ -1,6 +1,6 @@
 // The one form builder: every control of a table made as designed, bound to its
 // field, and found again by name; a name not built fails loudly.
-#include "db/errors.h"
+#include "core/errors.h"
 #include "widgetfixture.h"
 #include "widgets/datasource.h"
 #include "widgets/dbedit.h"

@@ -1,5 +1,5 @@
 #include "copymatches.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dataset.h"
 
 namespace qm {

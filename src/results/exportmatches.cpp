@@ -1,5 +1,5 @@
 #include "exportmatches.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dataset.h"
 #include <QFileInfo>
 #include <QSaveFile>

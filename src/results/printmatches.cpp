@@ -1,5 +1,5 @@
 #include "printmatches.h"
-#include "db/errors.h"
+#include "core/errors.h"
 #include "db/dataset.h"
 #include <QFontMetricsF>
 #include <QPainter>
