@@ -30,8 +30,9 @@ inline const std::array<FieldDesign, CriterionCount>& articleFields()
     using K = FieldDesign::Kind;
     auto f = [](const char* column, K kind, const char* data, const char* criteria, const char* labelControl,
                 const char* label, int width = 0) {
-        return FieldDesign{QLatin1String(column), kind,          QLatin1String(data), QLatin1String(criteria),
-                           QLatin1String(labelControl), QLatin1String(label), width};
+        return FieldDesign{
+            QLatin1String(column), kind, QLatin1String(data), QLatin1String(criteria), QLatin1String(labelControl),
+            QLatin1String(label),  width};
     };
     static const std::array<FieldDesign, CriterionCount> fields{{
         f("volume", K::Number, "DBE_volume", "E_volume", "L_volume", "Volume:"),

@@ -48,7 +48,10 @@ struct FieldDesign {
     int width = 0;      // a text column's declared width, where the window declares its fields
 
     // Text and memo criteria are contained in the value; numbers and keys equal it.
-    Criterion::Match match() const { return kind == Kind::Text || kind == Kind::Memo ? Criterion::Match::Contains : Criterion::Match::Equal; }
+    Criterion::Match match() const
+    {
+        return kind == Kind::Text || kind == Kind::Memo ? Criterion::Match::Contains : Criterion::Match::Equal;
+    }
     // What follows the connective: " volume = ", " title like ".
     QString fragment() const
     {

@@ -15,16 +15,16 @@ namespace qm {
 
 // What one maintenance window is made of; the base does the rest.
 struct MaintenanceDescriptor {
-    QString table;                       // record set "Sqlite3DS_" + table, data source "DS_" + table
-    QString key;                         // primary key, auto-increment
-    std::vector<FieldDef> fields;        // declared fields; empty: taken from the result
-    bool saveOnClose = true;             // false: the window writes its changes itself
-    QString clauseStart;                 // " where 1 = 1"; " and" joins the criteria
-    QString queryPrefix;                 // "Select * from authors "
-    QString querySuffix;                 // " order by pk_authors"; may be empty
-    QString deleteQuestion;              // own Yes/No question before a delete; empty: none
-    QString deleteNameControl;           // its text follows the question
-    std::vector<FieldDesign> criteria;   // the field table, in the order EntQry swaps and ExecQry reads them
+    QString table;                     // record set "Sqlite3DS_" + table, data source "DS_" + table
+    QString key;                       // primary key, auto-increment
+    std::vector<FieldDef> fields;      // declared fields; empty: taken from the result
+    bool saveOnClose = true;           // false: the window writes its changes itself
+    QString clauseStart;               // " where 1 = 1"; " and" joins the criteria
+    QString queryPrefix;               // "Select * from authors "
+    QString querySuffix;               // " order by pk_authors"; may be empty
+    QString deleteQuestion;            // own Yes/No question before a delete; empty: none
+    QString deleteNameControl;         // its text follows the question
+    std::vector<FieldDesign> criteria; // the field table, in the order EntQry swaps and ExecQry reads them
     bool fixedBorder = true;
     int showTopOffset = 50; // Top := main top + this, at every show
     int showWidth = 815;

@@ -22,12 +22,15 @@ CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& t
                 return out;
             }
             if (range.isCondition()) {
-                criteria.push_back({connective + QLatin1Char(' '), range.sql(), Criterion::Match::Term, range.values()});
+                criteria.push_back(
+                    {connective + QLatin1Char(' '), range.sql(), Criterion::Match::Term, range.values()});
                 continue;
             }
         } else if (ignoreAccents && field.match() == Criterion::Match::Contains) {
-            criteria.push_back({connective, foldedContainsCriterion(field.column, QStringLiteral("?")),
-                                Criterion::Match::Term, {QLatin1Char('%') + text + QLatin1Char('%')}});
+            criteria.push_back({connective,
+                                foldedContainsCriterion(field.column, QStringLiteral("?")),
+                                Criterion::Match::Term,
+                                {QLatin1Char('%') + text + QLatin1Char('%')}});
             continue;
         }
         criteria.push_back({connective + field.fragment(), text, field.match(), {}});

@@ -169,8 +169,8 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
 void Tv_qm_idx_query_g::showIssueNormalisation(const qm::IssueNormalisation& issue)
 {
     if (issue.rejected && show_mess)
-        qm::dialogs().message(this, QStringLiteral("Unacceptable character in the Issue condition: ")
-                                        + issue.rejectedChar);
+        qm::dialogs().message(this,
+                              QStringLiteral("Unacceptable character in the Issue condition: ") + issue.rejectedChar);
     E_issue->setText(issue.issueText);
 }
 

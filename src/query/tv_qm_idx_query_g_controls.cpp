@@ -43,10 +43,17 @@ void Tv_qm_idx_query_g::buildFromTable()
         Qt::Alignment align;
     };
     const GridPlace places[] = {
-        {qm::CVolume, 75, Qt::AlignCenter}, {qm::CIssue, 60, left},       {qm::CPage, 55, left},
-        {qm::CYear, 55, left},              {qm::CDate, 120, left},       {qm::CAuthorName, 200, left},
-        {qm::CCategory, 200, left},         {qm::CPeriodicity, 200, left}, {qm::CTitle, 200, left},
-        {qm::CPart, 65, left},              {qm::CNotes, 200, left},
+        {qm::CVolume, 75, Qt::AlignCenter},
+        {qm::CIssue, 60, left},
+        {qm::CPage, 55, left},
+        {qm::CYear, 55, left},
+        {qm::CDate, 120, left},
+        {qm::CAuthorName, 200, left},
+        {qm::CCategory, 200, left},
+        {qm::CPeriodicity, 200, left},
+        {qm::CTitle, 200, left},
+        {qm::CPart, 65, left},
+        {qm::CNotes, 200, left},
     };
     std::vector<qm::GridColumn> columns;
     for (const GridPlace& p : places) {
@@ -71,20 +78,12 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         QRect data; // the criteria control lies over it while criteria are entered
     };
     static const FieldPlace places[qm::CriterionCount] = {
-        {17, {96, 14, 80, 28}},   {44, {96, 41, 80, 28}},   {71, {96, 68, 80, 28}},    {99, {96, 96, 80, 28}},
-        {127, {96, 124, 400, 25}}, {154, {96, 151, 80, 28}}, {181, {96, 178, 770, 25}}, {208, {96, 205, 770, 25}},
+        {17, {96, 14, 80, 28}},    {44, {96, 41, 80, 28}},    {71, {96, 68, 80, 28}},    {99, {96, 96, 80, 28}},
+        {127, {96, 124, 400, 25}}, {154, {96, 151, 80, 28}},  {181, {96, 178, 770, 25}}, {208, {96, 205, 770, 25}},
         {235, {96, 232, 150, 25}}, {259, {96, 259, 770, 80}}, {341, {96, 341, 770, 80}},
     };
-    const auto& fields = qm::articleFields();
-    std::vector<qm::ControlSpec> t;
-    for (int i = 0; i < qm::CriterionCount; ++i) {
-        const qm::FieldDesign& f = fields[i];
-        const bool number = f.kind == qm::FieldDesign::Kind::Number;
-        t.push_back({f.labelControl, K::Label, qm::at(12, places[i].labelTop), f.label});
-        t.push_back({f.dataControl, number ? K::DataEdit : K::DataMemo, places[i].data, {}, {},
-                     {DS_v_qm_idx, f.column}, number ? 0u : unsigned(qm::TabMovesFocus)});
-    }
-    t.insert(t.end(), {
+    // The commands, the count and the operator, the message line and the grid.
+    const std::vector<qm::ControlSpec> others = {
         {"DBN_qm_idx_query", K::Navigator, {96, 439, 230, 33}, {}, {}, {DS_v_qm_idx, {}}},
         {"Btn_EntQry",
          K::Button,
@@ -120,13 +119,34 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
 
         {"E_messages", K::Edit, {13, 421, 80, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
         {"DBG_manyrows", K::Grid, {105, 517, 712, 184}, {}, {}, {DS_v_qm_idx, {}}, qm::Hidden},
-    });
+    };
+
+    const auto& fields = qm::articleFields();
+    std::vector<qm::ControlSpec> t;
+    for (int i = 0; i < qm::CriterionCount; ++i) {
+        const qm::FieldDesign& f = fields[i];
+        const bool number = f.kind == qm::FieldDesign::Kind::Number;
+        t.push_back({f.labelControl, K::Label, qm::at(12, places[i].labelTop), f.label});
+        t.push_back({f.dataControl,
+                     number ? K::DataEdit : K::DataMemo,
+                     places[i].data,
+                     {},
+                     {},
+                     {DS_v_qm_idx, f.column},
+                     number ? 0u : unsigned(qm::TabMovesFocus)});
+    }
+    t.insert(t.end(), others.begin(), others.end());
     // The criteria controls, in their data controls' places: made last so that
     // they lie on top of everything, the grid included.
     for (int i = 0; i < qm::CriterionCount; ++i) {
         const qm::FieldDesign& f = fields[i];
         const bool memo = f.kind == qm::FieldDesign::Kind::Memo;
-        t.push_back({f.criteriaControl, memo ? K::Memo : K::Edit, places[i].data, {}, {}, none,
+        t.push_back({f.criteriaControl,
+                     memo ? K::Memo : K::Edit,
+                     places[i].data,
+                     {},
+                     {},
+                     none,
                      memo ? qm::TabMovesFocus | qm::Hidden : unsigned(qm::Hidden)});
     }
     return t;
@@ -180,7 +200,6 @@ void Tv_qm_idx_query_g::fillMembers(const qm::BuiltControls& built)
     built.fill(E_operator2use, "E_operator2use");
     built.fill(E_messages, "E_messages");
     built.fill(DBG_manyrows, "DBG_manyrows");
-
 }
 
 void Tv_qm_idx_query_g::setTabOrder()

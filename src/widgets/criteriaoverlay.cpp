@@ -15,6 +15,8 @@ QString textOf(const QWidget* control)
     throw Error(QStringLiteral("Internal error: %1 holds no text").arg(control->objectName()));
 }
 
+namespace {
+
 void setTextOf(QWidget* control, const QString& text)
 {
     if (auto* e = qobject_cast<QLineEdit*>(control))
@@ -24,6 +26,8 @@ void setTextOf(QWidget* control, const QString& text)
     else
         throw Error(QStringLiteral("Internal error: %1 holds no text").arg(control->objectName()));
 }
+
+} // namespace
 
 CriteriaOverlay::CriteriaOverlay(const BuiltControls& built, std::span<const FieldDesign> fields)
 {

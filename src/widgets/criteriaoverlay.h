@@ -12,7 +12,6 @@ class BuiltControls;
 
 // The text of an edit or a memo, data-aware or plain; any other control throws.
 QString textOf(const QWidget* control);
-void setTextOf(QWidget* control, const QString& text);
 
 // Query by example's criteria controls laid over a window's data-aware controls,
 // one pair per field of the window's field table. Entering criteria hides the

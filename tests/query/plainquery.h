@@ -12,11 +12,7 @@ inline qm::BuiltQuery plainQuery(const qm::QueryOperator& op, const qm::Criteria
         criteria.push_back({op.connective() + f.fragment(), texts[i], f.match(), {}});
     }
     const qm::WhereClause w = qm::buildWhereClause(op.clauseStart(), criteria);
-    return {w.literal,
-            qm::countStatementPrefix() + w.literal,
-            qm::dataStatementPrefix() + w.literal,
-            w.bound,
-            qm::countStatementPrefix() + w.bound,
-            qm::dataStatementPrefix() + w.bound,
+    return {w.literal, qm::countStatementPrefix() + w.literal, qm::dataStatementPrefix() + w.literal,
+            w.bound,   qm::countStatementPrefix() + w.bound,   qm::dataStatementPrefix() + w.bound,
             w.params};
 }
