@@ -42,16 +42,11 @@ CriteriaOverlay::CriteriaOverlay(const BuiltControls& built, std::span<const Fie
     }
 }
 
-bool CriteriaOverlay::entering() const
-{
-    const QWidget* w = first();
-    return w && !w->isHidden();
-}
-
 void CriteriaOverlay::enter()
 {
-    if (!entering())
+    if (!m_entering)
         m_before = texts();
+    m_entering = true;
     for (const Field& f : m_fields) {
         setTextOf(f.criteria, QString());
         if (!f.data)
@@ -65,6 +60,7 @@ void CriteriaOverlay::enter()
 
 void CriteriaOverlay::leave()
 {
+    m_entering = false;
     for (const Field& f : m_fields) {
         if (!f.data)
             continue;

@@ -34,7 +34,7 @@ public:
 
     const std::vector<Field>& fields() const { return m_fields; }
     // Whether the criteria controls stand where the data controls were.
-    bool entering() const;
+    bool entering() const { return m_entering; }
     // Remembers the texts (when not entering already: what Escape goes back to),
     // then lays the emptied criteria controls over the data controls.
     void enter();
@@ -52,6 +52,7 @@ public:
 private:
     std::vector<Field> m_fields;
     QStringList m_before;
+    bool m_entering = false;
 };
 
 } // namespace qm
