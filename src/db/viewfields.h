@@ -28,24 +28,18 @@ enum CriterionIndex {
 inline const std::array<FieldDesign, CriterionCount>& articleFields()
 {
     using K = FieldDesign::Kind;
-    auto f = [](const char* column, K kind, const char* data, const char* criteria, const char* labelControl,
-                const char* label, int width = 0) {
-        return FieldDesign{
-            QLatin1String(column), kind, QLatin1String(data), QLatin1String(criteria), QLatin1String(labelControl),
-            QLatin1String(label),  width};
-    };
     static const std::array<FieldDesign, CriterionCount> fields{{
-        f("volume", K::Number, "DBE_volume", "E_volume", "L_volume", "Volume:"),
-        f("issue", K::Number, "DBE_issue", "E_issue", "L_issue", "Issue:"),
-        f("year", K::Number, "DBE_year", "E_year", "L_year", "Year:"),
-        f("part", K::Number, "DBE_part", "E_part", "L_part", "Part:"),
-        f("periodicity", K::Text, "DBM_periodicity", "E_periodicity", "L_periodicity", "Periodicity:", 255),
-        f("page", K::Number, "DBE_page", "E_page", "L_page", "Page:"),
-        f("author_name", K::Text, "DBM_author_name", "E_author_name", "L_author_name", "Author(s):", 60),
-        f("category", K::Text, "DBM_category", "E_category", "L_category", "Category:", 60),
-        f("date", K::Text, "DBM_date", "E_date", "L_date", "Date:", 255),
-        f("title", K::Memo, "DBM_title", "M_title", "L_article_title", "Title:", 100),
-        f("notes", K::Memo, "DBM_notes", "M_notes", "L_notes", "Notes:", 150),
+        {"volume", K::Number, "DBE_volume", "E_volume", "L_volume", "Volume:"},
+        {"issue", K::Number, "DBE_issue", "E_issue", "L_issue", "Issue:"},
+        {"year", K::Number, "DBE_year", "E_year", "L_year", "Year:"},
+        {"part", K::Number, "DBE_part", "E_part", "L_part", "Part:"},
+        {"periodicity", K::Text, "DBM_periodicity", "E_periodicity", "L_periodicity", "Periodicity:", 255},
+        {"page", K::Number, "DBE_page", "E_page", "L_page", "Page:"},
+        {"author_name", K::Text, "DBM_author_name", "E_author_name", "L_author_name", "Author(s):", 60},
+        {"category", K::Text, "DBM_category", "E_category", "L_category", "Category:", 60},
+        {"date", K::Text, "DBM_date", "E_date", "L_date", "Date:", 255},
+        {"title", K::Memo, "DBM_title", "M_title", "L_article_title", "Title:", 100},
+        {"notes", K::Memo, "DBM_notes", "M_notes", "L_notes", "Notes:", 150},
     }};
     return fields;
 }
