@@ -52,7 +52,7 @@ struct Measured {
 // Plain and folded take turns, so that a busy moment of the machine falls on both alike.
 Measured measure(const Db& db, const QString& criterion)
 {
-    const QString start = qm::clauseStart(qm::popupSwitchToOr()) + QStringLiteral(" AND ");
+    const QString start = qm::QueryOperator().clauseStart() + QStringLiteral(" AND ");
     const QString plain = qm::countStatementPrefix() + start + QStringLiteral(" title like ?1");
     const QString folded = qm::countStatementPrefix() + start + qm::foldedContainsCriterion("title", "?1");
     const QString plainValue = QLatin1Char('%') + criterion + QLatin1Char('%');

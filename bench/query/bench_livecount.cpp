@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString statement =
-        qm::countStatementPrefix() + qm::clauseStart(qm::popupSwitchToOr()) + QStringLiteral(" AND  title like ?1");
+        qm::countStatementPrefix() + qm::QueryOperator().clauseStart() + QStringLiteral(" AND  title like ?1");
     const QString typed = QStringLiteral("golden inkwell");
     bool ok = true;
 

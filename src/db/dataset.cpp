@@ -240,11 +240,6 @@ void DataSet::cellsUtf8(int row, const int* fields, int count, QByteArrayView* c
     storedCellsUtf8(storedRowOf(row), fields, count, cells);
 }
 
-bool DataSet::storedIsNull(int storedRow, int col) const
-{
-    return d->rows.isNull(storedRow, col);
-}
-
 int DataSet::storedRowCount() const
 {
     return d->rows.storedRowCount();

@@ -158,7 +158,6 @@ protected:
     std::vector<int> storedRowsWithStatus(RowStatus status) const;
     void forgetPendingChanges();
     int storedRowCount() const;
-    bool storedIsNull(int storedRow, int col) const;
     // For a changed row: which fields the user changed, and their values as read.
     std::vector<bool> changedFields(int storedRow) const;
     QString originalValue(int storedRow, int col) const;

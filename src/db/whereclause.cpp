@@ -15,11 +15,25 @@ WhereClause buildWhereClause(const QString& start, const std::vector<Criterion>&
     for (const Criterion& c : criteria) {
         if (c.text.isEmpty())
             continue;
-        const QString value =
-            c.match == Criterion::Match::Contains ? QLatin1Char('%') + c.text + QLatin1Char('%') : c.text;
-        w.params << value;
-        w.literal += c.head + sqlLiteral(value);
-        w.bound += c.head + QLatin1Char('?') + QString::number(w.params.size());
+        w.literal += c.head;
+        w.bound += c.head;
+        if (c.match != Criterion::Match::Term) {
+            w.params << (c.match == Criterion::Match::Contains ? QLatin1Char('%') + c.text + QLatin1Char('%') : c.text);
+            w.literal += sqlLiteral(w.params.last());
+            w.bound += QLatin1Char('?') + QString::number(w.params.size());
+            continue;
+        }
+        qsizetype next = 0;
+        for (const QChar ch : c.text) {
+            if (ch != QLatin1Char('?') || next >= c.values.size()) {
+                w.literal += ch;
+                w.bound += ch;
+                continue;
+            }
+            w.params << c.values.at(next++);
+            w.literal += sqlLiteral(w.params.last());
+            w.bound += QLatin1Char('?') + QString::number(w.params.size());
+        }
     }
     return w;
 }

@@ -75,15 +75,7 @@ BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& des
     connectGuarded(Btn_ExecQry, &QPushButton::clicked, this, &MaintenanceWindow::Btn_ExecQryClick);
     connectGuarded(Btn_Close, &QPushButton::clicked, this, &MaintenanceWindow::Btn_CloseClick);
 
-    m_pairs.clear();
-    for (const CriterionPair& p : m_desc.criteria) {
-        ResolvedPair r;
-        r.pair = &p;
-        r.criteria = control<QWidget>(p.criteriaControl);
-        if (!p.dataControl.isEmpty())
-            r.data = control<QWidget>(p.dataControl);
-        m_pairs.push_back(r);
-    }
+    m_overlay = CriteriaOverlay(built, m_desc.criteria);
     if (!m_desc.deleteNameControl.isEmpty())
         control<QWidget>(m_desc.deleteNameControl);
     // Ctrl+PageDown, Ctrl+PageUp, Ctrl+Home and Ctrl+End step through the records
@@ -161,64 +153,17 @@ void MaintenanceWindow::FormShow()
 
 bool MaintenanceWindow::enteringCriteria() const
 {
-    for (const ResolvedPair& p : m_pairs)
-        if (p.data)
-            return !p.criteria->isHidden();
-    return false;
-}
-
-QString MaintenanceWindow::textOf(const QWidget* w)
-{
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text();
-    if (auto* m = qobject_cast<const QPlainTextEdit*>(w))
-        return m->toPlainText();
-    throw Error(QStringLiteral("Internal error: %1 holds no text").arg(w->objectName()));
-}
-
-void MaintenanceWindow::setTextOf(QWidget* w, const QString& text)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(text);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-        m->setPlainText(text);
-    else
-        throw Error(QStringLiteral("Internal error: %1 holds no text").arg(w->objectName()));
-}
-
-void MaintenanceWindow::swapToCriteria()
-{
-    for (const ResolvedPair& p : m_pairs) {
-        if (!p.data)
-            continue;
-        p.data->hide();
-        // Designed places, so that a window shown again at another font keeps them.
-        const QRect g = designOf(p.data);
-        const int height = p.pair->takeHeight ? g.height() : designOf(p.criteria).height();
-        placeDesigned(p.criteria, QRect(g.left(), g.top(), g.width(), height));
-        setTextOf(p.criteria, QString());
-        p.criteria->show();
-    }
-}
-
-void MaintenanceWindow::swapToData()
-{
-    for (const ResolvedPair& p : m_pairs) {
-        if (!p.data)
-            continue;
-        p.data->show();
-        p.criteria->hide();
-    }
+    return m_overlay.entering();
 }
 
 WhereClause MaintenanceWindow::whereClause() const
 {
     std::vector<Criterion> criteria;
-    criteria.reserve(m_pairs.size());
-    for (const ResolvedPair& p : m_pairs)
-        criteria.push_back(
-            {p.pair->fragment, textOf(p.criteria),
-             p.pair->kind == CriterionPair::Kind::Substring ? Criterion::Match::Contains : Criterion::Match::Equal});
+    const QStringList texts = m_overlay.texts();
+    for (std::size_t i = 0; i < m_desc.criteria.size(); ++i) {
+        const FieldDesign& f = m_desc.criteria[i];
+        criteria.push_back({QStringLiteral(" and") + f.fragment(), texts[qsizetype(i)], f.match(), {}});
+    }
     return buildWhereClause(m_desc.clauseStart, criteria);
 }
 
@@ -236,18 +181,14 @@ void MaintenanceWindow::Btn_EntQryClick()
 {
     readDeferredRows();
     m_set->close();
-    swapToCriteria();
+    m_overlay.enter();
     focusFirstCriterion();
 }
 
 void MaintenanceWindow::focusFirstCriterion()
 {
-    for (const ResolvedPair& p : m_pairs) {
-        if (p.data) {
-            p.criteria->setFocus();
-            return;
-        }
-    }
+    if (QWidget* first = m_overlay.first())
+        first->setFocus();
 }
 
 void MaintenanceWindow::Btn_ExecQryClick()
@@ -255,7 +196,7 @@ void MaintenanceWindow::Btn_ExecQryClick()
     readDeferredRows();
     beforeQuery();
     const WhereClause where = whereClause();
-    swapToData();
+    m_overlay.leave();
     runQuery(m_desc.queryPrefix + where.bound + m_desc.querySuffix, where.params);
     afterQuery(where.bound, where.params);
 }

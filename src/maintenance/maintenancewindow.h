@@ -1,6 +1,7 @@
 #pragma once
 #include "db/recordset.h"
 #include "db/whereclause.h"
+#include "widgets/criteriaoverlay.h"
 #include "widgets/datasource.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/formbuilder.h"
@@ -12,29 +13,18 @@ class QPushButton;
 
 namespace qm {
 
-// One query-by-example criterion: a plain control laid over its data-aware pair
-// while criteria are entered, and the clause fragment its text continues.
-struct CriterionPair {
-    enum class Kind { Equality, Substring };
-    QString dataControl;     // objectName of the data-aware pair; empty for a hidden key holder
-    QString criteriaControl; // objectName of the plain edit or memo holding the criterion
-    QString fragment;        // e.g. " and pk_authors = "; the value's placeholder follows it
-    Kind kind = Kind::Equality;
-    bool takeHeight = false; // the criteria control also takes its pair's height
-};
-
 // What one maintenance window is made of; the base does the rest.
 struct MaintenanceDescriptor {
-    QString table;                       // record set "Sqlite3DS_" + table, data source "DS_" + table
-    QString key;                         // primary key, auto-increment
-    std::vector<FieldDef> fields;        // declared fields; empty: taken from the result
-    bool saveOnClose = true;             // false: the window writes its changes itself
-    QString clauseStart;                 // " where 1 = 1"
-    QString queryPrefix;                 // "Select * from authors "
-    QString querySuffix;                 // " order by pk_authors"; may be empty
-    QString deleteQuestion;              // own Yes/No question before a delete; empty: none
-    QString deleteNameControl;           // its text follows the question
-    std::vector<CriterionPair> criteria; // in the order EntQry swaps and ExecQry reads them
+    QString table;                     // record set "Sqlite3DS_" + table, data source "DS_" + table
+    QString key;                       // primary key, auto-increment
+    std::vector<FieldDef> fields;      // declared fields; empty: taken from the result
+    bool saveOnClose = true;           // false: the window writes its changes itself
+    QString clauseStart;               // " where 1 = 1"; " and" joins the criteria
+    QString queryPrefix;               // "Select * from authors "
+    QString querySuffix;               // " order by pk_authors"; may be empty
+    QString deleteQuestion;            // own Yes/No question before a delete; empty: none
+    QString deleteNameControl;         // its text follows the question
+    std::vector<FieldDesign> criteria; // the field table, in the order EntQry swaps and ExecQry reads them
     bool fixedBorder = true;
     int showTopOffset = 50; // Top := main top + this, at every show
     int showWidth = 815;
@@ -117,10 +107,8 @@ protected:
     virtual void afterQuery(const QString& /*where*/, const QStringList& /*params*/) {}
 
     // The steps the windows combine.
-    // Every pair with a data-aware control: hide it, lay the emptied criteria control
-    // over its place; and back, the criteria keeping their texts.
-    void swapToCriteria();
-    void swapToData();
+    // The criteria controls laid over the data-aware ones, and back.
+    CriteriaOverlay& criteriaOverlay() { return m_overlay; }
     // The keyboard goes to the first criterion the user types into.
     void focusFirstCriterion();
     // The record-stepping keys of every control (see buildWindow).
@@ -132,18 +120,9 @@ protected:
     void runQuery(const QString& sql, const QStringList& params);
     void pointAtDatabase(RecordSet* set, const QString& table);
 
-    static QString textOf(const QWidget* w);
-    static void setTextOf(QWidget* w, const QString& text);
-
-    struct ResolvedPair {
-        QWidget* data = nullptr;
-        QWidget* criteria = nullptr;
-        const CriterionPair* pair = nullptr;
-    };
-    std::vector<ResolvedPair> m_pairs;
-
 private:
     MaintenanceDescriptor m_desc;
+    CriteriaOverlay m_overlay;
     RecordSet* m_set;
     DataSource* m_source;
     DBNavigator* m_navigator = nullptr;

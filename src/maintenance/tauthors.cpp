@@ -12,7 +12,7 @@ namespace {
 
 qm::MaintenanceDescriptor authorsDescriptor()
 {
-    using K = qm::CriterionPair::Kind;
+    using K = qm::FieldDesign::Kind;
     qm::MaintenanceDescriptor d;
     d.table = QStringLiteral("authors");
     d.key = QStringLiteral("pk_authors");
@@ -22,11 +22,9 @@ qm::MaintenanceDescriptor authorsDescriptor()
     d.deleteQuestion = QStringLiteral("Are You sure You want to delete the author: ");
     d.deleteNameControl = QStringLiteral("DBM_author_name");
     d.criteria = {
-        {QStringLiteral("DBE_pk_authors"), QStringLiteral("E_pk_authors"), QStringLiteral(" and pk_authors = "),
-         K::Equality},
-        {QStringLiteral("DBM_author_name"), QStringLiteral("M_author_name"), QStringLiteral(" and author_name like "),
-         K::Substring},
-        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring},
+        {"pk_authors", K::Number, "DBE_pk_authors", "E_pk_authors"},
+        {"author_name", K::Memo, "DBM_author_name", "M_author_name"},
+        {"notes", K::Memo, "DBM_notes", "M_notes"},
     };
     d.fixedBorder = true;
     d.showTopOffset = 50;

@@ -12,7 +12,7 @@ namespace {
 
 qm::MaintenanceDescriptor categoriesDescriptor()
 {
-    using K = qm::CriterionPair::Kind;
+    using K = qm::FieldDesign::Kind;
     using T = qm::FieldDef::Type;
     qm::MaintenanceDescriptor d;
     d.table = QStringLiteral("categories");
@@ -28,11 +28,9 @@ qm::MaintenanceDescriptor categoriesDescriptor()
     d.deleteQuestion = QStringLiteral("Are You sure You want to delete the category: ");
     d.deleteNameControl = QStringLiteral("DBM_category");
     d.criteria = {
-        {QStringLiteral("DBE_pk_categories"), QStringLiteral("E_pk_categories"),
-         QStringLiteral(" and pk_categories = "), K::Equality},
-        {QStringLiteral("DBM_category"), QStringLiteral("M_category"), QStringLiteral(" and category like "),
-         K::Substring},
-        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring},
+        {"pk_categories", K::Number, "DBE_pk_categories", "E_pk_categories"},
+        {"category", K::Memo, "DBM_category", "M_category"},
+        {"notes", K::Memo, "DBM_notes", "M_notes"},
     };
     d.fixedBorder = false;
     d.showTopOffset = 20;

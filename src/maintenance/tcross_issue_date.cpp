@@ -12,7 +12,7 @@ namespace {
 
 qm::MaintenanceDescriptor crossIssueDateDescriptor()
 {
-    using K = qm::CriterionPair::Kind;
+    using K = qm::FieldDesign::Kind;
     using T = qm::FieldDef::Type;
     qm::MaintenanceDescriptor d;
     d.table = QStringLiteral("cross_issue_date");
@@ -30,14 +30,13 @@ qm::MaintenanceDescriptor crossIssueDateDescriptor()
     d.queryPrefix = QStringLiteral("Select * from cross_issue_date ");
     d.querySuffix = QStringLiteral(" order by volume, issue ");
     d.criteria = {
-        {QStringLiteral("DBE_volume"), QStringLiteral("E_volume"), QStringLiteral(" and volume = "), K::Equality},
-        {QStringLiteral("DBE_issue"), QStringLiteral("E_issue"), QStringLiteral(" and issue = "), K::Equality},
-        {QStringLiteral("DBE_year"), QStringLiteral("E_year"), QStringLiteral(" and year = "), K::Equality},
-        // A substring criterion in a one-line edit: any date text containing it.
-        {QStringLiteral("DBE_date"), QStringLiteral("E_date"), QStringLiteral(" and date like "), K::Substring},
-        {QStringLiteral("DBM_periodicity"), QStringLiteral("M_periodicity"), QStringLiteral(" and periodicity like "),
-         K::Substring},
-        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring},
+        {"volume", K::Number, "DBE_volume", "E_volume"},
+        {"issue", K::Number, "DBE_issue", "E_issue"},
+        {"year", K::Number, "DBE_year", "E_year"},
+        // A "contains" criterion in a one-line edit: any date text containing it.
+        {"date", K::Text, "DBE_date", "E_date"},
+        {"periodicity", K::Memo, "DBM_periodicity", "M_periodicity"},
+        {"notes", K::Memo, "DBM_notes", "M_notes"},
     };
     d.fixedBorder = true;
     d.showTopOffset = 50;

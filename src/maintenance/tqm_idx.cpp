@@ -25,7 +25,7 @@ const char* const kNothingFound = "No record was found obeying Your conditions."
 
 qm::MaintenanceDescriptor qmIdxDescriptor()
 {
-    using K = qm::CriterionPair::Kind;
+    using K = qm::FieldDesign::Kind;
     using T = qm::FieldDef::Type;
     qm::MaintenanceDescriptor d;
     d.table = QStringLiteral("qm_idx");
@@ -47,16 +47,15 @@ qm::MaintenanceDescriptor qmIdxDescriptor()
     // No ORDER BY: entries come in the database's own order.
     d.queryPrefix = QStringLiteral("Select * from qm_idx ");
     d.criteria = {
-        {QStringLiteral("DBE_volume"), QStringLiteral("E_volume"), QStringLiteral(" and volume = "), K::Equality},
-        {QStringLiteral("DBE_issue"), QStringLiteral("E_issue"), QStringLiteral(" and issue = "), K::Equality},
-        {QStringLiteral("DBE_part"), QStringLiteral("E_part"), QStringLiteral(" and part = "), K::Equality},
-        {QStringLiteral("DBE_page"), QStringLiteral("E_page"), QStringLiteral(" and page = "), K::Equality},
-        {QString(), QStringLiteral("E_cod_author"), QStringLiteral(" and cod_author = "), K::Equality},
-        {QString(), QStringLiteral("E_cod_category"), QStringLiteral(" and cod_category = "), K::Equality},
-        {QStringLiteral("DBM_title"), QStringLiteral("M_title"), QStringLiteral(" and title like "), K::Substring,
-         true},
-        {QStringLiteral("DBM_notes"), QStringLiteral("M_notes"), QStringLiteral(" and notes like "), K::Substring,
-         true},
+        {"volume", K::Number, "DBE_volume", "E_volume"},
+        {"issue", K::Number, "DBE_issue", "E_issue"},
+        {"part", K::Number, "DBE_part", "E_part"},
+        {"page", K::Number, "DBE_page", "E_page"},
+        // The lists' keys, copied from them at ExecQry.
+        {"cod_author", K::Lookup, {}, "E_cod_author"},
+        {"cod_category", K::Lookup, {}, "E_cod_category"},
+        {"title", K::Memo, "DBM_title", "M_title"},
+        {"notes", K::Memo, "DBM_notes", "M_notes"},
     };
     d.fixedBorder = true;
     d.showTopOffset = 20;
@@ -163,7 +162,7 @@ void Tqm_idx::Btn_EntQryClick()
     Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();
     E_messages->hide();
-    swapToCriteria();
+    criteriaOverlay().enter();
     E_cod_author->clear();
     DBLCB_author_name->clearSelection(QStringLiteral("Select an author"));
     E_cod_category->clear();

@@ -3,27 +3,26 @@
 
 namespace qm {
 
-QueryOperator QueryOperator::atCreation()
+QString QueryOperator::connective() const
 {
-    return {QStringLiteral(" AND "), popupSwitchToOr(), QStringLiteral("AND"), QStringLiteral("AND")};
+    if (m_or)
+        return QStringLiteral(" or ");
+    return m_toggled ? QStringLiteral(" and ") : QStringLiteral(" AND ");
 }
 
-void QueryOperator::toggle()
+QString QueryOperator::popupCaption() const
 {
-    if (popupCaption == popupSwitchToOr()) {
-        popupCaption = popupSwitchToAnd();
-        QryOperator = QStringLiteral(" or ");
-        display = buttonCaption = QStringLiteral("OR");
-    } else if (popupCaption == popupSwitchToAnd()) {
-        popupCaption = popupSwitchToOr();
-        QryOperator = QStringLiteral(" and ");
-        display = buttonCaption = QStringLiteral("AND");
-    }
+    return m_or ? QStringLiteral("Query   (AND)") : QStringLiteral("Query   (OR)");
 }
 
-QString clauseStart(const QString& popupCaption)
+QString QueryOperator::display() const
 {
-    return popupCaption == popupSwitchToAnd() ? QStringLiteral(" where 1 <> 1 ") : QStringLiteral(" where 1 = 1 ");
+    return m_or ? QStringLiteral("OR") : QStringLiteral("AND");
+}
+
+QString QueryOperator::clauseStart() const
+{
+    return m_or ? QStringLiteral(" where 1 <> 1 ") : QStringLiteral(" where 1 = 1 ");
 }
 
 namespace {
@@ -71,44 +70,6 @@ IssueNormalisation Parse_num_field(const QString& issueText)
         n.issueText = frReplaceStr(n.issueText, word, QLatin1Char(' ') + word + QLatin1Char(' '));
     }
     return n;
-}
-
-const std::array<CriterionDef, CriterionCount>& criterionDefs()
-{
-    static const std::array<CriterionDef, CriterionCount> defs{{
-        {"volume", " volume = ", false},
-        {"issue", " issue = ", false},
-        {"year", " year = ", false},
-        {"part", " part = ", false},
-        {"periodicity", " periodicity like ", true},
-        {"page", " page = ", false},
-        {"author_name", " author_name like ", true},
-        {"category", " category like ", true},
-        {"date", " date like ", true},
-        {"title", " title like ", true},
-        {"notes", " notes like ", true},
-    }};
-    return defs;
-}
-
-BuiltQuery buildQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts)
-{
-    std::vector<Criterion> criteria;
-    criteria.reserve(CriterionCount);
-    const auto& defs = criterionDefs();
-    for (int i = 0; i < CriterionCount; ++i)
-        criteria.push_back({qryOperator + QLatin1String(defs[i].fragment), texts[i],
-                            defs[i].pattern ? Criterion::Match::Contains : Criterion::Match::Equal});
-    const WhereClause where = buildWhereClause(clauseStart(popupCaption), criteria);
-    BuiltQuery q;
-    q.whereClause = where.literal;
-    q.boundWhereClause = where.bound;
-    q.params = where.params;
-    q.countStatement = countStatementPrefix() + q.whereClause;
-    q.dataStatement = dataStatementPrefix() + q.whereClause;
-    q.boundCountStatement = countStatementPrefix() + q.boundWhereClause;
-    q.boundDataStatement = dataStatementPrefix() + q.boundWhereClause;
-    return q;
 }
 
 QString collapseDoubleBlanks(const QString& statement)

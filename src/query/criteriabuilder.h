@@ -1,41 +1,40 @@
 #pragma once
-#include "db/whereclause.h"
+#include "db/viewfields.h"
 #include <QString>
 #include <QStringList>
 #include <array>
 
-// Turns the query window's criteria into its two statements over v_qm_idx.
+// The query window's operator, the Issue normalisation and the statements' parts.
 // No widgets here: the window copies its control texts in and out.
 namespace qm {
 
-// Captions of the popup item Qry_Operator: each names the operator it switches TO,
-// so "Query   (OR)" means AND is in force.
-inline QString popupSwitchToOr()
-{
-    return QStringLiteral("Query   (OR)");
-}
-inline QString popupSwitchToAnd()
-{
-    return QStringLiteral("Query   (AND)");
-}
-
-// The operator in force lives in four places that the toggle keeps in step.
-struct QueryOperator {
-    QString QryOperator;   // connective written in front of every condition
-    QString popupCaption;  // caption of Qry_Operator
-    QString display;       // text of E_operator2use
-    QString buttonCaption; // caption of SB_or_and
-
-    static QueryOperator atCreation();
+// The operator in force, AND or OR, as a value; the window's captions and
+// displays are drawn from it.
+class QueryOperator {
+public:
+    bool orInForce() const { return m_or; }
     // AND -> OR gives " or "; OR -> AND gives " and " (lower case, unlike the
-    // " AND " of window creation). A caption that is neither changes nothing.
-    void toggle();
-    bool operator==(const QueryOperator&) const = default;
-};
+    // " AND " of window creation).
+    void toggle()
+    {
+        m_or = !m_or;
+        m_toggled = true;
+    }
+    // The connective written in front of every condition.
+    QString connective() const;
+    // The caption of the popup item Qry_Operator names the operator it switches
+    // TO: "Query   (OR)" while AND is in force.
+    QString popupCaption() const;
+    // The text of E_operator2use and the caption of SB_or_and: "AND" or "OR".
+    QString display() const;
+    // " where 1 = 1 " while AND is in force, " where 1 <> 1 " while OR is: with no
+    // criterion AND selects every article and OR none.
+    QString clauseStart() const;
 
-// " where 1 = 1 " while AND is in force, " where 1 <> 1 " while OR is: with no
-// criterion AND selects every article and OR none.
-QString clauseStart(const QString& popupCaption);
+private:
+    bool m_or = false;
+    bool m_toggled = false;
+};
 
 // The Issue criterion's normalisation.
 struct IssueNormalisation {
@@ -46,27 +45,7 @@ struct IssueNormalisation {
 };
 IssueNormalisation Parse_num_field(const QString& issueText);
 
-// The eleven criteria, in the fixed order the clause takes them.
-enum CriterionIndex {
-    CVolume,
-    CIssue,
-    CYear,
-    CPart,
-    CPeriodicity,
-    CPage,
-    CAuthorName,
-    CCategory,
-    CDate,
-    CTitle,
-    CNotes,
-    CriterionCount
-};
-struct CriterionDef {
-    const char* column;   // column of v_qm_idx
-    const char* fragment; // " volume = ", " title like ", ...
-    bool pattern;         // a "contains" pattern rather than an equality literal
-};
-const std::array<CriterionDef, CriterionCount>& criterionDefs();
+// The criteria boxes' texts, in the order of articleFields().
 using CriteriaTexts = std::array<QString, CriterionCount>;
 
 inline QString countStatementPrefix()
@@ -88,10 +67,6 @@ struct BuiltQuery {
     QString boundDataStatement;
     QStringList params;
 };
-
-// texts[CIssue] must already be normalised (Parse_num_field). A text is a
-// criterion when it has at least one character, blanks included.
-BuiltQuery buildQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts);
 
 // The log's copy of a statement: every two adjacent blanks become one, in one
 // pass without overlap (three blanks become two).

@@ -4,46 +4,42 @@
 
 namespace qm {
 
-CriteriaQuery buildCriteriaQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts,
-                                 bool ignoreAccents)
+CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents)
 {
     CriteriaQuery out;
-    BuiltQuery& q = out.query;
-    q.whereClause = q.boundWhereClause = clauseStart(popupCaption);
-    const auto& defs = criterionDefs();
+    const QString connective = op.connective();
+    std::vector<Criterion> criteria;
     for (int i = 0; i < CriterionCount; ++i) {
         const QString& text = texts[i];
         if (text.isEmpty())
             continue;
-        const QString column = QLatin1String(defs[i].column);
-        if (!defs[i].pattern && RangeCondition::appliesTo(column)) {
-            const RangeCondition range = RangeCondition::read(text, column);
+        const FieldDesign& field = articleFields()[i];
+        if (field.kind == FieldDesign::Kind::Number) {
+            const RangeCondition range = RangeCondition::read(text, field.column);
             if (range.isInvalid()) {
                 out.message = range.message();
                 out.invalidCriterion = i;
-                out.query = {};
                 return out;
             }
             if (range.isCondition()) {
-                const QString head = qryOperator + QLatin1Char(' ');
-                q.whereClause += head + range.sqlWithLiterals();
-                q.boundWhereClause += head + range.numberedSql(int(q.params.size()) + 1);
-                q.params += range.values();
+                criteria.push_back(
+                    {connective + QLatin1Char(' '), range.sql(), Criterion::Match::Term, range.values()});
                 continue;
             }
-        }
-        if (defs[i].pattern && ignoreAccents) {
-            q.params << QLatin1Char('%') + text + QLatin1Char('%');
-            q.whereClause += qryOperator + foldedContainsCriterion(column, sqlLiteral(q.params.last()));
-            q.boundWhereClause +=
-                qryOperator + foldedContainsCriterion(column, QLatin1Char('?') + QString::number(q.params.size()));
+        } else if (ignoreAccents && field.match() == Criterion::Match::Contains) {
+            criteria.push_back({connective,
+                                foldedContainsCriterion(field.column, QStringLiteral("?")),
+                                Criterion::Match::Term,
+                                {QLatin1Char('%') + text + QLatin1Char('%')}});
             continue;
         }
-        const QString head = qryOperator + QLatin1String(defs[i].fragment);
-        q.params << (defs[i].pattern ? QLatin1Char('%') + text + QLatin1Char('%') : text);
-        q.whereClause += head + sqlLiteral(q.params.last());
-        q.boundWhereClause += head + QLatin1Char('?') + QString::number(q.params.size());
+        criteria.push_back({connective + field.fragment(), text, field.match(), {}});
     }
+    const WhereClause where = buildWhereClause(op.clauseStart(), criteria);
+    BuiltQuery& q = out.query;
+    q.whereClause = where.literal;
+    q.boundWhereClause = where.bound;
+    q.params = where.params;
     q.countStatement = countStatementPrefix() + q.whereClause;
     q.dataStatement = dataStatementPrefix() + q.whereClause;
     q.boundCountStatement = countStatementPrefix() + q.boundWhereClause;

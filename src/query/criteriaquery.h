@@ -2,10 +2,10 @@
 #include "criteriabuilder.h"
 #include <QString>
 
-// The query window's statements with ranges in the number boxes and, when asked
-// for, "contains" criteria compared without accents or case. A plain number and
-// every other criterion keep the statement buildQuery makes, character for
-// character. No widgets here.
+// The query window's one builder: its criteria become the count and the data
+// statements over v_qm_idx. Plain criteria go through buildWhereClause; by
+// field kind, a number box may hold a range and, when asked for, a "contains"
+// criterion is compared without accents or case. No widgets here.
 namespace qm {
 
 struct CriteriaQuery {
@@ -15,12 +15,12 @@ struct CriteriaQuery {
     bool ok() const { return message.isEmpty(); }
 };
 
-// texts[CIssue] must already be normalised (Parse_num_field), as for buildQuery.
-// A range term follows the operator after one blank (" AND  (issue between ?2
-// and ?3)"); a folded criterion reads " qm_fold_like(title, ?N)" with today's
-// pattern as its value. Statements with folded criteria need the fold
-// functions on the connection (registerFoldFunction).
-CriteriaQuery buildCriteriaQuery(const QString& qryOperator, const QString& popupCaption, const CriteriaTexts& texts,
-                                 bool ignoreAccents);
+// texts[CIssue] must already be normalised (Parse_num_field). A text is a
+// criterion when it has at least one character, blanks included. A range term
+// follows the operator after one blank (" AND  (issue between ?2 and ?3)"); a
+// folded criterion reads " qm_fold_like(title, ?N)" with the "contains" pattern
+// as its value. Statements with folded criteria need the fold functions on the
+// connection (registerFoldFunction).
+CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents);
 
 } // namespace qm

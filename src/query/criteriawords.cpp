@@ -5,16 +5,14 @@ namespace qm {
 
 QString criteriaInWords(const QString& qryOperator, const CriteriaTexts& texts)
 {
-    static const char* const kLabels[CriterionCount] = {
-        "volume", "issue", "year", "part", "periodicity", "page", "author name", "category", "date", "title", "notes"};
-    const auto& defs = criterionDefs();
     QStringList parts;
     for (int i = 0; i < CriterionCount; ++i) {
         if (texts[i].isEmpty())
             continue;
-        const QString label = QLatin1String(kLabels[i]);
-        parts
-            << (defs[i].pattern ? QStringLiteral("%1 contains “%2”") : QStringLiteral("%1 is %2")).arg(label, texts[i]);
+        const FieldDesign& field = articleFields()[i];
+        parts << (field.match() == Criterion::Match::Contains ? QStringLiteral("%1 contains “%2”")
+                                                              : QStringLiteral("%1 is %2"))
+                     .arg(fieldWords(field), texts[i]);
     }
     if (parts.isEmpty())
         return QStringLiteral("All articles");

@@ -9,7 +9,7 @@
 namespace qm {
 
 // The criterion after the operator, around valueSql ("?4" or "'%Müller%'").
-// column is one of the criteria's own column names (criterionDefs), never input.
+// column is one of the criteria's own column names (articleFields), never input.
 QString foldedContainsCriterion(const QString& column, const QString& valueSql);
 
 } // namespace qm

@@ -224,18 +224,27 @@ private:
 
 } // namespace
 
+namespace {
+
+const FieldDesign* numberField(const QString& column)
+{
+    for (const FieldDesign& f : articleFields())
+        if (f.kind == FieldDesign::Kind::Number && f.column == column)
+            return &f;
+    return nullptr;
+}
+
+} // namespace
+
 bool RangeCondition::appliesTo(const QString& column)
 {
-    static const QStringList numberColumns{QStringLiteral("volume"), QStringLiteral("issue"), QStringLiteral("year"),
-                                           QStringLiteral("part"), QStringLiteral("page")};
-    return numberColumns.contains(column);
+    return numberField(column) != nullptr;
 }
 
 QString RangeCondition::boxName(const QString& column)
 {
-    if (column.isEmpty())
-        return column;
-    return column.at(0).toUpper() + column.mid(1);
+    const FieldDesign* f = numberField(column);
+    return f ? f->name() : column;
 }
 
 RangeCondition RangeCondition::read(const QString& text, const QString& column)

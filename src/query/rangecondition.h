@@ -17,7 +17,6 @@ public:
     };
 
     Kind kind() const { return m_kind; }
-    bool isPlain() const { return m_kind == Kind::Plain; }
     bool isCondition() const { return m_kind == Kind::Condition; }
     bool isInvalid() const { return m_kind == Kind::Invalid; }
 
@@ -39,9 +38,9 @@ public:
     // any other column reads as Plain, so no other name is ever written into SQL.
     static RangeCondition read(const QString& text, const QString& column);
 
-    // The boxes read this way: volume, issue, year, part and page.
+    // The boxes read this way: the number fields of articleFields().
     static bool appliesTo(const QString& column);
-    // "Issue" for "issue": the box's name in messages.
+    // "Issue" for "issue": the box's name in messages, as its label names it.
     static QString boxName(const QString& column);
 
 private:

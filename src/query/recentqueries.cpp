@@ -9,9 +9,6 @@ namespace qm {
 
 namespace {
 
-// Names of the boxes in the descriptions, in criterion order.
-const char* const kLabels[CriterionCount] = {"Volume", "Issue",    "Year", "Part",  "Periodicity", "Page",
-                                             "Author", "Category", "Date", "Title", "Notes"};
 constexpr qsizetype kShownChars = 40;
 
 QString shown(const QString& text)
@@ -53,7 +50,7 @@ QString toText(const RecentQuery& q)
     o.insert(QStringLiteral("operator"), q.orInForce ? QStringLiteral("OR") : QStringLiteral("AND"));
     for (int i = 0; i < CriterionCount; ++i)
         if (!q.texts[i].isEmpty())
-            o.insert(QLatin1String(criterionDefs()[i].column), q.texts[i]);
+            o.insert(articleFields()[i].column, q.texts[i]);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -74,7 +71,7 @@ std::optional<RecentQuery> fromText(const QVariant& stored)
     else if (op != QJsonValue(QStringLiteral("AND")))
         return std::nullopt;
     for (int i = 0; i < CriterionCount; ++i) {
-        const QJsonValue v = o.value(QLatin1String(criterionDefs()[i].column));
+        const QJsonValue v = o.value(articleFields()[i].column);
         if (v.isUndefined())
             continue;
         if (!v.isString())
@@ -103,9 +100,9 @@ QString RecentQuery::description() const
         const QString& text = texts[i];
         if (text.isEmpty())
             continue;
-        const QString label = QLatin1String(kLabels[i]);
-        parts << (criterionDefs()[i].pattern ? label + QStringLiteral(" contains ") + quoted(text)
-                                             : describeNumber(label, QLatin1String(criterionDefs()[i].column), text));
+        const FieldDesign& field = articleFields()[i];
+        parts << (field.kind == FieldDesign::Kind::Number ? describeNumber(field.name(), field.column, text)
+                                                          : field.name() + QStringLiteral(" contains ") + quoted(text));
     }
     QString out = parts.join(orInForce ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
     // With one criterion the operator shows nowhere, yet it is part of the query.

@@ -44,21 +44,6 @@ struct BusyScope {
     ~BusyScope() { flag = false; }
 };
 
-QString criterionText(const QWidget* w)
-{
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text();
-    return static_cast<const QPlainTextEdit*>(w)->toPlainText();
-}
-
-void clearCriterion(QWidget* w)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->clear();
-    else
-        static_cast<QPlainTextEdit*>(w)->clear();
-}
-
 } // namespace
 
 Tv_qm_idx_query_g::Tv_qm_idx_query_g(QWidget* parent)
@@ -89,7 +74,7 @@ void Tv_qm_idx_query_g::createControls()
     PM_Query_G = qm::named(new QMenu(c), "PM_Query_G");
     PM_Query_G->setToolTipsVisible(true);
     MI_Close = qm::named(PM_Query_G->addAction(kMenuBrowse), "MI_Close");
-    Qry_Operator = qm::named(PM_Query_G->addAction(qm::popupSwitchToOr()), "Qry_Operator");
+    Qry_Operator = qm::named(PM_Query_G->addAction(m_operator.popupCaption()), "Qry_Operator");
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
     addExtraPopupItems();
     addResultItems();
@@ -111,7 +96,7 @@ void Tv_qm_idx_query_g::createControls()
 
 void Tv_qm_idx_query_g::FormCreate()
 {
-    setOperatorState(qm::QueryOperator::atCreation());
+    setOperator(qm::QueryOperator());
 }
 
 void Tv_qm_idx_query_g::FormShow()
@@ -144,7 +129,6 @@ void Tv_qm_idx_query_g::FormShow()
 
     LoadDefaultValues();
     ShowOneRow();
-    MI_Close->setText(kMenuBrowse);
     fillRecentQueries();
 }
 
@@ -166,12 +150,8 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
         return;
     BusyScope scope(m_busy);
     if (!entering()) {
-        // What Escape goes back to.
-        m_beforeEntry = {true,
-                         criteriaTexts(),
-                         E_messages->text(),
-                         E_messages->geometry(),
-                         !E_messages->isHidden(),
+        // What Escape goes back to (the criteria keep theirs in the overlay).
+        m_beforeEntry = {true, E_messages->text(), E_messages->geometry(), !E_messages->isHidden(),
                          Btn_Browse->isEnabled()};
     }
     Btn_Browse->setEnabled(false);
@@ -181,33 +161,25 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
     Sqlite3DS_v_qm_idx_count->close();
     E_messages->hide();
 
-    for (const FieldRow& r : m_rows) {
-        r.data->hide();
-        const QRect g = r.data->geometry();
-        const bool memo = qobject_cast<QPlainTextEdit*>(r.criteria) != nullptr;
-        r.criteria->setGeometry(g.left(), g.top(), g.width(), memo ? g.height() : r.criteria->height());
-        clearCriterion(r.criteria);
-        r.criteria->show();
-        r.criteria->raise();
-    }
-    m_rows.front().criteria->setFocus();
+    m_criteria.enter();
+    m_criteria.first()->setFocus();
     requestLiveCount(); // the count of no criteria at all
 }
 
-QString Tv_qm_idx_query_g::Parse_num_field()
+void Tv_qm_idx_query_g::showIssueNormalisation(const qm::IssueNormalisation& issue)
 {
-    const qm::IssueNormalisation n = qm::Parse_num_field(E_issue->text());
-    if (n.rejected && show_mess)
-        qm::dialogs().message(this, QStringLiteral("Unacceptable character in the Issue condition: ") + n.rejectedChar);
-    E_issue->setText(n.issueText);
-    return n.result;
+    if (issue.rejected && show_mess)
+        qm::dialogs().message(this,
+                              QStringLiteral("Unacceptable character in the Issue condition: ") + issue.rejectedChar);
+    E_issue->setText(issue.issueText);
 }
 
 qm::CriteriaTexts Tv_qm_idx_query_g::criteriaTexts() const
 {
+    const QStringList list = m_criteria.texts();
     qm::CriteriaTexts texts;
     for (int i = 0; i < qm::CriterionCount; ++i)
-        texts[i] = criterionText(m_rows[i].criteria);
+        texts[i] = list.value(i);
     return texts;
 }
 
@@ -216,10 +188,19 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     if (busy())
         return;
     BusyScope scope(m_busy);
-    if (refuseMalformed())
-        return;
-    m_liveCount->cancel();
+    // The Issue text normalised once and the statements built once, from the criteria as typed.
     const qm::CriteriaTexts typed = criteriaTexts();
+    const qm::IssueNormalisation issue = qm::Parse_num_field(typed[qm::CIssue]);
+    qm::CriteriaTexts texts = typed;
+    texts[qm::CIssue] = issue.issueText;
+    const qm::CriteriaQuery built = qm::buildCriteriaQuery(m_operator, texts, ignoreAccents());
+    if (!built.ok()) {
+        // The Issue text is rewritten as every execution rewrites it.
+        showIssueNormalisation(issue);
+        refuseMalformed(built);
+        return;
+    }
+    m_liveCount->cancel();
     E_messages->setText(QStringLiteral("Please wait..."));
     E_messages->show();
 
@@ -229,12 +210,10 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     QCoreApplication::processEvents();
     E_messages->hide();
 
-    // The clause start follows the popup caption; the Issue text is normalised first.
-    const QString parse_result = Parse_num_field();
+    showIssueNormalisation(issue);
     if (show_mess)
-        qm::dialogs().message(this, QStringLiteral("Parsed: ") + parse_result);
-    const qm::BuiltQuery q =
-        qm::buildCriteriaQuery(QryOperator, Qry_Operator->text(), criteriaTexts(), ignoreAccents()).query;
+        qm::dialogs().message(this, QStringLiteral("Parsed: ") + issue.result);
+    const qm::BuiltQuery& q = built.query;
 
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_v_qm_idx_count->SQL = q.boundCountStatement;
@@ -251,45 +230,35 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     log.writeLine(qm::collapseDoubleBlanks(q.dataStatement));
     log.close();
 
-    for (const FieldRow& r : m_rows) {
-        r.data->show();
-        r.criteria->hide();
-    }
+    m_criteria.leave();
 
     // Taken now: the criteria and the operator may change before the matches are printed.
-    m_resultWords = qm::criteriaInWords(QryOperator, criteriaTexts());
+    m_resultWords = qm::criteriaInWords(m_operator.connective(), texts);
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
     Sqlite3DS_v_qm_idx->open();
     Sqlite3DS_v_qm_idx_count->open();
 
     E_messages->hide();
-    if (DBE_records_found->text() == QLatin1String("0")) {
+    if (Sqlite3DS_v_qm_idx_count->fieldText(QStringLiteral("linhas")) == QLatin1String("0")) {
         E_messages->setGeometry(scaled(10), Btn_Close->y() + scaled(2), scaled(350), E_messages->height());
         E_messages->setText(kNoMatchMessage);
         E_messages->show();
     }
     Btn_Browse->setEnabled(true);
     m_beforeEntry = {};
-    rememberQuery(typed);
+    rememberQuery(typed, issue);
 }
 
 void Tv_qm_idx_query_g::Btn_BrowseClick()
 {
     if (busy())
         return;
-    if (Btn_Browse->text() == kBrowseCaption) {
-        ShowManyRows();
-        Btn_Browse->setGeometry(scaled(775), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
-        Btn_Browse->setText(kFormCaption);
-        DBG_manyrows->setFocus();
-        MI_Close->setText(kMenuForm);
-    } else {
+    if (m_grid) {
         ShowOneRow();
-        DBN_qm_idx_query->move(scaled(96), DBN_qm_idx_query->y());
-        Btn_Browse->setGeometry(scaled(720), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
-        Btn_Browse->setText(kBrowseCaption);
-        MI_Close->setText(kMenuBrowse);
+    } else {
+        ShowManyRows();
+        DBG_manyrows->setFocus();
     }
 }
 
@@ -297,16 +266,16 @@ void Tv_qm_idx_query_g::MI_CloseOnclick()
 {
     if (busy())
         return;
-    if (Btn_Browse->text() == kBrowseCaption) {
-        MI_Close->setText(kMenuForm);
-        Btn_Browse->setText(kFormCaption);
-        ShowManyRows();
-        Btn_Browse->setGeometry(scaled(775), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
-    } else if (Btn_Browse->text() == kFormCaption) {
-        MI_Close->setText(kMenuBrowse);
-        Btn_Browse->setText(kBrowseCaption);
+    if (m_grid)
         ShowOneRow();
-    }
+    else
+        ShowManyRows();
+}
+
+void Tv_qm_idx_query_g::drawBrowseMode()
+{
+    Btn_Browse->setText(m_grid ? kFormCaption : kBrowseCaption);
+    MI_Close->setText(m_grid ? kMenuForm : kMenuBrowse);
 }
 
 void Tv_qm_idx_query_g::Btn_CloseClick()
@@ -317,24 +286,19 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
     hideWindow(); // the record sets stay as they are
 }
 
-qm::QueryOperator Tv_qm_idx_query_g::operatorState() const
+void Tv_qm_idx_query_g::setOperator(const qm::QueryOperator& op)
 {
-    return {QryOperator, Qry_Operator->text(), E_operator2use->text(), SB_or_and->text()};
-}
-
-void Tv_qm_idx_query_g::setOperatorState(const qm::QueryOperator& op)
-{
-    QryOperator = op.QryOperator;
-    Qry_Operator->setText(op.popupCaption);
-    E_operator2use->setText(op.display);
-    SB_or_and->setText(op.buttonCaption);
+    m_operator = op;
+    Qry_Operator->setText(op.popupCaption());
+    E_operator2use->setText(op.display());
+    SB_or_and->setText(op.display());
 }
 
 void Tv_qm_idx_query_g::toggleOperator()
 {
-    qm::QueryOperator op = operatorState();
+    qm::QueryOperator op = m_operator;
     op.toggle();
-    setOperatorState(op);
+    setOperator(op);
     criteriaEdited(); // the count under the new operator
 }
 
@@ -365,9 +329,9 @@ void Tv_qm_idx_query_g::ShowOneRow()
     DBG_manyrows->resize(scaled(712), DBG_manyrows->height());
     DBG_manyrows->hide();
 
-    for (const FieldRow& r : m_rows) {
-        r.label->show();
-        r.data->show();
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields()) {
+        f.label->show();
+        f.data->show();
     }
 
     const int navTop = DBN_qm_idx_query->y();
@@ -379,7 +343,8 @@ void Tv_qm_idx_query_g::ShowOneRow()
     Btn_ExecQry->show();
 
     Btn_Browse->setGeometry(scaled(720), navTop, scaled(150), Btn_Browse->height());
-    Btn_Browse->setText(kBrowseCaption);
+    m_grid = false;
+    drawBrowseMode();
 
     L_records_found->move(scaled(640), L_records_found->y());
     DBE_records_found->move(scaled(720), DBE_records_found->y());
@@ -396,9 +361,9 @@ void Tv_qm_idx_query_g::ShowManyRows()
     setWindowTop(main.top + scaled(25));
     keepWithinScreen();
 
-    for (const FieldRow& r : m_rows) {
-        r.label->hide();
-        r.data->hide();
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields()) {
+        f.label->hide();
+        f.data->hide();
     }
     SB_or_and->hide();
     Btn_EntQry->hide();
@@ -409,6 +374,9 @@ void Tv_qm_idx_query_g::ShowManyRows()
 
     DBN_qm_idx_query->move(scaled(15), DBG_manyrows->y() + DBG_manyrows->height() + scaled(30));
     Btn_Close->move(Btn_Close->x(), DBN_qm_idx_query->y());
+    Btn_Browse->setGeometry(scaled(775), DBN_qm_idx_query->y(), scaled(150), Btn_Browse->height());
+    m_grid = true;
+    drawBrowseMode();
 
     L_records_found->move(scaled(880), L_records_found->y());
     DBE_records_found->move(scaled(965), DBE_records_found->y());

@@ -1,7 +1,7 @@
 #pragma once
 #include "query/criteriabuilder.h"
+#include "widgets/criteriaoverlay.h"
 #include "widgets/formwindow.h"
-#include <array>
 #include <vector>
 
 class QAction;
@@ -30,7 +30,8 @@ struct RecentQuery;
 
 // The query window over v_qm_idx: criteria laid over one article's fields,
 // AND/OR, the count, the one-row form and the grid, and the query log.
-// Its state lives in its controls: visibility and the exact button and menu captions.
+// Its state lives in members (the operator, the form or the grid); captions and
+// displays are drawn from them.
 class Tv_qm_idx_query_g : public qm::FormWindow {
     Q_OBJECT
 public:
@@ -73,8 +74,8 @@ public:
     QAction* MI_IgnoreAccents; // checkable; kept in the settings file
     QMenu* MI_RecentQueries;   // submenu of the last executed queries, newest first
 
-    // The connective written in front of every condition.
-    QString QryOperator;
+    // The operator in force.
+    const qm::QueryOperator& queryOperator() const { return m_operator; }
 
     // Handlers.
     void FormCreate();
@@ -94,21 +95,15 @@ public:
     // Escape while criteria are entered: back to the results as they were, nothing run.
     void LeaveCriteria();
 
+    // The one-article form and the grid of the matches.
     void ShowOneRow();
     void ShowManyRows();
-    // Normalises the Issue criterion in E_issue; returns its text with the
-    // keywords blanked, or "" when it holds a character outside the accepted set.
-    QString Parse_num_field();
     void LoadDefaultValues() override;
     void closeRecordSets() override;
 
-    // One field of an article: its label, its data control and its criteria control.
-    struct FieldRow {
-        QLabel* label;
-        QWidget* data;
-        QWidget* criteria;
-    };
-    const std::array<FieldRow, qm::CriterionCount>& fieldRows() const { return m_rows; }
+    // Each field of an article (qm::articleFields()): its label, its data control
+    // and its criteria control.
+    const std::vector<qm::CriteriaOverlay::Field>& fieldRows() const { return m_criteria.fields(); }
 
 protected:
     void FormShow() override;
@@ -122,10 +117,15 @@ private:
     std::vector<qm::ControlSpec> controlTable() const;
     void fillMembers(const qm::BuiltControls& built);
     void setTabOrder();
-    qm::QueryOperator operatorState() const;
-    void setOperatorState(const qm::QueryOperator& op);
+    // Takes the operator and draws its captions and displays.
+    void setOperator(const qm::QueryOperator& op);
     void toggleOperator();
+    // Draws the browse button's and the popup item's captions for the form or the grid.
+    void drawBrowseMode();
     qm::CriteriaTexts criteriaTexts() const;
+    // The Issue text as its normalisation left it, written back (with the debug
+    // message of a rejected character).
+    void showIssueNormalisation(const qm::IssueNormalisation& issue);
     // Commands arriving while an execution or an entry lets pending events run
     // are ignored: neither may start inside the other.
     bool busy() const { return m_busy; }
@@ -139,14 +139,14 @@ private:
     void addExtraPopupItems();
     void wireExtras();
     bool ignoreAccents() const;
-    bool orInForce() const;
     bool entering() const;
     // The statements of the criteria as they stand; the Issue text as its
     // normalisation would leave it, without writing it back.
     qm::CriteriaQuery criteriaAsTyped() const;
-    // Refuses a criterion that holds no condition: says so and keeps it on screen.
-    bool refuseMalformed();
-    void rememberQuery(const qm::CriteriaTexts& texts);
+    // Says that a criterion holds no condition and keeps it on screen.
+    void refuseMalformed(const qm::CriteriaQuery& query);
+    // texts as typed; issue: their Issue text's normalisation.
+    void rememberQuery(const qm::CriteriaTexts& texts, const qm::IssueNormalisation& issue);
     void fillRecentQueries();
     void criteriaEdited();
     void requestLiveCount();
@@ -154,7 +154,9 @@ private:
     void stepRecord(int key);
     bool handleKey(QWidget* target, QKeyEvent* key, bool press);
 
-    std::array<FieldRow, qm::CriterionCount> m_rows{};
+    qm::CriteriaOverlay m_criteria;
+    qm::QueryOperator m_operator;
+    bool m_grid = false; // the matches in the grid, not the one-article form
     bool m_busy = false;
     // The query the matches came from, in words: the heading of an export or a print.
     QString m_resultWords;
@@ -163,7 +165,6 @@ private:
     // What the results showed before criteria were entered, for Escape.
     struct BeforeEntry {
         bool valid = false;
-        qm::CriteriaTexts texts;
         QString message;
         QRect messageGeometry;
         bool messageShown = false;

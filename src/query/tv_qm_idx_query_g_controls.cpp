@@ -30,24 +30,37 @@ void Tv_qm_idx_query_g::buildFromTable()
     const std::vector<qm::ControlSpec> design = controlTable();
     const qm::BuiltControls built = qm::buildControls(client(), design);
     fillMembers(built);
-    for (const FieldRow& r : m_rows)
-        paintCriteria(r.criteria);
+    m_criteria = qm::CriteriaOverlay(built, qm::articleFields());
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields())
+        paintCriteria(f.criteria);
 
     DBG_manyrows->setReadOnly(true);
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    DBG_manyrows->setColumns({
-        {QStringLiteral("VOLUME"), QStringLiteral("volume"), 75, Qt::AlignCenter, Qt::AlignCenter},
-        {QStringLiteral("ISSUE"), QStringLiteral("issue"), 60, left, left},
-        {QStringLiteral("PAGE"), QStringLiteral("page"), 55, left, left},
-        {QStringLiteral("YEAR"), QStringLiteral("year"), 55, left, left},
-        {QStringLiteral("DATE"), QStringLiteral("date"), 120, left, left},
-        {QStringLiteral("AUTHOR NAME"), QStringLiteral("author_name"), 200, left, left},
-        {QStringLiteral("CATEGORY"), QStringLiteral("category"), 200, left, left},
-        {QStringLiteral("PERIODICITY"), QStringLiteral("periodicity"), 200, left, left},
-        {QStringLiteral("TITLE"), QStringLiteral("title"), 200, left, left},
-        {QStringLiteral("PART"), QStringLiteral("part"), 65, left, left},
-        {QStringLiteral("NOTES"), QStringLiteral("notes"), 200, left, left},
-    });
+    // The grid's own order and widths; each title is its field's column in words.
+    struct GridPlace {
+        qm::CriterionIndex field;
+        int width;
+        Qt::Alignment align;
+    };
+    const GridPlace places[] = {
+        {qm::CVolume, 75, Qt::AlignCenter},
+        {qm::CIssue, 60, left},
+        {qm::CPage, 55, left},
+        {qm::CYear, 55, left},
+        {qm::CDate, 120, left},
+        {qm::CAuthorName, 200, left},
+        {qm::CCategory, 200, left},
+        {qm::CPeriodicity, 200, left},
+        {qm::CTitle, 200, left},
+        {qm::CPart, 65, left},
+        {qm::CNotes, 200, left},
+    };
+    std::vector<qm::GridColumn> columns;
+    for (const GridPlace& p : places) {
+        const qm::FieldDesign& f = qm::articleFields()[p.field];
+        columns.push_back({qm::fieldWords(f).toUpper(), f.column, p.width, p.align, p.align});
+    }
+    DBG_manyrows->setColumns(columns);
     new qm::SortHeader(DBG_manyrows->horizontalHeader(), DBG_manyrows->dataModel());
     // Several rows can be chosen for copying; the current one stays the set's row.
     DBG_manyrows->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -57,33 +70,20 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
 {
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    auto field = [this](const char* name) { return qm::ControlBinding{DS_v_qm_idx, QLatin1String(name)}; };
-    // The single-record area, in the order the clause takes the criteria: each
-    // label and data control, the data controls' fields as the clause's columns.
-    std::vector<qm::ControlSpec> t = {
-        {"L_volume", K::Label, qm::at(12, 17), "Volume:"},
-        {"DBE_volume", K::DataEdit, {96, 14, 80, 28}, {}, {}, field("volume")},
-        {"L_issue", K::Label, qm::at(12, 44), "Issue:"},
-        {"DBE_issue", K::DataEdit, {96, 41, 80, 28}, {}, {}, field("issue")},
-        {"L_year", K::Label, qm::at(12, 71), "Year:"},
-        {"DBE_year", K::DataEdit, {96, 68, 80, 28}, {}, {}, field("year")},
-        {"L_part", K::Label, qm::at(12, 99), "Part:"},
-        {"DBE_part", K::DataEdit, {96, 96, 80, 28}, {}, {}, field("part")},
-        {"L_periodicity", K::Label, qm::at(12, 127), "Periodicity:"},
-        {"DBM_periodicity", K::DataMemo, {96, 124, 400, 25}, {}, {}, field("periodicity"), qm::TabMovesFocus},
-        {"L_page", K::Label, qm::at(12, 154), "Page:"},
-        {"DBE_page", K::DataEdit, {96, 151, 80, 28}, {}, {}, field("page")},
-        {"L_author_name", K::Label, qm::at(12, 181), "Author(s):"},
-        {"DBM_author_name", K::DataMemo, {96, 178, 770, 25}, {}, {}, field("author_name"), qm::TabMovesFocus},
-        {"L_category", K::Label, qm::at(12, 208), "Category:"},
-        {"DBM_category", K::DataMemo, {96, 205, 770, 25}, {}, {}, field("category"), qm::TabMovesFocus},
-        {"L_date", K::Label, qm::at(12, 235), "Date:"},
-        {"DBM_date", K::DataMemo, {96, 232, 150, 25}, {}, {}, field("date"), qm::TabMovesFocus},
-        {"L_article_title", K::Label, qm::at(12, 259), "Title:"},
-        {"DBM_title", K::DataMemo, {96, 259, 770, 80}, {}, {}, field("title"), qm::TabMovesFocus},
-        {"L_notes", K::Label, qm::at(12, 341), "Notes:"},
-        {"DBM_notes", K::DataMemo, {96, 341, 770, 80}, {}, {}, field("notes"), qm::TabMovesFocus},
-
+    // The single-record area, in the order of the field table: each field's label
+    // (its caption from the table) and data control. Number fields have one-line
+    // data controls; Tab leaves the memos.
+    struct FieldPlace {
+        int labelTop;
+        QRect data; // the criteria control lies over it while criteria are entered
+    };
+    static const FieldPlace places[qm::CriterionCount] = {
+        {17, {96, 14, 80, 28}},    {44, {96, 41, 80, 28}},    {71, {96, 68, 80, 28}},    {99, {96, 96, 80, 28}},
+        {127, {96, 124, 400, 25}}, {154, {96, 151, 80, 28}},  {181, {96, 178, 770, 25}}, {208, {96, 205, 770, 25}},
+        {235, {96, 232, 150, 25}}, {259, {96, 259, 770, 80}}, {341, {96, 341, 770, 80}},
+    };
+    // The commands, the count and the operator, the message line and the grid.
+    const std::vector<qm::ControlSpec> others = {
         {"DBN_qm_idx_query", K::Navigator, {96, 439, 230, 33}, {}, {}, {DS_v_qm_idx, {}}},
         {"Btn_EntQry",
          K::Button,
@@ -117,23 +117,38 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
          none,
          qm::Centred | qm::ReadOnly},
 
-        // The criteria controls, over their data controls' places: made after them
-        // so that they lie on top.
-        {"E_volume", K::Edit, {96, 14, 80, 28}, {}, {}, none, qm::Hidden},
-        {"E_issue", K::Edit, {96, 41, 80, 28}, {}, {}, none, qm::Hidden},
-        {"E_year", K::Edit, {96, 68, 80, 28}, {}, {}, none, qm::Hidden},
-        {"E_part", K::Edit, {96, 96, 80, 28}, {}, {}, none, qm::Hidden},
-        {"E_periodicity", K::Edit, {96, 124, 400, 25}, {}, {}, none, qm::Hidden},
-        {"E_page", K::Edit, {96, 151, 80, 28}, {}, {}, none, qm::Hidden},
-        {"E_author_name", K::Edit, {96, 178, 770, 25}, {}, {}, none, qm::Hidden},
-        {"E_category", K::Edit, {96, 205, 770, 25}, {}, {}, none, qm::Hidden},
-        {"E_date", K::Edit, {96, 232, 150, 25}, {}, {}, none, qm::Hidden},
-        {"M_title", K::Memo, {96, 259, 770, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-        {"M_notes", K::Memo, {96, 341, 770, 80}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
-
         {"E_messages", K::Edit, {13, 421, 80, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
         {"DBG_manyrows", K::Grid, {105, 517, 712, 184}, {}, {}, {DS_v_qm_idx, {}}, qm::Hidden},
     };
+
+    const auto& fields = qm::articleFields();
+    std::vector<qm::ControlSpec> t;
+    for (int i = 0; i < qm::CriterionCount; ++i) {
+        const qm::FieldDesign& f = fields[i];
+        const bool number = f.kind == qm::FieldDesign::Kind::Number;
+        t.push_back({f.labelControl, K::Label, qm::at(12, places[i].labelTop), f.label});
+        t.push_back({f.dataControl,
+                     number ? K::DataEdit : K::DataMemo,
+                     places[i].data,
+                     {},
+                     {},
+                     {DS_v_qm_idx, f.column},
+                     number ? 0u : unsigned(qm::TabMovesFocus)});
+    }
+    t.insert(t.end(), others.begin(), others.end());
+    // The criteria controls, in their data controls' places: made last so that
+    // they lie on top of everything, the grid included.
+    for (int i = 0; i < qm::CriterionCount; ++i) {
+        const qm::FieldDesign& f = fields[i];
+        const bool memo = f.kind == qm::FieldDesign::Kind::Memo;
+        t.push_back({f.criteriaControl,
+                     memo ? K::Memo : K::Edit,
+                     places[i].data,
+                     {},
+                     {},
+                     none,
+                     memo ? qm::TabMovesFocus | qm::Hidden : unsigned(qm::Hidden)});
+    }
     return t;
 }
 
@@ -185,21 +200,6 @@ void Tv_qm_idx_query_g::fillMembers(const qm::BuiltControls& built)
     built.fill(E_operator2use, "E_operator2use");
     built.fill(E_messages, "E_messages");
     built.fill(DBG_manyrows, "DBG_manyrows");
-
-    // In the order the clause takes the criteria.
-    m_rows = {{
-        {L_volume, DBE_volume, E_volume},
-        {L_issue, DBE_issue, E_issue},
-        {L_year, DBE_year, E_year},
-        {L_part, DBE_part, E_part},
-        {L_periodicity, DBM_periodicity, E_periodicity},
-        {L_page, DBE_page, E_page},
-        {L_author_name, DBM_author_name, E_author_name},
-        {L_category, DBM_category, E_category},
-        {L_date, DBM_date, E_date},
-        {L_article_title, DBM_title, M_title},
-        {L_notes, DBM_notes, M_notes},
-    }};
 }
 
 void Tv_qm_idx_query_g::setTabOrder()
@@ -207,11 +207,11 @@ void Tv_qm_idx_query_g::setTabOrder()
     // The navigator comes first but its buttons take no focus: the chain starts
     // at the data controls.
     QList<QWidget*> order;
-    for (const FieldRow& r : m_rows)
-        order << r.data;
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields())
+        order << f.data;
     order << DBE_records_found << E_operator2use;
-    for (const FieldRow& r : m_rows)
-        order << r.criteria;
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields())
+        order << f.criteria;
     order << E_messages << Btn_EntQry << Btn_ExecQry << Btn_Close << DBG_manyrows << Btn_Browse;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

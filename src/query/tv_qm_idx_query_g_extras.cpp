@@ -35,14 +35,6 @@ void registerFold(sqlite3* db)
                             .arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-void setCriterionText(QWidget* w, const QString& text)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(text);
-    else
-        static_cast<QPlainTextEdit*>(w)->setPlainText(text);
-}
-
 bool ctrlOnly(const QKeyEvent* k)
 {
     return (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
@@ -84,12 +76,12 @@ void Tv_qm_idx_query_g::wireExtras()
             E_messages->hide();
     });
 
-    for (const FieldRow& r : m_rows) {
-        if (auto* e = qobject_cast<QLineEdit*>(r.criteria)) {
+    for (const qm::CriteriaOverlay::Field& f : m_criteria.fields()) {
+        if (auto* e = qobject_cast<QLineEdit*>(f.criteria)) {
             qm::connectGuarded(e, &QLineEdit::textChanged, this, [this] { criteriaEdited(); });
             qm::connectGuarded(e, &QLineEdit::returnPressed, this, &Tv_qm_idx_query_g::Btn_ExecQryClick);
         } else {
-            auto* m = static_cast<QPlainTextEdit*>(r.criteria);
+            auto* m = static_cast<QPlainTextEdit*>(f.criteria);
             qm::connectGuarded(m, &QPlainTextEdit::textChanged, this, [this] { criteriaEdited(); });
         }
     }
@@ -110,44 +102,33 @@ bool Tv_qm_idx_query_g::ignoreAccents() const
     return MI_IgnoreAccents->isChecked();
 }
 
-bool Tv_qm_idx_query_g::orInForce() const
-{
-    return Qry_Operator->text() == qm::popupSwitchToAnd();
-}
-
 bool Tv_qm_idx_query_g::entering() const
 {
-    return !E_volume->isHidden();
+    return m_criteria.entering();
 }
 
 qm::CriteriaQuery Tv_qm_idx_query_g::criteriaAsTyped() const
 {
     qm::CriteriaTexts texts = criteriaTexts();
     texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText;
-    return qm::buildCriteriaQuery(QryOperator, Qry_Operator->text(), texts, ignoreAccents());
+    return qm::buildCriteriaQuery(m_operator, texts, ignoreAccents());
 }
 
-bool Tv_qm_idx_query_g::refuseMalformed()
+void Tv_qm_idx_query_g::refuseMalformed(const qm::CriteriaQuery& query)
 {
-    const qm::CriteriaQuery q = criteriaAsTyped();
-    if (q.ok())
-        return false;
-    // The Issue text is rewritten as every execution rewrites it.
-    Parse_num_field();
-    qm::dialogs().message(this, q.message);
+    qm::dialogs().message(this, query.message);
     if (entering()) {
-        showLiveMessage(q.message);
-        m_rows[q.invalidCriterion].criteria->setFocus();
+        showLiveMessage(query.message);
+        m_criteria.fields()[query.invalidCriterion].criteria->setFocus();
     }
-    return true;
 }
 
-void Tv_qm_idx_query_g::rememberQuery(const qm::CriteriaTexts& texts)
+void Tv_qm_idx_query_g::rememberQuery(const qm::CriteriaTexts& texts, const qm::IssueNormalisation& issue)
 {
     // The Issue text in one form, whether typed ("7OR8") or as an earlier
     // execution rewrote it (" 7 or 8 "), so that one query is listed once.
-    qm::RecentQuery query{texts, orInForce()};
-    query.texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText.simplified();
+    qm::RecentQuery query{texts, m_operator.orInForce()};
+    query.texts[qm::CIssue] = issue.issueText.simplified();
     QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
     const bool saved = qm::RecentQueries::remember(settings, query);
     fillRecentQueries();
@@ -188,18 +169,17 @@ void Tv_qm_idx_query_g::MI_RecentQueryClick(const qm::RecentQuery& query)
 {
     if (busy())
         return;
-    if (!DBG_manyrows->isHidden())
+    if (m_grid)
         MI_CloseOnclick(); // criteria are typed in the one-article form
     Btn_EntQryClick();
     if (!entering())
         return;
+    m_criteria.setTexts(QStringList(query.texts.begin(), query.texts.end()));
     QWidget* first = nullptr;
-    for (int i = 0; i < qm::CriterionCount; ++i) {
-        setCriterionText(m_rows[i].criteria, query.texts[i]);
-        if (!first && !query.texts[i].isEmpty())
-            first = m_rows[i].criteria;
-    }
-    if (query.orInForce != orInForce())
+    for (int i = 0; i < qm::CriterionCount && !first; ++i)
+        if (!query.texts[i].isEmpty())
+            first = m_criteria.fields()[i].criteria;
+    if (query.orInForce != m_operator.orInForce())
         toggleOperator();
     if (first)
         first->setFocus();
@@ -212,13 +192,7 @@ void Tv_qm_idx_query_g::LeaveCriteria()
         return;
     m_liveCount->cancel();
     // Hidden first, so that restoring the texts asks for no count.
-    for (int i = 0; i < qm::CriterionCount; ++i) {
-        const FieldRow& r = m_rows[i];
-        r.data->show();
-        r.criteria->hide();
-        if (m_beforeEntry.valid)
-            setCriterionText(r.criteria, m_beforeEntry.texts[i]);
-    }
+    m_criteria.restore();
     E_messages->hide();
     if (!Sqlite3DS_v_qm_idx->active())
         Sqlite3DS_v_qm_idx->open();
@@ -256,7 +230,10 @@ void Tv_qm_idx_query_g::requestLiveCount()
 
 void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
 {
-    E_messages->setGeometry(13, 575, client()->width() - 26, E_messages->height());
+    // Across the window, 13 from either edge.
+    const int width = qRound(client()->width() / scale());
+    E_messages->setGeometry(
+        qm::designedGeometry(QRect(13, 575, width - 26, qm::designOf(E_messages).height()), scale()));
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
     E_messages->show();
@@ -281,7 +258,7 @@ bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool press)
     const int k = key->key();
     const bool stepKey = k == Qt::Key_PageDown || k == Qt::Key_PageUp || k == Qt::Key_Home || k == Qt::Key_End;
     // The one-row form with results: Ctrl+PageDown... step as the navigator does.
-    if (stepKey && ctrlOnly(key) && DBG_manyrows->isHidden() && !entering() && Sqlite3DS_v_qm_idx->active()) {
+    if (stepKey && ctrlOnly(key) && !m_grid && !entering() && Sqlite3DS_v_qm_idx->active()) {
         if (press)
             stepRecord(k);
         return true;

@@ -1,7 +1,8 @@
 // The criteria builder as a table: clauses, the Issue normalisation, InStr,
 // the operator toggles, and hostile criteria run against a small database.
+#include "plainquery.h"
 #include "support/fixturedb.h"
-#include "query/criteriabuilder.h"
+#include "query/criteriaquery.h"
 #include "query/frfuncstr.h"
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +15,7 @@ namespace {
 
 QueryOperator afterToggles(int toggles)
 {
-    QueryOperator op = QueryOperator::atCreation();
+    QueryOperator op;
     for (int i = 0; i < toggles; ++i)
         op.toggle();
     return op;
@@ -31,8 +32,7 @@ CriteriaTexts criteria(const QList<QPair<CriterionIndex, QString>>& given)
 
 BuiltQuery build(int toggles, const CriteriaTexts& texts)
 {
-    const QueryOperator op = afterToggles(toggles);
-    return buildQuery(op.QryOperator, op.popupCaption, texts);
+    return buildCriteriaQuery(afterToggles(toggles), texts, false).query;
 }
 
 // The bound rendering with every ?N put back as its literal.
@@ -230,7 +230,7 @@ void TestCriteriaBuilder::issueNormalisation()
     // The clause compares the normalised text; an emptied Issue adds no condition.
     CriteriaTexts t;
     t[CIssue] = n.issueText;
-    const BuiltQuery q = build(0, t);
+    const BuiltQuery q = plainQuery(QueryOperator(), t);
     QCOMPARE(q.whereClause,
              issueText.isEmpty() ? QString(" where 1 = 1 ") : " where 1 = 1  AND  issue = " + sqlLiteral(issueText));
 }
@@ -323,24 +323,28 @@ void TestCriteriaBuilder::replaceAll()
 
 void TestCriteriaBuilder::toggles()
 {
-    const QueryOperator and0 = QueryOperator::atCreation();
-    QCOMPARE(and0, (QueryOperator{" AND ", "Query   (OR)", "AND", "AND"}));
-    QCOMPARE(clauseStart(and0.popupCaption), " where 1 = 1 ");
+    // Connective, popup caption, E_operator2use, SB_or_and.
+    const auto drawn = [](const QueryOperator& op) {
+        return QStringList{op.connective(), op.popupCaption(), op.display(), op.display()};
+    };
+    const QueryOperator and0;
+    QCOMPARE(drawn(and0), (QStringList{" AND ", "Query   (OR)", "AND", "AND"}));
+    QCOMPARE(and0.clauseStart(), " where 1 = 1 ");
 
     QueryOperator op = and0;
     op.toggle();
-    QCOMPARE(op, (QueryOperator{" or ", "Query   (AND)", "OR", "OR"}));
-    QCOMPARE(clauseStart(op.popupCaption), " where 1 <> 1 ");
+    QCOMPARE(drawn(op), (QStringList{" or ", "Query   (AND)", "OR", "OR"}));
+    QCOMPARE(op.clauseStart(), " where 1 <> 1 ");
 
     op.toggle();
-    QCOMPARE(op, (QueryOperator{" and ", "Query   (OR)", "AND", "AND"}));
-    QCOMPARE(clauseStart(op.popupCaption), " where 1 = 1 ");
+    QCOMPARE(drawn(op), (QStringList{" and ", "Query   (OR)", "AND", "AND"}));
+    QCOMPARE(op.clauseStart(), " where 1 = 1 ");
 
     op.toggle();
-    QCOMPARE(op, (QueryOperator{" or ", "Query   (AND)", "OR", "OR"}));
+    QCOMPARE(drawn(op), (QStringList{" or ", "Query   (AND)", "OR", "OR"}));
 
-    // The start follows the popup caption, whatever the connective says.
-    QCOMPARE(buildQuery(" AND ", "Query   (AND)", CriteriaTexts{}).whereClause, " where 1 <> 1 ");
+    // The start follows the operator in force.
+    QCOMPARE(build(1, CriteriaTexts{}).whereClause, " where 1 <> 1 ");
 
     // The log copy collapses adjacent double blanks in one pass.
     QCOMPARE(collapseDoubleBlanks("a  b   c    d"), "a b  c  d");
@@ -375,15 +379,15 @@ void TestCriteriaBuilder::hostileCriteria()
 
     CriteriaTexts t;
     t[index] = text;
-    const CriterionDef& def = criterionDefs()[index];
-    const QString value = def.pattern ? "%" + text + "%" : text;
+    const FieldDesign& def = articleFields()[index];
+    const QString value = def.match() == Criterion::Match::Contains ? "%" + text + "%" : text;
     for (int toggles : {0, 1}) {
         const QueryOperator op = afterToggles(toggles);
-        const BuiltQuery q = buildQuery(op.QryOperator, op.popupCaption, t);
+        const BuiltQuery q = build(toggles, t);
         // Structure unchanged: one condition with one placeholder; the text is only a value.
-        QCOMPARE(q.boundWhereClause, clauseStart(op.popupCaption) + op.QryOperator + def.fragment + "?1");
+        QCOMPARE(q.boundWhereClause, op.clauseStart() + op.connective() + def.fragment() + "?1");
         QCOMPARE(q.params, QStringList{value});
-        QCOMPARE(q.whereClause, clauseStart(op.popupCaption) + op.QryOperator + def.fragment + sqlLiteral(value));
+        QCOMPARE(q.whereClause, op.clauseStart() + op.connective() + def.fragment() + sqlLiteral(value));
         qint64 n = -1;
         try {
             n = fixture::countBound(m_db, q.boundCountStatement, q.params);

@@ -2,6 +2,7 @@
 // neither applies, one term per range and qm_fold per folded criterion where
 // they do, placeholders numbered across both, and the same count from the
 // statement that runs and the one the log shows.
+#include "plainquery.h"
 #include "support/fixturedb.h"
 #include "query/criteriaquery.h"
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ CriteriaTexts criteria(const QList<QPair<CriterionIndex, QString>>& given)
 
 QueryOperator afterToggles(int toggles)
 {
-    QueryOperator op = QueryOperator::atCreation();
+    QueryOperator op;
     for (int i = 0; i < toggles; ++i)
         op.toggle();
     return op;
@@ -85,8 +86,8 @@ void TestCriteriaQuery::sameAsToday()
     QFETCH(int, toggles);
     QFETCH(CriteriaTexts, texts);
     const QueryOperator op = afterToggles(toggles);
-    const BuiltQuery today = buildQuery(op.QryOperator, op.popupCaption, texts);
-    const CriteriaQuery now = buildCriteriaQuery(op.QryOperator, op.popupCaption, texts, false);
+    const BuiltQuery today = plainQuery(op, texts);
+    const CriteriaQuery now = buildCriteriaQuery(op, texts, false);
     QVERIFY(now.ok());
     QCOMPARE(now.query.whereClause, today.whereClause);
     QCOMPARE(now.query.countStatement, today.countStatement);
@@ -144,7 +145,7 @@ void TestCriteriaQuery::rangesAndFolding()
     QFETCH(qint64, matches);
 
     const QueryOperator op = afterToggles(toggles);
-    const CriteriaQuery c = buildCriteriaQuery(op.QryOperator, op.popupCaption, texts, ignoreAccents);
+    const CriteriaQuery c = buildCriteriaQuery(op, texts, ignoreAccents);
     QVERIFY(c.ok());
     QCOMPARE(c.invalidCriterion, -1);
     QCOMPARE(c.query.whereClause, clause);
@@ -159,10 +160,10 @@ void TestCriteriaQuery::rangesAndFolding()
 
 void TestCriteriaQuery::notACondition()
 {
-    const QueryOperator op = QueryOperator::atCreation();
+    const QueryOperator op;
     // The first box in clause order that holds no condition is named; nothing is to run.
-    const CriteriaQuery c = buildCriteriaQuery(
-        op.QryOperator, op.popupCaption, criteria({{CTitle, "nib"}, {CPage, "7 8"}, {CYear, "between 1950"}}), true);
+    const CriteriaQuery c =
+        buildCriteriaQuery(op, criteria({{CTitle, "nib"}, {CPage, "7 8"}, {CYear, "between 1950"}}), true);
     QVERIFY(!c.ok());
     QCOMPARE(c.invalidCriterion, int(CYear));
     QVERIFY2(c.message.startsWith("The Year criterion \"between 1950\""), qPrintable(c.message));

@@ -2,7 +2,7 @@
 // folded form on a small database beside the same criteria as they run today.
 #include "support/fixturedb.h"
 #include "db/textfold.h"
-#include "query/criteriabuilder.h"
+#include "query/criteriaquery.h"
 #include "query/foldedcontains.h"
 #include <QTemporaryDir>
 #include <QtTest>
@@ -176,13 +176,13 @@ void TestFoldedContains::criteria()
     Db db(m_db);
     CriteriaTexts texts;
     texts[criterion] = text;
-    const QueryOperator op = QueryOperator::atCreation();
-    const BuiltQuery plain = buildQuery(op.QryOperator, op.popupCaption, texts);
+    const QueryOperator op;
+    const BuiltQuery plain = buildCriteriaQuery(op, texts, false).query;
     QCOMPARE(db.scalar(plain.boundCountStatement, plain.params), QString::number(today));
 
-    const QString column = QString::fromLatin1(criterionDefs()[criterion].column);
+    const QString column = articleFields()[criterion].column;
     const QString pattern = '%' + text + '%';
-    const QString where = clauseStart(op.popupCaption) + op.QryOperator;
+    const QString where = op.clauseStart() + op.connective();
     QCOMPARE(foldedContainsCriterion(column, "?1"), " qm_fold_like(" + column + ", ?1)");
     QCOMPARE(db.scalar(countStatementPrefix() + where + foldedContainsCriterion(column, "?1"), {pattern}),
              QString::number(folded));

@@ -198,7 +198,7 @@ void TestQueryWindow::showsFirstArticles()
     QVERIFY(btn("Btn_Browse")->isEnabled());
 
     // Operator at creation, and the criteria controls: hidden, empty, light yellow.
-    QCOMPARE(w->QryOperator, " AND ");
+    QCOMPARE(w->queryOperator().connective(), " AND ");
     QCOMPARE(c<QLineEdit>("E_operator2use")->text(), "AND");
     QCOMPARE(c<QToolButton>("SB_or_and")->text(), "AND");
     QCOMPARE(w->Qry_Operator->text(), "Query   (OR)");
@@ -335,7 +335,7 @@ void TestQueryWindow::executes()
     QCOMPARE(c<QToolButton>("SB_or_and")->text(), orInForce ? "OR" : "AND");
     QCOMPARE(c<QLineEdit>("E_operator2use")->text(), orInForce ? "OR" : "AND");
     QCOMPARE(w->Qry_Operator->text(), orInForce ? "Query   (AND)" : "Query   (OR)");
-    QCOMPARE(w->QryOperator, orInForce ? " or " : toggles ? " and " : " AND ");
+    QCOMPARE(w->queryOperator().connective(), orInForce ? " or " : toggles ? " and " : " AND ");
 
     for (const auto& [name, text] : criteria)
         setCriterion(name, text);
@@ -697,7 +697,7 @@ void TestQueryWindow::clicksIgnoredWhileBusy()
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QVERIFY(c<QWidget>("E_volume")->isHidden());
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
-    QCOMPARE(w->QryOperator, " AND ");
+    QCOMPARE(w->queryOperator().connective(), " AND ");
     QVERIFY(!w->isHidden());
     QCoreApplication::processEvents();
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
