@@ -375,6 +375,24 @@ void RecordSet::executeBound(const QString& sql, const QStringList& values, bool
     m_lastErrorMessage.clear();
 }
 
+QStringList RecordSet::selectColumn(const QString& sql, const QStringList& values)
+{
+    Statement st(connection().handle(), sql, name());
+    for (int i = 0; i < values.size(); ++i)
+        st.bindExactText(i + 1, values[i]);
+    QStringList column;
+    for (;;) {
+        const int rc = st.step();
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            st.fail(rc);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        column << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.get(), 0)) : QString());
+    }
+    return column;
+}
+
 void RecordSet::executeChecked(const QString& sql)
 {
     executeBound(sql, {});

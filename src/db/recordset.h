@@ -43,6 +43,9 @@ public:
     void executeBound(const QString& sql, const QStringList& values, bool emptyIsText = false);
     // Runs sql and throws DatabaseError on any failure (prepare or step).
     void executeChecked(const QString& sql);
+    // The first column of every row sql gives, its values bound as text: read on
+    // the set's own connection, so inside a transaction the set has begun.
+    QStringList selectColumn(const QString& sql, const QStringList& values);
     int lastResultCode() const { return m_lastResultCode; }
     QString lastErrorMessage() const;
 

@@ -1,5 +1,6 @@
 #include "importchecks.h"
 #include "db/dataset.h"
+#include "db/numberlimits.h"
 #include <QStringList>
 
 namespace qm {
@@ -9,6 +10,23 @@ bool isWholeNumber(const QString& text)
     bool ok = false;
     text.trimmed().toLongLong(&ok, 10);
     return ok;
+}
+
+QString gridFieldRefusal(const DataSet& set, int col, const QString& text)
+{
+    const QString name = set.field(col).name;
+    const bool checked = name == QLatin1String("Volume") || name == QLatin1String("Issue")
+                         || name == QLatin1String("Page") || name == QLatin1String("Part");
+    if (!checked || isCountingNumber(text) || (name == QLatin1String("Part") && text.trimmed().isEmpty()))
+        return {};
+    const int line = set.fieldIndex(QStringLiteral("Line"));
+    const QString lineText = line >= 0 ? set.fieldText(line).trimmed() : QString();
+    const QString row = set.state() == DataSet::State::Insert ? QStringLiteral("The new row")
+                                                               : QStringLiteral("Row %1").arg(set.recNo() + 1);
+    return QStringLiteral("%1%2: %3 must be %4%5, not \"%6\".")
+        .arg(row, lineText.isEmpty() ? QString() : QStringLiteral(" (Line %1)").arg(lineText.left(20)), name,
+             countingNumberRule(), name == QLatin1String("Part") ? QStringLiteral(" or empty") : QString(),
+             text.left(40));
 }
 
 QString wholeNumberFaults(const DataSet& set)
@@ -30,7 +48,7 @@ QString wholeNumberFaults(const DataSet& set)
         QStringList fields;
         for (int i = 0; i < 4; ++i) {
             const QString v = set.value(r, cols[i]);
-            if ((checked[i].mayBeEmpty && v.trimmed().isEmpty()) || isWholeNumber(v))
+            if ((checked[i].mayBeEmpty && v.trimmed().isEmpty()) || isCountingNumber(v))
                 continue;
             fields << QStringLiteral("%1 \"%2\"").arg(QLatin1String(checked[i].name), v);
         }
@@ -43,7 +61,8 @@ QString wholeNumberFaults(const DataSet& set)
         return {};
     QString text = QStringLiteral(
                        "Nothing was imported: the Volume, Issue and Page of every row must be whole "
-                       "numbers, and its Part empty or a whole number. Correct these rows in the grid:\n")
+                       "numbers from 1 to 2,147,483,647, and its Part empty or such a number. Correct these "
+                       "rows in the grid:\n")
                    + listed.join(QLatin1Char('\n'));
     if (faulty > kListed)
         text += QStringLiteral("\nand %1 more rows.").arg(faulty - kListed);

@@ -1,6 +1,8 @@
 #include "maintenancewindow.h"
 #include "db/errors.h"
 #include "db/dbpath.h"
+#include "db/numberlimits.h"
+#include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/guardedconnect.h"
@@ -93,11 +95,43 @@ BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& des
         if (control && !qobject_cast<QAbstractItemView*>(control))
             control->installEventFilter(this);
     }
+    if (indexReadOnly())
+        makeReadOnly(readOnlyReason());
     if (m_desc.saveOnClose) {
         m_navigator->beforeAction = [this](DBNavigator::Button b) { return navigatorBeforeAction(b); };
         m_navigator->onClick = [this](DBNavigator::Button b) { navigatorClick(b); };
     }
     return built;
+}
+
+void MaintenanceWindow::limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty)
+{
+    m_set->setFieldCheck([fields, mayBeEmpty](const DataSet& set, int col, const QString& text) {
+        const QString name = set.field(col).name;
+        if (!fields.contains(name, Qt::CaseInsensitive))
+            return QString();
+        if (text.trimmed().isEmpty() && mayBeEmpty.contains(name, Qt::CaseInsensitive))
+            return QString();
+        if (isCountingNumber(text))
+            return QString();
+        return QStringLiteral("%1: the field %2 must hold %3, not \"%4\".")
+            .arg(set.name(), name, countingNumberRule(), text.left(40));
+    });
+}
+
+void MaintenanceWindow::makeReadOnly(const QString& reason)
+{
+    // Criteria stay typable: only the data-aware controls refuse, saying why.
+    m_set->setReadOnly(reason);
+    for (const ResolvedPair& p : m_pairs) {
+        if (auto* e = qobject_cast<QLineEdit*>(p.data))
+            e->setReadOnly(true);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(p.data))
+            m->setReadOnly(true);
+        else
+            continue;
+        p.data->setToolTip(reason);
+    }
 }
 
 void MaintenanceWindow::pointAtDatabase(RecordSet* set, const QString& table)
@@ -286,11 +320,22 @@ bool MaintenanceWindow::navigatorBeforeAction(DBNavigator::Button button)
 
 void MaintenanceWindow::navigatorClick(DBNavigator::Button button)
 {
+    if (button == DBNavigator::Delete) {
+        // A confirmed delete is written at once, as a post is: a crash cannot lose
+        // it, and another copy of the program sees it at its next query.
+        if (m_set->hasPendingChanges()) {
+            m_set->ApplyUpdates();
+            emit recordsWritten();
+        }
+        return;
+    }
     if (button != DBNavigator::Post)
         return;
-    // Closing writes this post and every change pending before it; reopening runs
-    // the current query again. The record just posted stays current when the
-    // query still finds it, the first row otherwise.
+    // The write comes first, so that the key read below is the one the row was
+    // written with (another writer may have taken the key it was offered).
+    // Reopening then runs the current query again; the record just posted stays
+    // current when the query still finds it, the first row otherwise.
+    m_set->ApplyUpdates();
     const int keyCol = m_set->fieldIndex(m_desc.key);
     const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
     m_set->close();

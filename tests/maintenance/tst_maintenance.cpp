@@ -358,9 +358,8 @@ private slots:
         QVERIFY(m_dialogs->answers.empty());
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(keysShown(w).contains(firstKey), !deleted);
-        // The index entries are written at once; the others when the set next closes.
-        const bool writesAtOnce = name == QLatin1String("qm_idx");
-        QCOMPARE(dbValue(count), QString::fromLatin1(deleted && writesAtOnce ? "0" : "1"));
+        // A confirmed delete is written at once in every window.
+        QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
         QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
     }
@@ -426,6 +425,61 @@ private slots:
         QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(), QStringLiteral("A new row"));
         QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where notes = 'A new row'").arg(t.table)),
                  QStringLiteral("1"));
+    }
+
+    void writeLandsOnTheRowShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("otherInsert"); // another program's row, key chosen by the engine
+        QTest::newRow("authors") << "authors" << "insert into authors values (NULL, 'Other writer', 'theirs')";
+        QTest::newRow("categories") << "category" << "insert into categories values (NULL, 'Other', 'theirs')";
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "insert into cross_issue_date values (NULL, 9, 1990, 99, 'x', 'y', 'theirs')";
+        QTest::newRow("index entries") << "qm_idx"
+                                       << "insert into qm_idx values (NULL, 9, 99, 1, 1, 'T', NULL, 1, 'theirs')";
+    }
+
+    // Another connection takes the key the window offered before the window posts:
+    // the window's row holds the key it was written with, and later edits and the
+    // delete go to that row, never to the other program's.
+    void writeLandsOnTheRowShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, otherInsert);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        qm::RecordSet* rs = w->recordSet();
+        const int keyCol = rs->fieldIndex(t.key);
+        nav(w, DBNavigator::Insert);
+        const QString offered = rs->fieldText(keyCol);
+        fixture::exec(m_db, otherInsert);
+        const QString theirs = dbValue(QStringLiteral("select %1 from %2 where notes = 'theirs'").arg(t.key, t.table));
+        QCOMPARE(theirs, offered);
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("mine"));
+        nav(w, DBNavigator::Post);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        const QString mine = dbValue(QStringLiteral("select %1 from %2 where notes = 'mine'").arg(t.key, t.table));
+        QVERIFY(!mine.isEmpty());
+        QVERIFY(mine != theirs);
+        QCOMPARE(rs->fieldText(keyCol), mine);
+
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("mine, edited"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, mine)),
+                 QStringLiteral("mine, edited"));
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, theirs)),
+                 QStringLiteral("theirs"));
+
+        QCOMPARE(rs->fieldText(keyCol), mine);
+        m_dialogs->answers.push_back(QMessageBox::Ok);
+        if (!w->descriptor().deleteQuestion.isEmpty())
+            m_dialogs->answers.push_back(QMessageBox::Yes);
+        nav(w, DBNavigator::Delete);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where %2 = %3").arg(t.table, t.key, mine)),
+                 QStringLiteral("0"));
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, theirs)),
+                 QStringLiteral("theirs"));
     }
 
     void newAuthorKeyShownAndListedInEntries()
