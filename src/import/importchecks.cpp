@@ -17,16 +17,21 @@ QString gridFieldRefusal(const DataSet& set, int col, const QString& text)
     const QString name = set.field(col).name;
     const bool checked = name == QLatin1String("Volume") || name == QLatin1String("Issue")
                          || name == QLatin1String("Page") || name == QLatin1String("Part");
-    if (!checked || isCountingNumber(text) || (name == QLatin1String("Part") && text.trimmed().isEmpty()))
+    // Left empty while a row is typed, a value is refused by the run's check.
+    if (!checked || text.trimmed().isEmpty() || isCountingNumber(text))
         return {};
     const int line = set.fieldIndex(QStringLiteral("Line"));
     const QString lineText = line >= 0 ? set.fieldText(line).trimmed() : QString();
-    const QString row = set.state() == DataSet::State::Insert ? QStringLiteral("The new row")
-                                                               : QStringLiteral("Row %1").arg(set.recNo() + 1);
-    return QStringLiteral("%1%2: %3 must be %4%5, not \"%6\".")
-        .arg(row, lineText.isEmpty() ? QString() : QStringLiteral(" (Line %1)").arg(lineText.left(20)), name,
-             countingNumberRule(), name == QLatin1String("Part") ? QStringLiteral(" or empty") : QString(),
-             text.left(40));
+    QString row = set.state() == DataSet::State::Insert ? QStringLiteral("The new row")
+                                                         : QStringLiteral("Row %1").arg(set.recNo() + 1);
+    if (!lineText.isEmpty())
+        row += QStringLiteral(" (Line %1)").arg(lineText.left(20));
+    const QString shown = text.left(40);
+    if (!isWholeNumber(text))
+        return QStringLiteral("%1: \"%2\" is not a valid integer value for the field %3 (%4).")
+            .arg(row, shown, name, countingNumberRule());
+    return QStringLiteral("%1: \"%2\" is out of range for the field %3: it must be %4.")
+        .arg(row, shown, name, countingNumberRule());
 }
 
 QString wholeNumberFaults(const DataSet& set)

@@ -301,49 +301,50 @@ void Tqm_import_XLS::runImport()
             BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~BusyCursor() { QApplication::restoreOverrideCursor(); }
         } busy;
-        // The three statements and what they are measured by run in one write
-        // transaction: the rows already in the index are counted at the moment
-        // the articles are added, whatever another program wrote since the load.
         const auto countOf = [staging](const QString& table) {
             return staging->selectColumn(QStringLiteral("select count(*) from ") + table, {}).value(0).toLongLong();
         };
+        const qint64 authorsBefore = countOf(QStringLiteral("authors"));
+        const qint64 categoriesBefore = countOf(QStringLiteral("categories"));
+        staging->executeChecked(kAddAuthors);
+        log.line(kAuthorsPassed);
+        staging->executeChecked(kAddCategories);
+        log.line(kCategoriesPassed);
+        // The articles are added in one write transaction with the count of the
+        // rows already in the index: what another program wrote since the load is
+        // counted (and left out by the insert) at the moment the articles go in.
         staging->executeChecked(QStringLiteral("begin immediate transaction;"));
-        qint64 imported = 0, newAuthors = 0, newCategories = 0;
+        qint64 imported = 0;
         int alreadyIndexed = 0;
         try {
             alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
             const qint64 articlesBefore = countOf(QStringLiteral("qm_idx"));
-            const qint64 authorsBefore = countOf(QStringLiteral("authors"));
-            const qint64 categoriesBefore = countOf(QStringLiteral("categories"));
-            staging->executeChecked(kAddAuthors);
-            staging->executeChecked(kAddCategories);
             staging->executeChecked(kAddArticles);
             imported = countOf(QStringLiteral("qm_idx")) - articlesBefore;
-            newAuthors = countOf(QStringLiteral("authors")) - authorsBefore;
-            newCategories = countOf(QStringLiteral("categories")) - categoriesBefore;
             staging->executeChecked(QStringLiteral("commit;"));
         } catch (...) {
             staging->ExecuteDirect(QStringLiteral("rollback;"));
             throw;
         }
-        log.line(kAuthorsPassed);
-        log.line(kCategoriesPassed);
+        const qint64 newAuthors = countOf(QStringLiteral("authors")) - authorsBefore;
+        const qint64 newCategories = countOf(QStringLiteral("categories")) - categoriesBefore;
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
         m_summary = QStringLiteral(
                         "Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
-                        "in the index; ")
+                        "in the index; backup: %5")
                         .arg(imported)
                         .arg(newAuthors)
                         .arg(newCategories)
-                        .arg(alreadyIndexed);
+                        .arg(alreadyIndexed)
+                        .arg(QDir::toNativeSeparators(copy));
         // Every row shown is accounted for.
         const qint64 leftOut = count - imported - alreadyIndexed;
         if (leftOut > 0)
-            m_summary += QStringLiteral("%1 rows were left out (a title the import excludes, or an author or "
-                                        "category it could not match); ")
-                             .arg(leftOut);
-        m_summary += QStringLiteral("backup: %1").arg(QDir::toNativeSeparators(copy));
+            m_summary += QStringLiteral("\n%1 of the %2 rows shown were not imported: their title is one the "
+                                        "import leaves out, or their author or category could not be matched.")
+                             .arg(leftOut)
+                             .arg(count);
     } catch (const std::exception& e) {
         const bool kept = batch.abandon();
         try {
