@@ -4,7 +4,9 @@
 #include "app/startup.h"
 #include "app/tqm_about.h"
 #include "app/tqm_menu.h"
+#include "db/dbpath.h"
 #include "db/errors.h"
+#include "db/indexlock.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -16,6 +18,7 @@
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/dbedit.h"
+#include "widgets/dbnavigator.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
 #include <QAction>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QtTest>
 #include <unistd.h>
@@ -494,6 +498,62 @@ private slots:
         QM_TRIGGER(QM_menu, QStringLiteral("query_QMW_Index"));
         QVERIFY(v_qm_idx_query_g->isVisible());
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    // One writer per index: a copy that finds the lock taken says whose it is and
+    // offers to open the index read-only or to quit.
+    void secondCopyOffersReadOnlyOrQuit_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("access");
+        QTest::newRow("read-only") << int(QMessageBox::Yes) << int(qm::IndexAccess::ReadOnly);
+        QTest::newRow("quit") << int(QMessageBox::No) << int(qm::IndexAccess::Quit);
+    }
+    void secondCopyOffersReadOnlyOrQuit()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, access);
+        qm::destroyWindows();
+        const auto writable = qScopeGuard([] { qm::unlockIndex(); });
+        qm::IndexLock other(qm::databasePath());
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::Taken);
+        m_dialogs->answers.push_back(QMessageBox::StandardButton(answer));
+        QCOMPARE(int(qm::lockIndex()), access);
+        QCOMPARE(m_dialogs->questions.size(), 1);
+        const QString told = QStringLiteral("The index %1 is open in another copy of the program (process %2 on host ")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(qm::databasePath()).absoluteFilePath()))
+                                 .arg(QCoreApplication::applicationPid());
+        QVERIFY2(m_dialogs->questions[0].startsWith(told), qPrintable(m_dialogs->questions[0]));
+        QVERIFY(m_dialogs->questions[0].contains(QStringLiteral("read-only")));
+        if (access == int(qm::IndexAccess::Quit))
+            return;
+        QVERIFY(qm::indexReadOnly());
+        QVERIFY(qm::readOnlyReason().contains(told));
+        // The program works read-only: queries run, the import cannot start.
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->FormShow();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
+        QM_CLICK(authors, "Btn_ExecQry");
+        QCOMPARE(authors->recordSet()->rowCount(), 3);
+        QVERIFY(!authors->navigator()->button(qm::DBNavigator::Insert)->isEnabled());
+        QVERIFY(!qm_import_XLS->Btn_analyze->isEnabled());
+        QCOMPARE(qm_import_XLS->Btn_analyze->toolTip(), qm::readOnlyReason());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    void lockTakenAndLetGo()
+    {
+        const QString lockFile = qm::databasePath() + QStringLiteral(".lock");
+        QCOMPARE(qm::lockIndex(), qm::IndexAccess::Write);
+        QVERIFY(QFile::exists(lockFile));
+        QVERIFY(m_dialogs->questions.isEmpty());
+        QVERIFY(!qm::indexReadOnly());
+        qm::IndexLock other(qm::databasePath());
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::HeldElsewhere);
+        qm::unlockIndex();
+        QVERIFY(!QFile::exists(lockFile));
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::Taken);
     }
 
     void fontCommand()

@@ -11,6 +11,7 @@
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
+#include "widgets/appglobals.h"
 #include "widgets/dbedit.h"
 #include "widgets/dblookupcombobox.h"
 #include "widgets/dbmemo.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -480,6 +482,107 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, theirs)),
                  QStringLiteral("theirs"));
+    }
+
+    // Opened read-only (another copy writes the index): queries work, and every
+    // write is off and says why; nothing reaches the database.
+    void readOnlyWindowsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("edit"); // a data-aware control
+        QTest::newRow("authors") << "authors" << "DBM_author_name";
+        QTest::newRow("categories") << "category" << "DBM_category";
+        QTest::newRow("issue dates") << "cross_issue_date" << "DBE_volume";
+        QTest::newRow("index entries") << "qm_idx" << "DBM_title";
+    }
+    void readOnlyWindowsWriteNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, edit);
+        const QString reason = QStringLiteral("Read-only: The index is open in another copy of the program.");
+        destroyWindows();
+        qm::setReadOnlyReason(reason);
+        const auto writable = qScopeGuard([] { qm::setReadOnlyReason(QString()); });
+        createWindows();
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString before = dbValue(QStringLiteral("select count(*) || '/' || total(length(notes)) from %1").arg(t.table));
+        QM_CLICK(w, "Btn_ExecQry");
+        QVERIFY(w->recordSet()->rowCount() > 0);
+        for (DBNavigator::Button b :
+             {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel}) {
+            QVERIFY(!w->navigator()->button(b)->isEnabled());
+            QVERIFY2(w->navigator()->button(b)->toolTip().contains(reason),
+                     qPrintable(w->navigator()->button(b)->toolTip()));
+        }
+        QVERIFY(w->navigator()->button(DBNavigator::Next)->isEnabled());
+        nav(w, DBNavigator::Next);
+        QCOMPARE(w->recordSet()->recNo(), 1);
+        QWidget* control = part(w, edit);
+        const bool readOnly = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)->isReadOnly()
+                                                                : qobject_cast<QPlainTextEdit*>(control)->isReadOnly();
+        QVERIFY(readOnly);
+        QCOMPARE(control->toolTip(), reason);
+        // Whatever reaches the record set is refused with the reason.
+        try {
+            w->recordSet()->setFieldText(QStringLiteral("notes"), QStringLiteral("changed"));
+            QFAIL("the record set took an edit");
+        } catch (const qm::Error& e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(qm::Error, w->recordSet()->insert());
+        QVERIFY_THROWS_EXCEPTION(qm::Error, w->recordSet()->deleteRecord());
+        // Criteria are still typed and run.
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("M_notes"), QStringLiteral("zzz-no-such-note"));
+        QM_CLICK(w, "Btn_ExecQry");
+        QCOMPARE(w->recordSet()->rowCount(), 0);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(dbValue(QStringLiteral("select count(*) || '/' || total(length(notes)) from %1").arg(t.table)), before);
+    }
+
+    // Volume, issue, page and part typed in a maintenance window hold 1 to
+    // 2,147,483,647; anything else is refused naming the field, nothing written.
+    void numbersAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("entry issue, largest") << "qm_idx" << "DBE_issue" << "2147483647" << true;
+        QTest::newRow("entry issue, past 32 bits") << "qm_idx" << "DBE_issue" << "2147483648" << false;
+        QTest::newRow("entry page, negative") << "qm_idx" << "DBE_page" << "-4" << false;
+        QTest::newRow("entry volume, 0") << "qm_idx" << "DBE_volume" << "0" << false;
+        QTest::newRow("entry part, negative") << "qm_idx" << "DBE_part" << "-1" << false;
+        QTest::newRow("entry part, empty") << "qm_idx" << "DBE_part" << "" << true;
+        QTest::newRow("issue date volume, negative") << "cross_issue_date" << "DBE_volume" << "-2" << false;
+        QTest::newRow("issue date issue, past 32 bits") << "cross_issue_date" << "DBE_issue" << "9999999999" << false;
+    }
+    void numbersAtTheirLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString key = keysShown(w).first();
+        const QString column = edit.mid(4);
+        QM_TYPE(w, edit, value);
+        nav(w, DBNavigator::Post);
+        const QString stored =
+            dbValue(QStringLiteral("select ifnull(%1, '') from %2 where %3 = %4").arg(column, t.table, t.key, key));
+        if (accepted) {
+            QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+            QCOMPARE(stored, value);
+            return;
+        }
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the field %1 must hold a whole number from 1 to "
+                                                              "2,147,483,647, not \"%2\"")
+                                                   .arg(column, value)),
+                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY(stored != value);
     }
 
     void newAuthorKeyShownAndListedInEntries()
