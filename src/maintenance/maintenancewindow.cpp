@@ -256,6 +256,19 @@ WhereClause MaintenanceWindow::whereClause() const
     return buildWhereClause(m_desc.clauseStart, criteria);
 }
 
+QStringList MaintenanceWindow::criteriaNames() const
+{
+    // In the order of the clause's values: one per criterion with text.
+    QStringList names;
+    for (const ResolvedPair& p : m_pairs) {
+        if (textOf(p.criteria).isEmpty())
+            continue;
+        const QString column = p.pair->fragment.simplified().section(QLatin1Char(' '), 1, 1);
+        names << QStringLiteral("the %1 box").arg(column);
+    }
+    return names;
+}
+
 void MaintenanceWindow::runQuery(const QString& sql, const QStringList& params)
 {
     // Closing writes what saves on close; a refused write throws here and leaves
@@ -290,6 +303,7 @@ void MaintenanceWindow::Btn_ExecQryClick()
     beforeQuery();
     const WhereClause where = whereClause();
     swapToData();
+    m_set->ParamNames = criteriaNames();
     runQuery(m_desc.queryPrefix + where.bound + m_desc.querySuffix, where.params);
     afterQuery(where.bound, where.params);
 }

@@ -380,12 +380,20 @@ private slots:
         QVERIFY(!m_w->conversionProgress());
     }
 
-    // A log on a full disk: the message gives the system's reason.
+    // A log on a full disk: the message gives the system's reason, whether the
+    // write or the closing flush meets it.
+    void logOnFullDisk_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::newRow("records") << workbook("import-articles.xls");
+        QTest::newRow("only the closing flush") << workbook("titles-only.xls");
+    }
     void logOnFullDisk()
     {
+        QFETCH(QString, book);
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        show(workbook("import-articles.xls"));
+        show(book);
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), kLog));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);

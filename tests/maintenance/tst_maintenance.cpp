@@ -585,6 +585,19 @@ private slots:
         QVERIFY(stored != value);
     }
 
+    // A criterion too long for the engine is named by its box, with the limit.
+    void criterionTooLongNamesItsBox()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("authors"));
+        QM_CLICK(w, "Btn_EntQry");
+        part<QPlainTextEdit>(w, QStringLiteral("M_notes"))->setPlainText(QString(60000, QLatin1Char('n')));
+        QM_CLICK(w, "Btn_ExecQry");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the notes box holds a text too long to search for")),
+                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("50,000 bytes")), qPrintable(m_dialogs->errors[0]));
+    }
+
     void newAuthorKeyShownAndListedInEntries()
     {
         MaintenanceWindow* w = shown(QStringLiteral("authors"));
