@@ -12,6 +12,7 @@
 #include "widgets/errorreport.h"
 #include "widgets/iconcachestyle.h"
 #include "db/databasefile.h"
+#include "db/indexlock.h"
 #include "db/dbpath.h"
 #include <QApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <memory>
+#include <cstdio>
 #include <thread>
 
 namespace qm {
@@ -127,7 +129,39 @@ private:
     QWidget* m_window;
 };
 
+// The lock beside the index, held from before the windows are made to the end.
+std::unique_ptr<IndexLock> g_indexLock;
+
 } // namespace
+
+IndexAccess lockIndex()
+{
+    setReadOnlyReason(QString());
+    g_indexLock = std::make_unique<IndexLock>(databasePath());
+    const IndexLock::Outcome outcome = g_indexLock->take();
+    if (!g_indexLock->note().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(g_indexLock->note()));
+    if (outcome != IndexLock::Outcome::HeldElsewhere)
+        return IndexAccess::Write;
+    const QString held = g_indexLock->heldMessage();
+    g_indexLock.reset();
+    const auto answer = dialogs().question(
+        nullptr,
+        held
+            + QStringLiteral("\n\nOpen it read-only? Queries and export work; nothing in the index can be "
+                             "changed while the other copy runs. No quits the program."),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return IndexAccess::Quit;
+    setReadOnlyReason(QStringLiteral("Read-only: ") + held);
+    return IndexAccess::ReadOnly;
+}
+
+void unlockIndex()
+{
+    g_indexLock.reset();
+    setReadOnlyReason(QString());
+}
 
 void startQuickCheck()
 {
@@ -222,11 +256,14 @@ int runApplication(int& argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    if (lockIndex() == IndexAccess::Quit)
+        return 0;
     createWindows(RowReading::AfterFirstFrame);
     showMainWindow();
     finishAfterFirstFrame();
     const int rc = app.exec();
     destroyWindows();
+    unlockIndex();
     return rc;
 }
 

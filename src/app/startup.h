@@ -30,6 +30,14 @@ void showMainWindow();
 void showCoveringScreen(QWidget* window);
 // Destroys them in reverse order (record sets close, saving what they keep).
 void destroyWindows();
+// One writer per index: takes the lock beside the database before the windows
+// are made. A lock another copy holds is told, with the offer to open the index
+// read-only (every write refused, saying why) or to quit; a stale lock left by a
+// copy that died is taken over with a line on standard error.
+enum class IndexAccess { Write, ReadOnly, Quit };
+IndexAccess lockIndex();
+// Lets the lock go (the end of the run) and forgets the read-only mode.
+void unlockIndex();
 // The whole program: title, windows, the main window full screen, the event loop.
 int runApplication(int& argc, char** argv);
 

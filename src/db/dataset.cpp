@@ -346,9 +346,21 @@ void DataSet::emitWholeBuffer()
         emit editBufferChanged(c);
 }
 
+void DataSet::requireWritable() const
+{
+    if (!m_readOnlyReason.isEmpty())
+        throw Error(QStringLiteral("%1: %2").arg(name(), m_readOnlyReason));
+}
+
+void DataSet::setReadOnly(const QString& reason)
+{
+    m_readOnlyReason = reason;
+}
+
 void DataSet::edit()
 {
     requireActive();
+    requireWritable();
     if (m_state != State::Browse)
         return;
     if (rowCount() == 0) {
@@ -364,6 +376,7 @@ void DataSet::edit()
 void DataSet::insert()
 {
     requireActive();
+    requireWritable();
     leaveEditMode();
     startInsert();
 }
@@ -383,6 +396,7 @@ void DataSet::startInsert()
 void DataSet::setFieldText(int col, const QString& text)
 {
     requireActive();
+    requireWritable();
     const FieldDef& f = field(col);
     if (m_state == State::Browse)
         edit();
@@ -403,8 +417,21 @@ void DataSet::setFieldText(const QString& fieldName, const QString& text)
     setFieldText(col, text);
 }
 
+void DataSet::setFieldCheck(FieldCheck check)
+{
+    m_fieldCheck = std::move(check);
+}
+
 void DataSet::validateBuffer()
 {
+    if (m_fieldCheck)
+        for (int c = 0; c < fieldCount(); ++c) {
+            if (!d->bufferChanged[c])
+                continue;
+            const QString refused = m_fieldCheck(*this, c, d->buffer[c]);
+            if (!refused.isEmpty())
+                throw ConversionError(refused);
+        }
     for (int c = 0; c < fieldCount(); ++c) {
         const FieldDef& f = d->rows.fields()[c];
         if (f.type != FieldDef::Type::Integer || !d->bufferChanged[c] || d->buffer[c].trimmed().isEmpty())
@@ -475,6 +502,7 @@ void DataSet::cancel()
 void DataSet::deleteRecord()
 {
     requireActive();
+    requireWritable();
     if (m_state == State::Insert) {
         cancel();
         return;

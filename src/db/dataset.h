@@ -74,6 +74,11 @@ public:
     // Posting checks that every integer field holds a whole number (or nothing)
     // and throws ConversionError naming the field otherwise, before anything is kept.
     void post();
+    // A further check of each value typed, run by post() before anything is kept:
+    // returns why the text is refused (naming the row and field), empty when it is
+    // accepted. The refusal is thrown as ConversionError.
+    using FieldCheck = std::function<QString(const DataSet& set, int col, const QString& text)>;
+    void setFieldCheck(FieldCheck check);
     void cancel();
     void deleteRecord();
     void refresh();                              // redisplays the cached rows
@@ -104,6 +109,11 @@ public:
 
     QString name() const { return objectName(); }
     bool SaveOnClose = false;
+    // A set that must not change (the index is another copy's to write): every
+    // edit, insert and delete throws qm::Error with the reason. Empty: writable.
+    void setReadOnly(const QString& reason);
+    bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
+    QString readOnlyReason() const { return m_readOnlyReason; }
 
     // Bytes held for rows (for the memory benchmark).
     std::size_t memoryBytes() const;
@@ -176,6 +186,9 @@ private:
     bool m_filtered = false;
     void setState(State s);
     void requireActive() const;
+    void requireWritable() const;
+    QString m_readOnlyReason;
+    FieldCheck m_fieldCheck;
     void leaveEditMode();
     void startInsert();
     int storedRowOf(int row) const;

@@ -1,6 +1,9 @@
 #include "recordset.h"
 #include "core/errors.h"
 #include "sqlite.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -100,7 +103,66 @@ QString RecordSet::lastErrorMessage() const
     return m_lastErrorMessage;
 }
 
+void RecordSet::rethrowInProgramWords(const DatabaseError& e)
+{
+    const int code = e.code() & 0xff;
+    const QString engine = e.engineMessage();
+    sqlite3* db = m_conn ? m_conn->handle() : nullptr;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DatabaseError(name(), e.code(),
+                            QStringLiteral("the index %1 is locked: another program holds it and did not let it go "
+                                           "within %2 seconds (%3)")
+                                .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).absoluteFilePath()))
+                                .arg(m_busyTimeoutMs / 1000.0)
+                                .arg(engine));
+    // The box a size refusal is about: the longest value for a pattern, the one
+    // giving the most values for a condition.
+    auto boxOf = [this](bool longest) {
+        int best = -1;
+        qsizetype bestSize = -1;
+        for (int i = 0; i < Params.size(); ++i) {
+            const qsizetype size =
+                longest ? Params[i].toUtf8().size() : qsizetype(ParamNames.count(ParamNames.value(i)));
+            if (size > bestSize) {
+                best = i;
+                bestSize = size;
+            }
+        }
+        return best;
+    };
+    if (engine.contains(QLatin1String("LIKE or GLOB pattern too complex"))) {
+        const int at = boxOf(true);
+        const int limit = db ? sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 50000;
+        const QString box = ParamNames.value(at, QStringLiteral("a text criterion"));
+        throw Error(QStringLiteral("%1: %2 holds a text too long to search for (%3 characters); a text criterion "
+                                   "may be at most %4 bytes long. Shorten it and run the query again.")
+                        .arg(name(), box)
+                        .arg(at >= 0 ? Params[at].size() - 2 : 0)
+                        .arg(QLocale(QLocale::English).toString(limit)));
+    }
+    if (engine.contains(QLatin1String("Expression tree is too large"))) {
+        const int at = boxOf(false);
+        const int limit = db ? sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, -1) : 1000;
+        const QString box = ParamNames.value(at, QStringLiteral("the boxes"));
+        throw Error(QStringLiteral("%1: the criteria in %2 make a condition too large for the database engine, which "
+                                   "takes at most %3 terms in one list or chain of criteria. Use a range (from-to) "
+                                   "or fewer values, and run the query again.")
+                        .arg(name(), box)
+                        .arg(limit));
+    }
+    throw e;
+}
+
 void RecordSet::doOpen(Loader& loader)
+{
+    try {
+        openRows(loader);
+    } catch (const DatabaseError& e) {
+        rethrowInProgramWords(e);
+    }
+}
+
+void RecordSet::openRows(Loader& loader)
 {
     const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
     sqlite3* db = connection().handle();
@@ -328,7 +390,7 @@ bool RecordSet::doApplyUpdates()
         // Rolled back as a whole; the pending changes stay so nothing typed is lost.
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-        throw;
+        rethrowInProgramWords(e);
     }
     m_lastResultCode = SQLITE_OK;
     m_lastErrorMessage.clear();
@@ -373,6 +435,24 @@ void RecordSet::executeBound(const QString& sql, const QStringList& values, bool
     }
     m_lastResultCode = SQLITE_OK;
     m_lastErrorMessage.clear();
+}
+
+QStringList RecordSet::selectColumn(const QString& sql, const QStringList& values)
+{
+    Statement st(connection().handle(), sql, name());
+    for (int i = 0; i < values.size(); ++i)
+        st.bindExactText(i + 1, values[i]);
+    QStringList column;
+    for (;;) {
+        const int rc = st.step();
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            st.fail(rc);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        column << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st.get(), 0)) : QString());
+    }
+    return column;
 }
 
 void RecordSet::executeChecked(const QString& sql)

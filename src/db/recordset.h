@@ -9,6 +9,7 @@ struct sqlite3;
 namespace qm {
 
 class Connection; // sqlite.h: RAII over sqlite3*
+class DatabaseError;
 struct ResultColumn;
 
 // A data set over the SQLite database: opened on SQL or on a whole table,
@@ -29,6 +30,9 @@ public:
     // Values bound, as text, to the ?1, ?2, ... placeholders of SQL when it opens:
     // criteria reach the engine as values, never as SQL text.
     QStringList Params;
+    // What each value of Params is to the user ("the notes box"), where the window
+    // knows: a criterion the engine refuses by its size is named by it.
+    QStringList ParamNames;
     QString PrimaryKey;
     bool AutoIncrementKey = false;
 
@@ -43,6 +47,9 @@ public:
     void executeBound(const QString& sql, const QStringList& values, bool emptyIsText = false);
     // Runs sql and throws DatabaseError on any failure (prepare or step).
     void executeChecked(const QString& sql);
+    // The first column of every row sql gives, its values bound as text: read on
+    // the set's own connection, so inside a transaction the set has begun.
+    QStringList selectColumn(const QString& sql, const QStringList& values);
     int lastResultCode() const { return m_lastResultCode; }
     QString lastErrorMessage() const;
 
@@ -60,6 +67,7 @@ public:
 
 protected:
     void doOpen(Loader& loader) override;
+    void openRows(Loader& loader);
     bool doApplyUpdates() override;
     QString newKeyValue() override;
     void newRowPosted() override;
@@ -77,6 +85,9 @@ private:
     QString m_lastErrorMessage;
     int m_busyTimeoutMs; // set in the constructor: Connection::kBusyTimeoutMs
     void computeNextKey(int keyCol);
+    // A refusal the user can act on, in the program's words: a locked file named,
+    // a criterion too large for the engine named with the engine's limit.
+    [[noreturn]] void rethrowInProgramWords(const DatabaseError& e);
     qint64 highestKey(const QString& keyName); // of TableName; 0 when it is empty
     qint64 m_nextKey = 1;
 };

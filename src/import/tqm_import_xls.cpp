@@ -1,11 +1,14 @@
 #include "tqm_import_xls.h"
 #include "import/duplicatecheck.h"
 #include "import/duplicatemarks.h"
+#include "import/importchecks.h"
+#include "import/importstatements.h"
 #include "import/sdfdataset.h"
 #include "import/workbookreader.h"
 #include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
+#include "widgets/appglobals.h"
 #include "widgets/controlfactory.h"
 #include "widgets/formbuilder.h"
 #include "widgets/guardedconnect.h"
@@ -142,6 +145,12 @@ void Tqm_import_XLS::createControls()
     });
     connect(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { qm::guard([&] { recheckShownRows(); }); });
 
+    SdfDS_import->setFieldCheck(qm::gridFieldRefusal);
+    if (qm::indexReadOnly()) {
+        // Rows are still converted and shown (and may be exported); nothing is written.
+        Btn_analyze->setEnabled(false);
+        Btn_analyze->setToolTip(qm::readOnlyReason());
+    }
     qm::connectGuarded(Btn_analyze, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_analyzeClick);
     qm::connectGuarded(Btn_Close, &QPushButton::clicked, this, &Tqm_import_XLS::Btn_CloseClick);
 }
@@ -257,7 +266,12 @@ void Tqm_import_XLS::FormShow()
     // Nothing shows the staged rows: opening checks the table and gives the
     // connection the run executes on, without reading the last run's rows.
     Sqlite3DS_xls_qm_index->SQL = QStringLiteral("select * from xls_qm_idx limit 0");
-    Sqlite3DS_xls_qm_index->open();
+    // A run killed between dropping and re-creating the staging table (or an
+    // older database) leaves none: it is made again here, not asked of the user.
+    if (!qm::indexReadOnly())
+        Sqlite3DS_xls_qm_index->executeChecked(qm::importsql::kCreateStaging);
+    if (!qm::indexReadOnly() || stagingTableExists())
+        Sqlite3DS_xls_qm_index->open();
 
     showOddIssues(dbFile);
 
@@ -275,6 +289,15 @@ void Tqm_import_XLS::FormShow()
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     LoadDefaultValues();
+}
+
+bool Tqm_import_XLS::stagingTableExists()
+{
+    return Sqlite3DS_xls_qm_index
+               ->selectColumn(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?1"),
+                              {QStringLiteral("xls_qm_idx")})
+               .value(0)
+        != QLatin1String("0");
 }
 
 void Tqm_import_XLS::showOddIssues(const QString& dbFile)

@@ -93,6 +93,7 @@ private:
     void ensureDuplicateTestIndex();
     void setRunning(bool running);
     void showOddIssues(const QString& dbFile);
+    bool stagingTableExists();
     void recheckShownRows();
     void recheckRow(int row);
     bool m_running = false;

@@ -1,6 +1,7 @@
 // The import run of the import window: stages the shown records, adds the new
 // authors and categories and the new articles, and logs the run.
 #include "tqm_import_xls.h"
+#include "import/duplicatecheck.h"
 #include "import/importchecks.h"
 #include "import/importstatements.h"
 #include "import/duplicatemarks.h"
@@ -9,6 +10,7 @@
 #include "db/backup.h"
 #include "core/errors.h"
 #include "db/recordset.h"
+#include "widgets/appglobals.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include <QApplication>
@@ -166,24 +168,10 @@ void Tqm_import_XLS::stopThen(std::function<void()> then)
     m_afterStop = std::move(then);
 }
 
-namespace {
-
-// Rows of the index's tables, for the summary of a run.
-qint64 rowsOf(const QString& dbFile, const QString& table)
-{
-    qm::RecordSet probe(QStringLiteral("Sqlite3DS_import_counts"));
-    probe.setFileName(dbFile);
-    probe.SQL = QStringLiteral("select count(*) from ") + table;
-    probe.open();
-    const qint64 n = probe.value(0, 0).toLongLong();
-    probe.close();
-    return n;
-}
-
-} // namespace
-
 void Tqm_import_XLS::runImport()
 {
+    if (qm::indexReadOnly())
+        throw qm::Error(qm::readOnlyReason());
     // Checked before anything is touched: a run that could not go on would
     // otherwise drop the last run's staged rows for nothing.
     if (!SdfDS_import->active())
@@ -204,7 +192,10 @@ void Tqm_import_XLS::runImport()
         throw qm::ConversionError(faults);
     // Entries typed since the window was shown, and edited issues, count too.
     recheckShownRows();
-    const int alreadyIndexed = m_marks->markedCount();
+    std::vector<int> shownRows(static_cast<std::size_t>(SdfDS_import->rowCount()));
+    for (std::size_t r = 0; r < shownRows.size(); ++r)
+        shownRows[r] = int(r);
+    const QString shownJson = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, shownRows, false);
 
     struct Running {
         Tqm_import_XLS* w;
@@ -235,13 +226,17 @@ void Tqm_import_XLS::runImport()
         // Before any change: a run that cannot be undone from a copy does not start.
         const QString copy = qm::backupDatabase(dbFile);
         log.line(now() + QStringLiteral("  Backup of the index: ") + copy);
-        const qint64 articlesBefore = rowsOf(dbFile, QStringLiteral("qm_idx"));
-        const qint64 authorsBefore = rowsOf(dbFile, QStringLiteral("authors"));
-        const qint64 categoriesBefore = rowsOf(dbFile, QStringLiteral("categories"));
-
-        staging->executeChecked(kDropStaging);
-        staging->executeChecked(kCreateStaging);
         ensureDuplicateTestIndex();
+        // Dropped and made again as one: a kill in between leaves the last run's table.
+        staging->executeChecked(QStringLiteral("begin immediate transaction;"));
+        try {
+            staging->executeChecked(kDropStaging);
+            staging->executeChecked(kCreateStaging);
+            staging->executeChecked(QStringLiteral("commit;"));
+        } catch (...) {
+            staging->ExecuteDirect(QStringLiteral("rollback;"));
+            throw;
+        }
         staging->close();
 
         PB_Import->setValue(0);
@@ -306,21 +301,50 @@ void Tqm_import_XLS::runImport()
             BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~BusyCursor() { QApplication::restoreOverrideCursor(); }
         } busy;
+        const auto countOf = [staging](const QString& table) {
+            return staging->selectColumn(QStringLiteral("select count(*) from ") + table, {}).value(0).toLongLong();
+        };
+        const qint64 authorsBefore = countOf(QStringLiteral("authors"));
+        const qint64 categoriesBefore = countOf(QStringLiteral("categories"));
         staging->executeChecked(kAddAuthors);
         log.line(kAuthorsPassed);
         staging->executeChecked(kAddCategories);
         log.line(kCategoriesPassed);
-        staging->executeChecked(kAddArticles);
+        // The articles are added in one write transaction with the count of the
+        // rows already in the index: what another program wrote since the load is
+        // counted (and left out by the insert) at the moment the articles go in.
+        staging->executeChecked(QStringLiteral("begin immediate transaction;"));
+        qint64 imported = 0;
+        int alreadyIndexed = 0;
+        try {
+            alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
+            const qint64 articlesBefore = countOf(QStringLiteral("qm_idx"));
+            staging->executeChecked(kAddArticles);
+            imported = countOf(QStringLiteral("qm_idx")) - articlesBefore;
+            staging->executeChecked(QStringLiteral("commit;"));
+        } catch (...) {
+            staging->ExecuteDirect(QStringLiteral("rollback;"));
+            throw;
+        }
+        const qint64 newAuthors = countOf(QStringLiteral("authors")) - authorsBefore;
+        const qint64 newCategories = countOf(QStringLiteral("categories")) - categoriesBefore;
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
         m_summary = QStringLiteral(
                         "Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
                         "in the index; backup: %5")
-                        .arg(rowsOf(dbFile, QStringLiteral("qm_idx")) - articlesBefore)
-                        .arg(rowsOf(dbFile, QStringLiteral("authors")) - authorsBefore)
-                        .arg(rowsOf(dbFile, QStringLiteral("categories")) - categoriesBefore)
+                        .arg(imported)
+                        .arg(newAuthors)
+                        .arg(newCategories)
                         .arg(alreadyIndexed)
                         .arg(QDir::toNativeSeparators(copy));
+        // Every row shown is accounted for.
+        const qint64 leftOut = count - imported - alreadyIndexed;
+        if (leftOut > 0)
+            m_summary += QStringLiteral("\n%1 of the %2 rows shown were not imported: their title is one the "
+                                        "import leaves out, or their author or category could not be matched.")
+                             .arg(leftOut)
+                             .arg(count);
     } catch (const std::exception& e) {
         const bool kept = batch.abandon();
         try {

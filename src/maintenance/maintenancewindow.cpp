@@ -1,6 +1,8 @@
 #include "maintenancewindow.h"
 #include "core/errors.h"
 #include "db/dbpath.h"
+#include "db/numberlimits.h"
+#include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "widgets/guardedconnect.h"
@@ -85,11 +87,43 @@ BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& des
         if (control && !qobject_cast<QAbstractItemView*>(control))
             control->installEventFilter(this);
     }
+    if (indexReadOnly())
+        makeReadOnly(readOnlyReason());
     if (m_desc.saveOnClose) {
         m_navigator->beforeAction = [this](DBNavigator::Button b) { return navigatorBeforeAction(b); };
         m_navigator->onClick = [this](DBNavigator::Button b) { navigatorClick(b); };
     }
     return built;
+}
+
+void MaintenanceWindow::limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty)
+{
+    m_set->setFieldCheck([fields, mayBeEmpty](const DataSet& set, int col, const QString& text) {
+        const QString name = set.field(col).name;
+        if (!fields.contains(name, Qt::CaseInsensitive))
+            return QString();
+        if (text.trimmed().isEmpty() && mayBeEmpty.contains(name, Qt::CaseInsensitive))
+            return QString();
+        if (isCountingNumber(text))
+            return QString();
+        return QStringLiteral("%1: the field %2 must hold %3, not \"%4\".")
+            .arg(set.name(), name, countingNumberRule(), text.left(40));
+    });
+}
+
+void MaintenanceWindow::makeReadOnly(const QString& reason)
+{
+    // Criteria stay typable: only the data-aware controls refuse, saying why.
+    m_set->setReadOnly(reason);
+    for (const ResolvedPair& p : m_pairs) {
+        if (auto* e = qobject_cast<QLineEdit*>(p.data))
+            e->setReadOnly(true);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(p.data))
+            m->setReadOnly(true);
+        else
+            continue;
+        p.data->setToolTip(reason);
+    }
 }
 
 void MaintenanceWindow::pointAtDatabase(RecordSet* set, const QString& table)
@@ -167,6 +201,19 @@ WhereClause MaintenanceWindow::whereClause() const
     return buildWhereClause(m_desc.clauseStart, criteria);
 }
 
+QStringList MaintenanceWindow::criteriaNames() const
+{
+    // In the order of the clause's values: one per criterion with text.
+    QStringList names;
+    const QStringList texts = m_overlay.texts();
+    for (std::size_t i = 0; i < m_desc.criteria.size(); ++i) {
+        if (texts[qsizetype(i)].isEmpty())
+            continue;
+        names << QStringLiteral("the %1 box").arg(m_desc.criteria[i].column);
+    }
+    return names;
+}
+
 void MaintenanceWindow::runQuery(const QString& sql, const QStringList& params)
 {
     // Closing writes what saves on close; a refused write throws here and leaves
@@ -197,6 +244,7 @@ void MaintenanceWindow::Btn_ExecQryClick()
     beforeQuery();
     const WhereClause where = whereClause();
     m_overlay.leave();
+    m_set->ParamNames = criteriaNames();
     runQuery(m_desc.queryPrefix + where.bound + m_desc.querySuffix, where.params);
     afterQuery(where.bound, where.params);
 }
@@ -227,11 +275,22 @@ bool MaintenanceWindow::navigatorBeforeAction(DBNavigator::Button button)
 
 void MaintenanceWindow::navigatorClick(DBNavigator::Button button)
 {
+    if (button == DBNavigator::Delete) {
+        // A confirmed delete is written at once, as a post is: a crash cannot lose
+        // it, and another copy of the program sees it at its next query.
+        if (m_set->hasPendingChanges()) {
+            m_set->ApplyUpdates();
+            emit recordsWritten();
+        }
+        return;
+    }
     if (button != DBNavigator::Post)
         return;
-    // Closing writes this post and every change pending before it; reopening runs
-    // the current query again. The record just posted stays current when the
-    // query still finds it, the first row otherwise.
+    // The write comes first, so that the key read below is the one the row was
+    // written with (another writer may have taken the key it was offered).
+    // Reopening then runs the current query again; the record just posted stays
+    // current when the query still finds it, the first row otherwise.
+    m_set->ApplyUpdates();
     const int keyCol = m_set->fieldIndex(m_desc.key);
     const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
     m_set->close();

@@ -118,7 +118,14 @@ protected:
     WhereClause whereClause() const;
     // Closes (writing what saves on close), sets the statement, opens.
     void runQuery(const QString& sql, const QStringList& params);
+    // What each value of the clause is to the user ("the notes box"), for messages.
+    QStringList criteriaNames() const;
     void pointAtDatabase(RecordSet* set, const QString& table);
+    // Volume, issue, page and part: a typed value must be a whole number from 1 to
+    // 2,147,483,647 (or nothing, for the fields that may be empty).
+    void limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty = {});
+    // Another copy writes the index: every write here is refused with the reason.
+    void makeReadOnly(const QString& reason);
 
 private:
     MaintenanceDescriptor m_desc;

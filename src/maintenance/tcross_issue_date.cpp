@@ -80,6 +80,7 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
                       {"M_notes", K::Memo, {0, 0, 100, 77}, {}, {}, none, qm::TabMovesFocus | qm::Hidden},
                   });
     const qm::BuiltControls built = buildWindow(design);
+    limitToCountingNumbers({QStringLiteral("volume"), QStringLiteral("issue")});
     DBN_cross_issue_date = navigator();
     built.fill(L_volume, "L_volume");
     built.fill(DBE_volume, "DBE_volume");

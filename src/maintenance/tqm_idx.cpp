@@ -99,6 +99,9 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     DS_year_date = new qm::DataSource(QStringLiteral("DS_year_date"), Sqlite3DS_year_date, this);
 
     buildFromTable();
+    limitToCountingNumbers({QStringLiteral("volume"), QStringLiteral("issue"), QStringLiteral("page"),
+                            QStringLiteral("part")},
+                           {QStringLiteral("part")});
 
     qm::connectGuarded(SBtn_calendar_volume_issue, &QToolButton::clicked, this, &Tqm_idx::DBM_dateClick);
     qm::connectGuarded(Btn_accept_date, &QPushButton::clicked, this, &Tqm_idx::Btn_Accept_dateClick);

@@ -93,6 +93,13 @@ void DBNavigator::updateButtons()
         on[Edit] = hasRow && !editing;
         on[Post] = on[Cancel] = editing;
         on[Refresh] = true;
+        if (set->readOnly()) {
+            on[Insert] = on[Delete] = on[Edit] = on[Post] = on[Cancel] = false;
+            // A disabled button says why in its tip.
+            for (Button b : {Insert, Delete, Edit, Post, Cancel})
+                m_buttons[b]->setToolTip(QLatin1String(kLooks[b].hint) + QStringLiteral(": ")
+                                         + set->readOnlyReason());
+        }
     }
     for (int i = 0; i < kButtonCount; ++i)
         m_buttons[i]->setEnabled(on[i]);

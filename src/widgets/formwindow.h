@@ -19,7 +19,7 @@ public:
     // Hides it; everything in it stays as it is.
     void hideWindow();
 
-    // Applies the saved font (throws ConversionError on a bad size); the window's
+    // Applies the saved font (a damaged value is the default); the window's
     // fixed geometry takes the font's scale.
     virtual void LoadDefaultValues();
 

@@ -1,5 +1,4 @@
 #include "settingspath.h"
-#include "fontsettings.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -22,6 +21,11 @@ SettingsLocation settingsLocation()
 {
     return settingsLocationFor(QCoreApplication::applicationFilePath(),
                                QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString settingsFilePath()
+{
+    return settingsLocation().file;
 }
 
 } // namespace qm

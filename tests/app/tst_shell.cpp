@@ -5,6 +5,8 @@
 #include "app/tqm_about.h"
 #include "app/tqm_menu.h"
 #include "core/errors.h"
+#include "db/dbpath.h"
+#include "db/indexlock.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -16,6 +18,7 @@
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/dbedit.h"
+#include "widgets/dbnavigator.h"
 #include "widgets/fontsettings.h"
 #include "widgets/placement.h"
 #include <QAction>
@@ -29,7 +32,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -424,40 +430,130 @@ private slots:
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     }
 
-    void fontSettingFailures_data()
+    // Whatever the settings file holds, the program starts without a dialog and
+    // keeps working; a damaged value is the default.
+    void damagedSettingsFile_data()
     {
-        QTest::addColumn<bool>("testFile");
-        QTest::addColumn<bool>("exeFile");
-        QTest::addColumn<QString>("size");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("no settings file") << false << true << "12" << false;
-        QTest::newRow("empty size") << true << true << "" << true;
-        QTest::newRow("size not an integer") << true << true << "12pt" << true;
-        QTest::newRow("found in the folder, absent beside the program") << true << false << "12" << true;
+        QTest::addColumn<QByteArray>("content"); // of the file beside the program
+        QTest::addColumn<QString>("kind");       // "file", "none", "directory" or "unreadable"
+        QTest::addColumn<int>("points");         // the size the windows get; 0: the default
+        const QByteArray longName = "[Settings]\nFont=" + QByteArray(10000, 'x') + "\nFontSize=12\n";
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary.append(char((i * 131 + 7) % 256));
+        QTest::newRow("good") << QByteArray("[Settings]\nFont=Courier\nFontSize=12\n") << "file" << 12;
+        QTest::newRow("only recent queries") << QByteArray("[RecentQueries]\nsize=0\n") << "file" << 0;
+        QTest::newRow("empty size") << QByteArray("[Settings]\nFont=Courier\nFontSize=\n") << "file" << 0;
+        QTest::newRow("text size") << QByteArray("[Settings]\nFont=Courier\nFontSize=twelve\n") << "file" << 0;
+        QTest::newRow("size with unit") << QByteArray("[Settings]\nFontSize=12pt\n") << "file" << 0;
+        QTest::newRow("size 0") << QByteArray("[Settings]\nFontSize=0\n") << "file" << 0;
+        QTest::newRow("negative size") << QByteArray("[Settings]\nFontSize=-12\n") << "file" << 0;
+        QTest::newRow("size 100000") << QByteArray("[Settings]\nFontSize=100000\n") << "file" << 0;
+        QTest::newRow("size past 32 bits") << QByteArray("[Settings]\nFontSize=99999999999\n") << "file" << 0;
+        QTest::newRow("10,000-character name") << longName << "file" << 12;
+        QTest::newRow("binary file") << binary << "file" << 0;
+        QTest::newRow("empty file") << QByteArray() << "file" << 0;
+        QTest::newRow("absent beside the program") << QByteArray() << "none" << 0;
+        QTest::newRow("a directory of that name") << QByteArray() << "directory" << 0;
+        QTest::newRow("unreadable file") << QByteArray("[Settings]\nFontSize=12\n") << "unreadable" << 0;
     }
-    void fontSettingFailures()
+    void damagedSettingsFile()
     {
-        QFETCH(bool, testFile);
-        QFETCH(bool, exeFile);
-        QFETCH(QString, size);
-        QFETCH(bool, reported);
-        if (testFile)
-            writeIni(QStringLiteral("QM_Indexes.ini"), QStringLiteral("Courier"), size);
-        if (exeFile)
-            writeIni(qm::settingsFilePath(), QStringLiteral("Courier"), size);
-        const QFont before = authors->font();
-        m_dialogs->errors.clear();
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kind);
+        QFETCH(int, points);
+        if (kind == QLatin1String("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString path = qm::settingsFilePath();
+        auto writeRaw = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        };
+        writeRaw(QStringLiteral("QM_Indexes.ini"), content);
+        if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
+            writeRaw(path, content);
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("unreadable"))
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        const auto restore = qScopeGuard([path] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QDir().rmdir(path);
+        });
+        const int defaultPoints = QApplication::font().pointSize();
+
+        qm::destroyWindows();
+        qm::createWindows();
+        QM_menu->show();
+        QM_menu->FormShow();
         QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
         QVERIFY(authors->isVisible());
-        QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
-        if (!testFile)
-            QCOMPARE(authors->font(), before);
-        // At start-up a bad size leaves the main window's font fields unfilled.
+        QCOMPARE(authors->font().pointSize(), points > 0 ? points : defaultPoints);
+        QVERIFY(authors->font().family().size() <= qm::kMaxFontNameLength);
+        // It keeps working: a query runs, the query window opens.
+        QM_CLICK(authors, "Btn_ExecQry");
+        QVERIFY(authors->recordSet()->active());
+        QCOMPARE(authors->recordSet()->rowCount(), 3);
+        QM_TRIGGER(QM_menu, QStringLiteral("query_QMW_Index"));
+        QVERIFY(v_qm_idx_query_g->isVisible());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    // One writer per index: a copy that finds the lock taken says whose it is and
+    // offers to open the index read-only or to quit.
+    void secondCopyOffersReadOnlyOrQuit_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("access");
+        QTest::newRow("read-only") << int(QMessageBox::Yes) << int(qm::IndexAccess::ReadOnly);
+        QTest::newRow("quit") << int(QMessageBox::No) << int(qm::IndexAccess::Quit);
+    }
+    void secondCopyOffersReadOnlyOrQuit()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, access);
         qm::destroyWindows();
-        m_dialogs->errors.clear();
+        const auto writable = qScopeGuard([] { qm::unlockIndex(); });
+        qm::IndexLock other(qm::databasePath());
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::Taken);
+        m_dialogs->answers.push_back(QMessageBox::StandardButton(answer));
+        QCOMPARE(int(qm::lockIndex()), access);
+        QCOMPARE(m_dialogs->questions.size(), 1);
+        const QString told = QStringLiteral("The index %1 is open in another copy of the program (process %2 on host ")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(qm::databasePath()).absoluteFilePath()))
+                                 .arg(QCoreApplication::applicationPid());
+        QVERIFY2(m_dialogs->questions[0].startsWith(told), qPrintable(m_dialogs->questions[0]));
+        QVERIFY(m_dialogs->questions[0].contains(QStringLiteral("read-only")));
+        if (access == int(qm::IndexAccess::Quit))
+            return;
+        QVERIFY(qm::indexReadOnly());
+        QVERIFY(qm::readOnlyReason().contains(told));
+        // The program works read-only: queries run, the import cannot start.
         qm::createWindows();
-        QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
-        QCOMPARE(QM_menu->E_font_size->text().isEmpty(), reported || !testFile);
+        QM_menu->show();
+        QM_menu->FormShow();
+        QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
+        QM_CLICK(authors, "Btn_ExecQry");
+        QCOMPARE(authors->recordSet()->rowCount(), 3);
+        QVERIFY(!authors->navigator()->button(qm::DBNavigator::Insert)->isEnabled());
+        QVERIFY(!qm_import_XLS->Btn_analyze->isEnabled());
+        QCOMPARE(qm_import_XLS->Btn_analyze->toolTip(), qm::readOnlyReason());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    void lockTakenAndLetGo()
+    {
+        const QString lockFile = qm::databasePath() + QStringLiteral(".lock");
+        QCOMPARE(qm::lockIndex(), qm::IndexAccess::Write);
+        QVERIFY(QFile::exists(lockFile));
+        QVERIFY(m_dialogs->questions.isEmpty());
+        QVERIFY(!qm::indexReadOnly());
+        qm::IndexLock other(qm::databasePath());
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::HeldElsewhere);
+        qm::unlockIndex();
+        QVERIFY(!QFile::exists(lockFile));
+        QCOMPARE(other.take(), qm::IndexLock::Outcome::Taken);
     }
 
     void fontCommand()

@@ -2,6 +2,7 @@
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -102,6 +103,8 @@ private slots:
     void missingTable();
     void fileThatIsNotADatabase();
     void lockedDatabase();
+    void refusalsInProgramWords_data();
+    void refusalsInProgramWords();
     void readOnlyDatabase();
 
 private:
@@ -826,6 +829,10 @@ void TestRecordSet::lockedDatabase()
         QFAIL("wrote through another writer's lock");
     } catch (const qm::DatabaseError& e) {
         QCOMPARE(e.code(), SQLITE_BUSY);
+        // The file named, and who holds it, not the engine's bare words.
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(m_db) + QStringLiteral(" is locked: another program "
+                                                                                      "holds it")),
+                 qPrintable(e.message()));
     }
     QVERIFY(std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(250));
     QVERIFY(rs->hasPendingChanges());
@@ -841,6 +848,70 @@ void TestRecordSet::lockedDatabase()
     sqlite3_close(other);
     QVERIFY(written);
     QCOMPARE(fixture::scalar(m_db, "select author_name from authors where pk_authors = 1"), QStringLiteral("Waited"));
+}
+
+// What the engine refuses by size or by another program's lock reaches the user in
+// the program's words, naming the box and the limit, or the file.
+void TestRecordSet::refusalsInProgramWords_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("said");
+    QString orChain = QStringLiteral("select * from qm_idx where 1 = 1");
+    for (int i = 0; i < 1200; ++i)
+        orChain += QStringLiteral(" or issue = ?%1").arg(i + 1);
+    QStringList numbers, issueBox;
+    for (int i = 0; i < 1200; ++i) {
+        numbers << QString::number(i);
+        issueBox << QStringLiteral("the Issue box");
+    }
+    QTest::newRow("long pattern") << "select * from qm_idx where issue = ?1 and notes like ?2"
+                                  << QStringList{QStringLiteral("4"), QLatin1Char('%') + longText(60000) + QLatin1Char('%')}
+                                  << QStringList{QStringLiteral("the issue box"), QStringLiteral("the notes box")}
+                                  << QStringList{QStringLiteral("the notes box holds a text too long"),
+                                                 QStringLiteral("60000 characters"), QStringLiteral("50,000 bytes")};
+    QTest::newRow("long chain") << orChain << numbers << issueBox
+                                << QStringList{QStringLiteral("the criteria in the Issue box make a condition too large"),
+                                               QStringLiteral("1000 terms")};
+    QTest::newRow("locked file") << "select * from qm_idx" << QStringList{} << QStringList{}
+                                 << QStringList{QStringLiteral(" is locked: another program holds it")};
+}
+
+void TestRecordSet::refusalsInProgramWords()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, params);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, said);
+    sqlite3* other = nullptr;
+    const bool locked = params.isEmpty();
+    if (locked) {
+        QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    auto rs = tableSet(m_db, QStringLiteral("qm_idx"));
+    rs->setBusyTimeout(100);
+    rs->SQL = sql;
+    rs->Params = params;
+    rs->ParamNames = names;
+    QString message;
+    try {
+        rs->open();
+    } catch (const qm::Error& e) {
+        message = e.message();
+    }
+    if (other) {
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    QVERIFY(!rs->active());
+    for (const QString& words : said)
+        QVERIFY2(message.contains(words), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("too complex")) && !message.contains(QStringLiteral("Expression tree")),
+             qPrintable(message));
+    if (locked)
+        QVERIFY2(message.contains(QDir::toNativeSeparators(m_db)), qPrintable(message));
 }
 
 void TestRecordSet::readOnlyDatabase()

@@ -6,6 +6,8 @@
 #include "db/recordset.h"
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
+#include "core/errors.h"
+#include "widgets/appglobals.h"
 #include "widgets/dbedit.h"
 #include "widgets/dblookupcombobox.h"
 #include "widgets/dbmemo.h"
@@ -18,6 +20,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -179,8 +183,6 @@ private slots:
         QTest::newRow("no database") << QStringList{} << true << "Sqlite3DS_qm_last_issue";
         QTest::newRow("no index table") << QStringList{"drop view v_qm_idx", "drop table qm_idx"} << false
                                         << "no such table: qm_idx";
-        QTest::newRow("no staging table")
-            << QStringList{"drop table xls_qm_idx"} << false << "no such table: xls_qm_idx";
     }
     void failuresBeforeDialog()
     {
@@ -198,6 +200,123 @@ private slots:
         QVERIFY(!QFile::exists(kTextFile));
         QVERIFY(!m_w->SdfDS_import->active());
         QVERIFY(!QFile::exists(m_db) || !removeDatabase); // a missing database is not created
+    }
+
+    // A run killed between dropping and re-creating the staging table left none:
+    // the window makes it again when shown, and the run goes on as ever.
+    void missingStagingTableMadeAgain()
+    {
+        fixture::exec(m_db, "drop table xls_qm_idx");
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from sqlite_master where name = 'xls_qm_idx'"), 1);
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
+        fixture::exec(m_db, "drop table xls_qm_idx"); // gone again before the run starts
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+    }
+
+    // Volume, Issue, Page and Part hold 1 to 2,147,483,647: the grid refuses a larger
+    // or negative number naming the row and field; the run refuses what reached it
+    // (a negative number is never skipped in silence) and names the row.
+    void numbersAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("largest issue") << "Issue" << "2147483647" << true;
+        QTest::newRow("issue past 32 bits") << "Issue" << "2147483648" << false;
+        QTest::newRow("negative volume") << "Volume" << "-3" << false;
+        QTest::newRow("page 0") << "Page" << "0" << false;
+        QTest::newRow("negative part") << "Part" << "-1" << false;
+        QTest::newRow("empty part") << "Part" << "" << true;
+        QTest::newRow("fraction") << "Page" << "1.5" << false;
+    }
+    void numbersAtTheirLimits()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        show(workbook("import-articles.xls"));
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        set->moveTo(1);
+        const QString line = set->fieldText(QStringLiteral("Line"));
+        set->setFieldText(field, value);
+        if (accepted) {
+            set->post();
+        } else {
+            try {
+                set->post();
+                QFAIL("the grid took the value");
+            } catch (const qm::ConversionError& e) {
+                const QString text = e.message();
+                QVERIFY2(text.contains(QStringLiteral("Row 2 (Line %1)").arg(line)), qPrintable(text));
+                QVERIFY2(text.contains(QStringLiteral("field ") + field), qPrintable(text));
+                QVERIFY2(text.contains(QStringLiteral("2,147,483,647")), qPrintable(text));
+            }
+            set->cancel();
+            bool whole = false;
+            value.toLongLong(&whole);
+            if (!whole)
+                return; // the data set itself takes no fraction
+            // Reached the run all the same (written as loaded): refused there, the row named.
+            fixture::exec(m_db, "delete from qm_idx"); // every row shown, none held back
+            set->setFieldCheck({});
+            set->setFieldText(field, value);
+            set->post();
+        }
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        if (accepted) {
+            QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+            QCOMPARE(m_dialogs->messages.size(), 1);
+            return;
+        }
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        const QString error = m_dialogs->errors[0];
+        QVERIFY2(error.startsWith(QStringLiteral("Nothing was imported")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("row %1: %2 \"%3\"").arg(line, field, value)), qPrintable(error));
+        QCOMPARE(count("select count(*) from qm_idx"), 0);
+    }
+
+    // The summary accounts for every row shown: imported, already in the index, or
+    // left out (an excluded title, an author or category that does not match).
+    void summaryAccountsForEveryRow()
+    {
+        show(workbook("import-articles.xls"));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const QString summary = m_dialogs->messages[0];
+        static const QRegularExpression figures(
+            QStringLiteral("^Imported (\\d+) articles.*; (\\d+) rows were already in the index; backup: [^\n]*"
+                           "(?:\n(\\d+) of the (\\d+) rows shown were not imported: .*)?$"));
+        const QRegularExpressionMatch m = figures.match(summary);
+        QVERIFY2(m.hasMatch(), qPrintable(summary));
+        const int shown = m_w->SdfDS_import->rowCount();
+        const int leftOut = m.captured(3).toInt();
+        QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt() + leftOut, shown);
+        if (leftOut > 0)
+            QCOMPARE(m.captured(4).toInt(), shown);
+    }
+
+    // Opened read-only (another copy writes the index): rows are converted and
+    // shown, the staging table is left alone, and Start Import is off, saying why.
+    void readOnlyCopyWritesNothing()
+    {
+        fixture::exec(m_db, "drop table xls_qm_idx");
+        qm::setReadOnlyReason(QStringLiteral("Read-only: another copy writes it."));
+        m_w = std::make_unique<Tqm_import_XLS>();
+        const auto writable = qScopeGuard([] { qm::setReadOnlyReason(QString()); });
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
+        QVERIFY(!m_w->Btn_analyze->isEnabled());
+        QCOMPARE(m_w->Btn_analyze->toolTip(), QStringLiteral("Read-only: another copy writes it."));
+        QVERIFY_THROWS_EXCEPTION(qm::Error, m_w->Btn_analyzeClick()); // even called directly
+        QCOMPARE(count("select count(*) from sqlite_master where name = 'xls_qm_idx'"), 0);
+        QCOMPARE(count("select count(*) from qm_idx"), 6);
+        QVERIFY(!QFile::exists(kLog));
     }
 
     // A failed conversion leaves the text file empty and the records of the last show.
@@ -261,12 +380,20 @@ private slots:
         QVERIFY(!m_w->conversionProgress());
     }
 
-    // A log on a full disk: the message gives the system's reason.
+    // A log on a full disk: the message gives the system's reason, whether the
+    // write or the closing flush meets it.
+    void logOnFullDisk_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::newRow("records") << workbook("import-articles.xls");
+        QTest::newRow("only the closing flush") << workbook("titles-only.xls");
+    }
     void logOnFullDisk()
     {
+        QFETCH(QString, book);
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        show(workbook("import-articles.xls"));
+        show(book);
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), kLog));
         QM_CLICK(m_w.get(), "Btn_analyze");
         QCOMPARE(m_dialogs->errors.size(), 1);
@@ -361,7 +488,8 @@ private slots:
         const QString copy = QDir().absoluteFilePath(copies[0]);
         QVERIFY2(logLines().value(1).endsWith(QStringLiteral("  Backup of the index: ") + copy),
                  qPrintable(logLines().value(1)));
-        QVERIFY(m_dialogs->messages.value(0).endsWith(QStringLiteral("; backup: ") + copy));
+        // (Followed by the rows the import left out, when there are any.)
+        QVERIFY(m_dialogs->messages.value(0).contains(QStringLiteral("; backup: ") + copy));
         QCOMPARE(fixture::scalar(copy, "select count(*) from qm_idx"), QStringLiteral("6")); // as it was before
         QCOMPARE(count("select count(*) from qm_idx"), 12);
     }

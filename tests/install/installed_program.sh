@@ -45,7 +45,8 @@ cmp "$data/QM_Indexes_help.htm" "$share/QM_Indexes_help.htm" || fail "the help p
 
 # A second start changes nothing in it, and a file of the user's own is kept.
 echo "the user's own notes" >"$data/QM_Indexes_help.htm"
-snapshot() { (cd "$data" && find . -printf '%p %s %T@ %m\n' | sort && md5sum $(find . -type f | sort)); }
+# (The folder's own time is left out: the lock beside the index comes and goes.)
+snapshot() { (cd "$data" && find . -mindepth 1 -printf '%p %s %T@ %m\n' | sort && md5sum $(find . -type f | sort)); }
 before=$(snapshot)
 out=$(start) || fail "the second start failed: $out"
 grep -q '^Shown: QM_menu$' <<<"$out" || fail "the main window was not shown the second time: $out"

@@ -11,6 +11,7 @@
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
+#include "widgets/appglobals.h"
 #include "widgets/dbedit.h"
 #include "widgets/dblookupcombobox.h"
 #include "widgets/dbmemo.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -358,9 +360,8 @@ private slots:
         QVERIFY(m_dialogs->answers.empty());
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(keysShown(w).contains(firstKey), !deleted);
-        // The index entries are written at once; the others when the set next closes.
-        const bool writesAtOnce = name == QLatin1String("qm_idx");
-        QCOMPARE(dbValue(count), QString::fromLatin1(deleted && writesAtOnce ? "0" : "1"));
+        // A confirmed delete is written at once in every window.
+        QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
         QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(dbValue(count), QString::fromLatin1(deleted ? "0" : "1"));
     }
@@ -426,6 +427,175 @@ private slots:
         QCOMPARE(part<QPlainTextEdit>(w, QStringLiteral("DBM_notes"))->toPlainText(), QStringLiteral("A new row"));
         QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where notes = 'A new row'").arg(t.table)),
                  QStringLiteral("1"));
+    }
+
+    void writeLandsOnTheRowShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("otherInsert"); // another program's row, key chosen by the engine
+        QTest::newRow("authors") << "authors" << "insert into authors values (NULL, 'Other writer', 'theirs')";
+        QTest::newRow("categories") << "category" << "insert into categories values (NULL, 'Other', 'theirs')";
+        QTest::newRow("issue dates") << "cross_issue_date"
+                                     << "insert into cross_issue_date values (NULL, 9, 1990, 99, 'x', 'y', 'theirs')";
+        QTest::newRow("index entries") << "qm_idx"
+                                       << "insert into qm_idx values (NULL, 9, 99, 1, 1, 'T', NULL, 1, 'theirs')";
+    }
+
+    // Another connection takes the key the window offered before the window posts:
+    // the window's row holds the key it was written with, and later edits and the
+    // delete go to that row, never to the other program's.
+    void writeLandsOnTheRowShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, otherInsert);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        qm::RecordSet* rs = w->recordSet();
+        const int keyCol = rs->fieldIndex(t.key);
+        nav(w, DBNavigator::Insert);
+        const QString offered = rs->fieldText(keyCol);
+        fixture::exec(m_db, otherInsert);
+        const QString theirs = dbValue(QStringLiteral("select %1 from %2 where notes = 'theirs'").arg(t.key, t.table));
+        QCOMPARE(theirs, offered);
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("mine"));
+        nav(w, DBNavigator::Post);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        const QString mine = dbValue(QStringLiteral("select %1 from %2 where notes = 'mine'").arg(t.key, t.table));
+        QVERIFY(!mine.isEmpty());
+        QVERIFY(mine != theirs);
+        QCOMPARE(rs->fieldText(keyCol), mine);
+
+        QM_TYPE(w, QStringLiteral("DBM_notes"), QStringLiteral("mine, edited"));
+        nav(w, DBNavigator::Post);
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, mine)),
+                 QStringLiteral("mine, edited"));
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, theirs)),
+                 QStringLiteral("theirs"));
+
+        QCOMPARE(rs->fieldText(keyCol), mine);
+        m_dialogs->answers.push_back(QMessageBox::Ok);
+        if (!w->descriptor().deleteQuestion.isEmpty())
+            m_dialogs->answers.push_back(QMessageBox::Yes);
+        nav(w, DBNavigator::Delete);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(dbValue(QStringLiteral("select count(*) from %1 where %2 = %3").arg(t.table, t.key, mine)),
+                 QStringLiteral("0"));
+        QCOMPARE(dbValue(QStringLiteral("select notes from %1 where %2 = %3").arg(t.table, t.key, theirs)),
+                 QStringLiteral("theirs"));
+    }
+
+    // Opened read-only (another copy writes the index): queries work, and every
+    // write is off and says why; nothing reaches the database.
+    void readOnlyWindowsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("edit"); // a data-aware control
+        QTest::newRow("authors") << "authors" << "DBM_author_name";
+        QTest::newRow("categories") << "category" << "DBM_category";
+        QTest::newRow("issue dates") << "cross_issue_date" << "DBE_volume";
+        QTest::newRow("index entries") << "qm_idx" << "DBM_title";
+    }
+    void readOnlyWindowsWriteNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, edit);
+        const QString reason = QStringLiteral("Read-only: The index is open in another copy of the program.");
+        destroyWindows();
+        qm::setReadOnlyReason(reason);
+        const auto writable = qScopeGuard([] { qm::setReadOnlyReason(QString()); });
+        createWindows();
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString before = dbValue(QStringLiteral("select count(*) || '/' || total(length(notes)) from %1").arg(t.table));
+        QM_CLICK(w, "Btn_ExecQry");
+        QVERIFY(w->recordSet()->rowCount() > 0);
+        for (DBNavigator::Button b :
+             {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel}) {
+            QVERIFY(!w->navigator()->button(b)->isEnabled());
+            QVERIFY2(w->navigator()->button(b)->toolTip().contains(reason),
+                     qPrintable(w->navigator()->button(b)->toolTip()));
+        }
+        QVERIFY(w->navigator()->button(DBNavigator::Next)->isEnabled());
+        nav(w, DBNavigator::Next);
+        QCOMPARE(w->recordSet()->recNo(), 1);
+        QWidget* control = part(w, edit);
+        const bool readOnly = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)->isReadOnly()
+                                                                : qobject_cast<QPlainTextEdit*>(control)->isReadOnly();
+        QVERIFY(readOnly);
+        QCOMPARE(control->toolTip(), reason);
+        // Whatever reaches the record set is refused with the reason.
+        try {
+            w->recordSet()->setFieldText(QStringLiteral("notes"), QStringLiteral("changed"));
+            QFAIL("the record set took an edit");
+        } catch (const qm::Error& e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(qm::Error, w->recordSet()->insert());
+        QVERIFY_THROWS_EXCEPTION(qm::Error, w->recordSet()->deleteRecord());
+        // Criteria are still typed and run.
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, QStringLiteral("M_notes"), QStringLiteral("zzz-no-such-note"));
+        QM_CLICK(w, "Btn_ExecQry");
+        QCOMPARE(w->recordSet()->rowCount(), 0);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(dbValue(QStringLiteral("select count(*) || '/' || total(length(notes)) from %1").arg(t.table)), before);
+    }
+
+    // Volume, issue, page and part typed in a maintenance window hold 1 to
+    // 2,147,483,647; anything else is refused naming the field, nothing written.
+    void numbersAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("entry issue, largest") << "qm_idx" << "DBE_issue" << "2147483647" << true;
+        QTest::newRow("entry issue, past 32 bits") << "qm_idx" << "DBE_issue" << "2147483648" << false;
+        QTest::newRow("entry page, negative") << "qm_idx" << "DBE_page" << "-4" << false;
+        QTest::newRow("entry volume, 0") << "qm_idx" << "DBE_volume" << "0" << false;
+        QTest::newRow("entry part, negative") << "qm_idx" << "DBE_part" << "-1" << false;
+        QTest::newRow("entry part, empty") << "qm_idx" << "DBE_part" << "" << true;
+        QTest::newRow("issue date volume, negative") << "cross_issue_date" << "DBE_volume" << "-2" << false;
+        QTest::newRow("issue date issue, past 32 bits") << "cross_issue_date" << "DBE_issue" << "9999999999" << false;
+    }
+    void numbersAtTheirLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        MaintenanceWindow* w = shown(name);
+        const Table t = tableOf(name);
+        const QString key = keysShown(w).first();
+        const QString column = edit.mid(4);
+        QM_TYPE(w, edit, value);
+        nav(w, DBNavigator::Post);
+        const QString stored =
+            dbValue(QStringLiteral("select ifnull(%1, '') from %2 where %3 = %4").arg(column, t.table, t.key, key));
+        if (accepted) {
+            QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+            QCOMPARE(stored, value);
+            return;
+        }
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the field %1 must hold a whole number from 1 to "
+                                                              "2,147,483,647, not \"%2\"")
+                                                   .arg(column, value)),
+                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY(stored != value);
+    }
+
+    // A criterion too long for the engine is named by its box, with the limit.
+    void criterionTooLongNamesItsBox()
+    {
+        MaintenanceWindow* w = shown(QStringLiteral("authors"));
+        QM_CLICK(w, "Btn_EntQry");
+        part<QPlainTextEdit>(w, QStringLiteral("M_notes"))->setPlainText(QString(60000, QLatin1Char('n')));
+        QM_CLICK(w, "Btn_ExecQry");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("the notes box holds a text too long to search for")),
+                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("50,000 bytes")), qPrintable(m_dialogs->errors[0]));
     }
 
     void newAuthorKeyShownAndListedInEntries()
