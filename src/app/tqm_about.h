@@ -20,6 +20,8 @@ private:
     void FormShow();
     // Where the frame goes at a show: centred on the main window, lower by 250.
     QPoint placeForShow() const;
+    // The frame's place and the window's size that keep it whole on the screen.
+    QRect fitOnScreen(QPoint place, QSize size) const;
     double m_scale = 1.0; // of the font the window takes at its show
 };
 

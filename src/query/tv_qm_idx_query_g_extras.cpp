@@ -13,6 +13,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/dialogs.h"
+#include "widgets/entersubmits.h"
 #include "widgets/fontsettings.h"
 #include "widgets/guardedconnect.h"
 #include <QAction>
@@ -91,6 +92,8 @@ void Tv_qm_idx_query_g::wireExtras()
         } else {
             auto* m = static_cast<QPlainTextEdit*>(r.criteria);
             qm::connectGuarded(m, &QPlainTextEdit::textChanged, this, [this] { criteriaEdited(); });
+            qm::connectGuarded(qm::EnterSubmits::install(m), &qm::EnterSubmits::submitted, this,
+                               &Tv_qm_idx_query_g::Btn_ExecQryClick);
         }
     }
 
@@ -256,7 +259,7 @@ void Tv_qm_idx_query_g::requestLiveCount()
 
 void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
 {
-    E_messages->setGeometry(13, 575, client()->width() - 26, E_messages->height());
+    E_messages->setGeometry(scaled(13), scaled(kMessageTop), client()->width() - scaled(26), E_messages->height());
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
     E_messages->show();

@@ -3,9 +3,11 @@
 #include "fontsettings.h"
 #include "db/errors.h"
 #include "placement.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QScreen>
+#include <QScrollArea>
 
 namespace qm {
 
@@ -13,11 +15,25 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
     // System menu and minimise only: no maximise button.
     : QMdiSubWindow(parent, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                 | Qt::WindowMinimizeButtonHint),
-      m_client(new QWidget(this))
+      m_scroll(new QScrollArea(this)), m_client(new QWidget)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setWidget(m_client);
+    // Unseen while the window shows its whole client: no frame, no focus stop, no
+    // scroll bars until the client is larger than the window.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_client);
+    setWidget(m_scroll);
+    // A control reached by Tab or by its access key is scrolled into view: whole
+    // where it fits (not only its text cursor), its top left corner otherwise.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !m_client->isAncestorOf(now))
+            return;
+        const QRect at(now->mapTo(m_client, QPoint(0, 0)), now->size());
+        m_scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 8, at.height() / 2 + 8);
+    });
     setAttribute(Qt::WA_DeleteOnClose, false);
     hide();
 }
@@ -66,6 +82,18 @@ void FormWindow::takeScale(double scale)
         return;
     m_scale = scale;
     rescaleControls(m_client, scale);
+    takeDesignSize();
+}
+
+void FormWindow::takeDesignSize()
+{
+    if (!m_designSize.isValid())
+        return;
+    m_client->setMinimumSize(scaled(m_designSize.width()), scaled(m_designSize.height()));
+    // The scroll bars follow at once, not at the next pass of the event loop: the
+    // window's own size may not change, and the show goes on placing controls.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &relayout);
 }
 
 void FormWindow::setWindowBounds(int left, int top, int width, int height)
@@ -114,24 +142,38 @@ static QSize frameExtra(const QMdiSubWindow* w)
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
+// The client is never smaller than its design: a window smaller than that scrolls it.
 int FormWindow::windowWidth() const
 {
-    return width() - frameExtra(this).width();
+    return std::max(width() - frameExtra(this).width(), m_client->minimumWidth());
 }
 int FormWindow::windowHeight() const
 {
-    return height() - frameExtra(this).height();
+    return std::max(height() - frameExtra(this).height(), m_client->minimumHeight());
+}
+
+QRect FormWindow::room() const
+{
+    const QScreen* screen = this->screen();
+    QRect room = screen ? screen->availableGeometry() : QRect();
+    if (const QMdiArea* area = mdiArea()) {
+        const QWidget* ground = area->viewport();
+        const QRect seen(ground->mapToGlobal(QPoint(0, 0)), ground->size());
+        room = room.isValid() ? room.intersected(seen) : seen;
+    }
+    return room;
 }
 
 void FormWindow::setWindowSize(int w, int h)
 {
     m_designSize = QSize(w, h);
+    takeDesignSize();
     const QSize extra = frameExtra(this);
     QSize client(scaled(w), scaled(h));
-    const QScreen* screen = this->screen();
-    if (m_scale != 1.0 && screen)
-        client = client.boundedTo(screen->availableGeometry().size() - QSize(extra.width(), extra.height()));
-    resize(client.width() + extra.width(), client.height() + extra.height());
+    const QRect room = this->room();
+    if (m_scale != 1.0 && room.isValid())
+        client = client.boundedTo(room.size() - extra).expandedTo(QSize(1, 1));
+    resize(client + extra);
     // Outside the frame's work area the borders are not known yet: the size is
     // set again once they are (see showWindow).
     m_pendingClientSize = mdiArea() ? QSize() : QSize(w, h);
@@ -140,8 +182,11 @@ void FormWindow::setWindowSize(int w, int h)
 void FormWindow::keepWithinScreen()
 {
     // At the default font every placement stands as designed.
-    if (m_scale != 1.0)
-        keepOnScreen(this);
+    if (m_scale == 1.0)
+        return;
+    const QRect room = this->room();
+    if (room.isValid())
+        keepInside(this, room);
 }
 
 void FormWindow::setWindowLeft(int left)
