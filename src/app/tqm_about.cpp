@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -102,21 +101,28 @@ void Tqm_about::FormShow()
     move(placed.topLeft());
     resize(placed.size());
     LoadDefaultValues();
-    // Some window managers decorate the window only after it is mapped and shift it
-    // by its title bar: put the frame back where it belongs once they have, now that
-    // its borders are known.
-    QTimer::singleShot(0, this, [this, designed, size] {
-        if (!isVisible())
-            return;
-        const QRect again = fitOnScreen(designed, size);
-        if (frameGeometry().topLeft() != again.topLeft())
-            move(again.topLeft());
-        if (this->size() != again.size())
-            resize(again.size());
-    });
+    m_designed = {designed, size};
 }
 
-QRect Tqm_about::fitOnScreen(QPoint place, QSize size) const
+void Tqm_about::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    refit();
+}
+
+void Tqm_about::refit()
+{
+    // A window manager decorates the window after it is mapped and tells its borders
+    // later still: once they are known (or change), the frame is put back where it
+    // belongs, whole on the screen.
+    if (!isVisible() || !m_designed.isValid() || frameGeometry().size() - size() == m_fittedFrame)
+        return;
+    const QRect again = fitOnScreen(m_designed.topLeft(), m_designed.size());
+    move(again.topLeft());
+    resize(again.size());
+}
+
+QRect Tqm_about::fitOnScreen(QPoint place, QSize size)
 {
     const QScreen* screen = this->screen();
     if (!screen)
@@ -125,6 +131,7 @@ QRect Tqm_about::fitOnScreen(QPoint place, QSize size) const
     // least it takes, and a window taller or wider than the area takes its size.
     const QRect avail = screen->availableGeometry();
     const QSize frame = frameGeometry().size() - geometry().size();
+    m_fittedFrame = frame;
     size = size.boundedTo(avail.size() - frame);
     place.setX(std::clamp(place.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
     place.setY(std::clamp(place.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));

@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace qm {
 
@@ -32,7 +34,17 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
         if (!now || !m_client->isAncestorOf(now))
             return;
         const QRect at(now->mapTo(m_client, QPoint(0, 0)), now->size());
-        m_scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 8, at.height() / 2 + 8);
+        const QSize view = m_scroll->viewport()->size();
+        // With a margin of up to 8 pixels, as far as the view has room for one.
+        auto bringIn = [](QScrollBar* bar, int low, int own, int room) {
+            const int margin = std::clamp((room - own) / 2, 0, 8);
+            if (own > room || low - margin < bar->value())
+                bar->setValue(low - margin);
+            else if (low + own + margin > bar->value() + room)
+                bar->setValue(low + own + margin - room);
+        };
+        bringIn(m_scroll->horizontalScrollBar(), at.left(), at.width(), view.width());
+        bringIn(m_scroll->verticalScrollBar(), at.top(), at.height(), view.height());
     });
     setAttribute(Qt::WA_DeleteOnClose, false);
     hide();
@@ -181,12 +193,15 @@ void FormWindow::setWindowSize(int w, int h)
 
 void FormWindow::keepWithinScreen()
 {
-    // At the default font every placement stands as designed.
-    if (m_scale == 1.0)
-        return;
     const QRect room = this->room();
-    if (room.isValid())
-        keepInside(this, room);
+    if (!room.isValid())
+        return;
+    // At the default font a window larger than its room stands as designed; one that
+    // fits moves only when its designed place would cut it (the grid layout on a
+    // screen 1280 pixels wide).
+    if (m_scale == 1.0 && (width() > room.width() || height() > room.height()))
+        return;
+    keepInside(this, room);
 }
 
 void FormWindow::setWindowLeft(int left)

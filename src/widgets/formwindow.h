@@ -79,7 +79,8 @@ protected:
     int designHeight() const { return m_designSize.height(); }
     // Takes a new scale: the controls go to their designed places at it.
     void takeScale(double scale);
-    // A scaled window does not reach past its room().
+    // A window does not reach past its room(): one grown with the font never, one at
+    // the default font where it fits whole.
     void keepWithinScreen();
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;

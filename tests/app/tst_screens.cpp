@@ -1,5 +1,6 @@
 // Every window at every font the font dialog offers, on a screen of the size
-// QM_SCREEN gives ("1280x1024"; the offscreen platform's own screen when unset):
+// QM_SCREEN gives ("1280x1024"; the offscreen platform's own screen when unset,
+// where the windows designed wider than it stand as designed at the default font):
 // the frame lies whole in the part of the work area on the screen, title bar
 // included, and every control stays in reach, by scrolling and by Tab.
 #include "app/startup.h"
@@ -145,7 +146,14 @@ class TestScreens : public QObject {
             c->setFocus(Qt::TabFocusReason);
             if (!c->hasFocus())
                 continue; // the application is not active on this platform
-            QVERIFY2(inView(scroll, c), qPrintable(name + ' ' + c->objectName()));
+            QVERIFY2(inView(scroll, c),
+                     qPrintable(name + ' ' + c->objectName() + QStringLiteral(" at %1,%2 %3x%4 in %5x%6")
+                                                                   .arg(c->mapTo(scroll->viewport(), QPoint(0, 0)).x())
+                                                                   .arg(c->mapTo(scroll->viewport(), QPoint(0, 0)).y())
+                                                                   .arg(c->width())
+                                                                   .arg(c->height())
+                                                                   .arg(scroll->viewport()->width())
+                                                                   .arg(scroll->viewport()->height())));
         }
         if (auto* close = w->client()->findChild<QPushButton*>(QStringLiteral("Btn_Close"))) {
             // Reached by Tab from the stop before it, scrolled from the top left.
