@@ -238,9 +238,19 @@ void destroyWindows()
 void showCoveringScreen(QWidget* window)
 {
     window->showFullScreen();
-    QTimer::singleShot(0, window, [window] {
-        if (QScreen* screen = window->screen(); screen && window->geometry() != screen->geometry())
-            window->setGeometry(screen->geometry());
+    // A window manager carries the request out in its own time, and a geometry set
+    // meanwhile would undo it, the client put at the screen's corner and the title
+    // bar above the screen. Where none does it (a bare X server) the window is still
+    // at its normal bounds a moment later: it then covers the available area itself,
+    // frame and all.
+    QTimer::singleShot(250, window, [window] {
+        const QScreen* screen = window->screen();
+        if (!screen || window->geometry() == screen->geometry())
+            return;
+        const QRect avail = screen->availableGeometry();
+        const QSize frame = window->frameGeometry().size() - window->size();
+        window->move(avail.topLeft()); // the frame's place
+        window->resize(avail.size() - frame);
     });
 }
 

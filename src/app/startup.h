@@ -26,7 +26,7 @@ bool waitForQuickCheck();
 // Shows the main window full screen and runs its show steps.
 void showMainWindow();
 // Shows a top-level window full screen; where no window manager carries the
-// request out (a bare X server), the window covers the screen itself.
+// request out (a bare X server), the window covers the available area itself.
 void showCoveringScreen(QWidget* window);
 // Destroys them in reverse order (record sets close, saving what they keep).
 void destroyWindows();

@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -96,28 +95,47 @@ QPoint Tqm_about::placeForShow() const
 void Tqm_about::FormShow()
 {
     // move() places the frame, title bar included.
-    QPoint place = placeForShow();
-    move(place);
-    QSize size(qm::designedLength(510, m_scale), qm::designedLength(575, m_scale));
-    if (m_scale != 1.0 && screen()) {
-        // Grown with the font, it still fits the screen, frame and all.
-        const QRect avail = screen()->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        size = size.boundedTo(avail.size() - frame);
-        place.setX(std::clamp(place.x(), avail.left(),
-                              std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
-        place.setY(std::clamp(place.y(), avail.top(),
-                              std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));
-        move(place);
-    }
-    resize(size);
+    const QPoint designed = placeForShow();
+    const QSize size(qm::designedLength(510, m_scale), qm::designedLength(575, m_scale));
+    const QRect placed = fitOnScreen(designed, size);
+    move(placed.topLeft());
+    resize(placed.size());
     LoadDefaultValues();
-    // Some window managers decorate the window only after it is mapped and shift it
-    // by its title bar: put the frame back where it belongs once they have.
-    QTimer::singleShot(0, this, [this, place] {
-        if (isVisible() && frameGeometry().topLeft() != place)
-            move(place);
-    });
+    m_designed = {designed, size};
+}
+
+void Tqm_about::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    refit();
+}
+
+void Tqm_about::refit()
+{
+    // A window manager decorates the window after it is mapped and tells its borders
+    // later still: once they are known (or change), the frame is put back where it
+    // belongs, whole on the screen.
+    if (!isVisible() || !m_designed.isValid() || frameGeometry().size() - size() == m_fittedFrame)
+        return;
+    const QRect again = fitOnScreen(m_designed.topLeft(), m_designed.size());
+    move(again.topLeft());
+    resize(again.size());
+}
+
+QRect Tqm_about::fitOnScreen(QPoint place, QSize size)
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return {place, size};
+    // The frame and all lie on the screen's available area: the place moves the
+    // least it takes, and a window taller or wider than the area takes its size.
+    const QRect avail = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    m_fittedFrame = frame;
+    size = size.boundedTo(avail.size() - frame);
+    place.setX(std::clamp(place.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width() - frame.width())));
+    place.setY(std::clamp(place.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height() - frame.height())));
+    return {place, size};
 }
 
 void Tqm_about::LoadDefaultValues()

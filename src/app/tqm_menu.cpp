@@ -235,7 +235,8 @@ void TQM_menu::file_exitClick()
 
 void TQM_menu::chosefontClick()
 {
-    const std::optional<QFont> chosen = qm::dialogs().chooseFont(this, FontDialog);
+    // It opens on the font in use: the one the windows take at their next show.
+    const std::optional<QFont> chosen = qm::dialogs().chooseFont(this, qm::fontToTake(this));
     if (!chosen)
         return;
     FontDialog = *chosen;

@@ -79,7 +79,7 @@ void Tqm_import_XLS::createControls()
     const std::vector<qm::ControlSpec> design = {
         // The shown values' edits hold their own names until the first show fills them.
         {"L_qmw_last_issue", K::Label, qm::at(20, 17), "Last registered issue:"},
-        {"E_qm_last_issue", K::Edit, {165, 12, 80, 28}, "E_qm_last_issue"},
+        {"E_qm_last_issue", K::Edit, {165, 12, 80, 28}, "E_qm_last_issue", {}, none, qm::ReadOnly},
         {"L_qm_last_volume", K::Label, qm::at(265, 17), "Vol:"},
         {"E_qm_last_volume", K::Edit, {300, 12, 80, 28}, "E_qm_last_volume"},
         {"L_xls_index_rows", K::Label, qm::at(kDesignedRowsLabelLeft, 17), "Rows in the Excel  file:"},
@@ -204,8 +204,10 @@ bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
 void Tqm_import_XLS::placeAndLayOut()
 {
     const qm::MainBounds mb = qm::mainBounds();
-    // Lengths grow with the font; the width follows the main window's.
-    setWindowBounds(mb.left + scaled(20), mb.top + scaled(30), qRound(mb.width / scale()) - 40, 650);
+    // Lengths grow with the font; the width follows the main window's. Grown, the
+    // client keeps room for its top row and buttons, scrolled where the screen is narrow.
+    const int width = qRound(mb.width / scale()) - 40;
+    setWindowBounds(mb.left + scaled(20), mb.top + scaled(30), scale() == 1.0 ? width : std::max(width, 923), 650);
     keepWithinScreen();
 
     DBG_qm_idx_import->setGeometry(scaled(20), scaled(50), windowWidth() - scaled(40), windowHeight() - scaled(150));

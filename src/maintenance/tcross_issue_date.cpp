@@ -1,14 +1,23 @@
 #include "tcross_issue_date.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbmemo.h"
+#include "widgets/formbuilder.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <cmath>
 
 Tcross_issue_date* cross_issue_date = nullptr;
 
 namespace {
+
+// The Date box as designed; fitDateBox widens it to its longest value.
+constexpr QRect kDateBox(112, 98, 80, 28);
+constexpr int kDesignWidth = 815;
+constexpr int kRightMargin = 13; // the memos' right edge
 
 qm::MaintenanceDescriptor crossIssueDateDescriptor()
 {
@@ -67,7 +76,7 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
                       {"L_year", K::Label, qm::at(14, 73), "Year:"},
                       {"DBE_year", K::DataEdit, {112, 70, 80, 28}, {}, {}, {ds, "year"}},
                       {"L_date", K::Label, qm::at(14, 101), "Date:"},
-                      {"DBE_date", K::DataEdit, {112, 98, 80, 28}, {}, {}, {ds, "date"}},
+                      {"DBE_date", K::DataEdit, kDateBox, {}, {}, {ds, "date"}},
                       {"L_periodicity", K::Label, qm::at(14, 127), "Periodicity:"},
                       {"DBM_periodicity", K::DataMemo, {112, 127, 690, 25}, {}, {}, {ds, "periodicity"}},
                       {"L_notes", K::Label, qm::at(14, 152), "Notes:"},
@@ -104,4 +113,44 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
     chainTabOrder({DBM_periodicity, DBN_cross_issue_date, DBM_notes, DBE_volume, Btn_EntQry, Btn_ExecQry, E_volume,
                    M_notes, M_periodicity, Btn_Close, DBE_issue, E_issue, DBE_year, E_year, DBE_date, E_date});
     FormCreate();
+}
+
+void Tcross_issue_date::FormShow()
+{
+    qm::MaintenanceWindow::FormShow();
+    fitDateBox();
+}
+
+void Tcross_issue_date::fitDateBox()
+{
+    const QFontMetrics fm(DBE_date->font());
+    int widest = 0;
+    const qm::RecordSet* set = Sqlite3DS_cross_issue_date;
+    const int col = set->active() ? set->fieldIndex(QStringLiteral("date")) : -1;
+    if (col >= 0) {
+        // Only the longest texts are measured: a few thousand issues stay cheap.
+        std::vector<QString> values;
+        qsizetype longest = 0;
+        values.reserve(set->rowCount());
+        for (int row = 0; row < set->rowCount(); ++row) {
+            values.push_back(set->value(row, col));
+            longest = std::max(longest, values.back().size());
+        }
+        for (const QString& v : values)
+            if (v.size() + 4 >= longest)
+                widest = std::max(widest, fm.horizontalAdvance(v));
+    }
+    // The text and the edit's own margins and frame around it.
+    QStyleOptionFrame opt;
+    opt.initFrom(DBE_date);
+    opt.lineWidth = DBE_date->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, DBE_date);
+    const int needed =
+        DBE_date->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(widest + 2 * 2 + 4, fm.height()), DBE_date)
+            .width();
+    const int designed = static_cast<int>(std::ceil(needed / scale()));
+    const int width = std::clamp(designed, kDateBox.width(), kDesignWidth - kDateBox.left() - kRightMargin);
+    const QRect box(kDateBox.topLeft(), QSize(width, kDateBox.height()));
+    qm::placeDesigned(DBE_date, box);
+    qm::placeDesigned(E_date, box);
 }

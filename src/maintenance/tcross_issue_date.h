@@ -37,6 +37,14 @@ public:
     QLineEdit* E_date;
     QPlainTextEdit* M_periodicity;
     QPlainTextEdit* M_notes;
+
+protected:
+    void FormShow() override;
+
+private:
+    // The Date box and its criterion take the width of the longest date at the
+    // window's font: 80 at the least, up to the window's right margin.
+    void fitDateBox();
 };
 
 extern Tcross_issue_date* cross_issue_date;

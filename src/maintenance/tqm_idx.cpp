@@ -194,7 +194,8 @@ void Tqm_idx::afterQuery(const QString& where, const QStringList& params)
     Sqlite3DS_qm_idx_count->Params = params;
     Sqlite3DS_qm_idx_count->open();
     if (DBE_records_found->text() == QLatin1String("0")) {
-        qm::placeDesigned(E_messages, QRect(129, designHeight() - 35, 400, qm::designOf(E_messages).height()));
+        // Between the navigator's row and the Close button, covering neither.
+        qm::placeDesigned(E_messages, QRect(129, designHeight() - 82, 400, qm::designOf(E_messages).height()));
         E_messages->setText(QString::fromUtf8(kNothingFound));
         E_messages->show();
     }

@@ -119,7 +119,7 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx_count->Params.clear();
     Sqlite3DS_v_qm_idx_count->open();
 
-    E_messages->move(E_messages->x(), scaled(575));
+    E_messages->move(E_messages->x(), scaled(kMessageTop));
     E_messages->resize(scaled(670), E_messages->height());
     E_messages->setText(kFirstRowsMessage);
     E_messages->show();

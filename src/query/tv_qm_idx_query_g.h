@@ -37,6 +37,8 @@ class Tv_qm_idx_query_g : public qm::FormWindow {
 public:
     explicit Tv_qm_idx_query_g(QWidget* parent = nullptr);
     ~Tv_qm_idx_query_g() override;
+    // The message line's designed top under the one-row form: whole above its bottom (600).
+    static constexpr int kMessageTop = 570;
 
     // Record sets and their data sources.
     qm::RecordSet* Sqlite3DS_v_qm_idx;

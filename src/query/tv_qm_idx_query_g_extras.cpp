@@ -13,6 +13,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/dialogs.h"
+#include "widgets/entersubmits.h"
 #include "widgets/fontsettings.h"
 #include "widgets/guardedconnect.h"
 #include <QAction>
@@ -83,6 +84,8 @@ void Tv_qm_idx_query_g::wireExtras()
         } else {
             auto* m = static_cast<QPlainTextEdit*>(f.criteria);
             qm::connectGuarded(m, &QPlainTextEdit::textChanged, this, [this] { criteriaEdited(); });
+            qm::connectGuarded(qm::EnterSubmits::install(m), &qm::EnterSubmits::submitted, this,
+                               &Tv_qm_idx_query_g::Btn_ExecQryClick);
         }
     }
 
@@ -233,7 +236,7 @@ void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
     // Across the window, 13 from either edge.
     const int width = qRound(client()->width() / scale());
     E_messages->setGeometry(
-        qm::designedGeometry(QRect(13, 575, width - 26, qm::designOf(E_messages).height()), scale()));
+        qm::designedGeometry(QRect(13, kMessageTop, width - 26, qm::designOf(E_messages).height()), scale()));
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
     E_messages->show();

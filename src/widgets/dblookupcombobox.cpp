@@ -5,7 +5,9 @@
 #include "fieldlink.h"
 #include "lookuplistmodel.h"
 #include <QCompleter>
+#include <QAbstractItemView>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace qm {
@@ -37,6 +39,10 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), b(new B
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->setMaxVisibleItems(12);
     setCompleter(completer);
+    // Escape reaches the search's drop-down while it is open, the box otherwise;
+    // installed after the completer's own, this filter sees it first.
+    completer->popup()->installEventFilter(this);
+    lineEdit()->installEventFilter(this);
     // activated comes from the user only (mouse, keys, wheel), never from the program.
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
 }
@@ -105,6 +111,21 @@ void DBLookupComboBox::focusOutEvent(QFocusEvent* event)
     if (event->reason() != Qt::PopupFocusReason)
         showChosenText();
     QComboBox::focusOutEvent(event);
+}
+
+bool DBLookupComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == lineEdit() || watched == completer()->popup()) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString shown = currentIndex() < 0 ? QString() : itemText(currentIndex());
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && lineEdit()->text() != shown) {
+            completer()->popup()->hide();
+            showChosenText();
+            event->accept();
+            return true; // this Escape only ends the search
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void DBLookupComboBox::followRecord()

@@ -8,6 +8,7 @@ namespace qm {
 // of the chosen row into dataField of the bound record. Drops down 12 rows.
 // Typing finds the names that contain the text, in any case; a text that names
 // no row is put back to the chosen row's when the list loses the focus.
+// Escape after typing a search puts the chosen row's name back at once.
 // The list is re-read whenever the list source's set opens or changes rows;
 // while that set is closed the list keeps the rows it read last.
 // While the bound set is closed the list still offers its rows: the choice is
@@ -31,6 +32,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Binding;

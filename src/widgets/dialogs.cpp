@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -7,20 +8,33 @@
 namespace qm {
 namespace {
 
+// A message box with a title bar and a close button only: a window manager gives a
+// box made by QMessageBox's own functions minimise and maximise buttons as well.
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    box.exec();
+    // Closed without a button (no Escape button among them): as QMessageBox's own functions.
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
+}
+
 class RealDialogs final : public Dialogs {
 public:
     void error(QWidget* parent, const QString& text) override
     {
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+        showBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
     }
     void message(QWidget* parent, const QString& text) override
     {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+        showBox(parent, QMessageBox::Information, text, QMessageBox::Ok);
     }
     QMessageBox::StandardButton question(QWidget* parent, const QString& text,
                                          QMessageBox::StandardButtons buttons) override
     {
-        return QMessageBox::question(parent, QApplication::applicationDisplayName(), text, buttons);
+        return showBox(parent, QMessageBox::Question, text, buttons);
     }
     QString openFile(QWidget* parent) override
     {

@@ -3,9 +3,13 @@
 #include "fontsettings.h"
 #include "core/errors.h"
 #include "placement.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace qm {
 
@@ -13,11 +17,35 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, QWidge
     // System menu and minimise only: no maximise button.
     : QMdiSubWindow(parent, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                 | Qt::WindowMinimizeButtonHint),
-      m_client(new QWidget(this))
+      m_scroll(new QScrollArea(this)), m_client(new QWidget)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setWidget(m_client);
+    // Unseen while the window shows its whole client: no frame, no focus stop, no
+    // scroll bars until the client is larger than the window.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_client);
+    setWidget(m_scroll);
+    // A control reached by Tab or by its access key is scrolled into view: whole
+    // where it fits (not only its text cursor), its top left corner otherwise.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !m_client->isAncestorOf(now))
+            return;
+        const QRect at(now->mapTo(m_client, QPoint(0, 0)), now->size());
+        const QSize view = m_scroll->viewport()->size();
+        // With a margin of up to 8 pixels, as far as the view has room for one.
+        auto bringIn = [](QScrollBar* bar, int low, int own, int room) {
+            const int margin = std::clamp((room - own) / 2, 0, 8);
+            if (own > room || low - margin < bar->value())
+                bar->setValue(low - margin);
+            else if (low + own + margin > bar->value() + room)
+                bar->setValue(low + own + margin - room);
+        };
+        bringIn(m_scroll->horizontalScrollBar(), at.left(), at.width(), view.width());
+        bringIn(m_scroll->verticalScrollBar(), at.top(), at.height(), view.height());
+    });
     setAttribute(Qt::WA_DeleteOnClose, false);
     hide();
 }
@@ -66,6 +94,18 @@ void FormWindow::takeScale(double scale)
         return;
     m_scale = scale;
     rescaleControls(m_client, scale);
+    takeDesignSize();
+}
+
+void FormWindow::takeDesignSize()
+{
+    if (!m_designSize.isValid())
+        return;
+    m_client->setMinimumSize(scaled(m_designSize.width()), scaled(m_designSize.height()));
+    // The scroll bars follow at once, not at the next pass of the event loop: the
+    // window's own size may not change, and the show goes on placing controls.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &relayout);
 }
 
 void FormWindow::setWindowBounds(int left, int top, int width, int height)
@@ -114,24 +154,38 @@ static QSize frameExtra(const QMdiSubWindow* w)
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
+// The client is never smaller than its design: a window smaller than that scrolls it.
 int FormWindow::windowWidth() const
 {
-    return width() - frameExtra(this).width();
+    return std::max(width() - frameExtra(this).width(), m_client->minimumWidth());
 }
 int FormWindow::windowHeight() const
 {
-    return height() - frameExtra(this).height();
+    return std::max(height() - frameExtra(this).height(), m_client->minimumHeight());
+}
+
+QRect FormWindow::room() const
+{
+    const QScreen* screen = this->screen();
+    QRect room = screen ? screen->availableGeometry() : QRect();
+    if (const QMdiArea* area = mdiArea()) {
+        const QWidget* ground = area->viewport();
+        const QRect seen(ground->mapToGlobal(QPoint(0, 0)), ground->size());
+        room = room.isValid() ? room.intersected(seen) : seen;
+    }
+    return room;
 }
 
 void FormWindow::setWindowSize(int w, int h)
 {
     m_designSize = QSize(w, h);
+    takeDesignSize();
     const QSize extra = frameExtra(this);
     QSize client(scaled(w), scaled(h));
-    const QScreen* screen = this->screen();
-    if (m_scale != 1.0 && screen)
-        client = client.boundedTo(screen->availableGeometry().size() - QSize(extra.width(), extra.height()));
-    resize(client.width() + extra.width(), client.height() + extra.height());
+    const QRect room = this->room();
+    if (m_scale != 1.0 && room.isValid())
+        client = client.boundedTo(room.size() - extra).expandedTo(QSize(1, 1));
+    resize(client + extra);
     // Outside the frame's work area the borders are not known yet: the size is
     // set again once they are (see showWindow).
     m_pendingClientSize = mdiArea() ? QSize() : QSize(w, h);
@@ -139,9 +193,15 @@ void FormWindow::setWindowSize(int w, int h)
 
 void FormWindow::keepWithinScreen()
 {
-    // At the default font every placement stands as designed.
-    if (m_scale != 1.0)
-        keepOnScreen(this);
+    const QRect room = this->room();
+    if (!room.isValid())
+        return;
+    // At the default font a window larger than its room stands as designed; one that
+    // fits moves only when its designed place would cut it (the grid layout on a
+    // screen 1280 pixels wide).
+    if (m_scale == 1.0 && (width() > room.width() || height() > room.height()))
+        return;
+    keepInside(this, room);
 }
 
 void FormWindow::setWindowLeft(int left)

@@ -2,11 +2,15 @@
 #include "formbuilder.h"
 #include <QMdiSubWindow>
 
+class QScrollArea;
+
 namespace qm {
 
 // A child window of the frame. Created once, hidden; the menu shows it, its own
 // Close button hides it; the frame's close box does nothing.
-// Controls live in client(), at their designed client positions.
+// Controls live in client(), at their designed client positions. A window grown
+// with the font past the room it can be seen in takes that room and scrolls its
+// client, so every control stays in reach by mouse and by Tab.
 class FormWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -46,10 +50,11 @@ public:
 protected:
     virtual void FormShow() {}
     // A window's Width and Height are its client size (where the controls are
-    // placed), Left and Top its frame's place in the frame's work area.
+    // placed: the scrolled size when the window is held to its room), Left and Top
+    // its frame's place in the frame's work area.
     void setWindowBounds(int left, int top, int width, int height);
     // Sizes and offsets are designed ones: they grow with the window's scale, and a
-    // window grown past the screen's available area is held to it.
+    // window grown past its room() is held to it, its client scrolled.
     void setWindowSize(int width, int height);
     void setWindowLeft(int left);
     void setWindowTop(int top);
@@ -59,6 +64,10 @@ public:
     int windowHeight() const;
     int windowLeft() const { return x(); }
     int windowTop() const { return y(); }
+    // Where the window can be seen whole, in global coordinates: the screen's
+    // available area and, in the frame's work area, the part of it on that screen
+    // (the work area cuts off what lies outside it, the title bar included).
+    QRect room() const;
 
 protected:
     // The placement most children share: Left from the current width, centred on the
@@ -70,13 +79,17 @@ protected:
     int designHeight() const { return m_designSize.height(); }
     // Takes a new scale: the controls go to their designed places at it.
     void takeScale(double scale);
-    // A scaled window does not reach past the screen's available area.
+    // A window does not reach past its room(): one grown with the font never, one at
+    // the default font where it fits whole.
     void keepWithinScreen();
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     [[noreturn]] static void failMissing(const QString& name);
+    // The client takes the size of the scaled design; the window shows what fits.
+    void takeDesignSize();
+    QScrollArea* m_scroll;
     QWidget* m_client;
     double m_scale = 1.0;
     QSize m_designSize;

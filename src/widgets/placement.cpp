@@ -28,10 +28,12 @@ void centreButton(QWidget* button, int clientWidth, int top)
 
 void keepOnScreen(QWidget* control)
 {
-    const QScreen* screen = control->screen();
-    if (!screen)
-        return;
-    const QRect avail = screen->availableGeometry();
+    if (const QScreen* screen = control->screen())
+        keepInside(control, screen->availableGeometry());
+}
+
+void keepInside(QWidget* control, const QRect& avail)
+{
     const QRect g(control->mapToGlobal(QPoint(0, 0)), control->size());
     auto shift = [](int low, int high, int availLow, int availHigh) {
         if (high > availHigh)

@@ -1,4 +1,5 @@
 #pragma once
+class QRect;
 class QWidget;
 
 namespace qm {
@@ -21,5 +22,8 @@ void centreButton(QWidget* button, int clientWidth, int top);
 
 // Moves a control the least it takes to lie wholly on its screen's available area.
 void keepOnScreen(QWidget* control);
+// Moves a control the least it takes to lie wholly inside an area given in global
+// coordinates; one larger than the area keeps its top left corner inside.
+void keepInside(QWidget* control, const QRect& area);
 
 } // namespace qm

@@ -301,11 +301,14 @@ private slots:
             qm::FormWindow* w = childByName(QString::fromLatin1(s.window));
             QVERIFY(w && w->isVisible());
             QCOMPARE(w->font().pointSize(), points);
-            // Grown by the scale, held to the screen's available area.
-            const QSize frame = w->size() - QSize(w->windowWidth(), w->windowHeight());
-            const QSize room = w->screen()->availableGeometry().size() - frame;
+            // Grown by the scale; the window held to the part of the work area on the
+            // screen, its client scrolled there.
+            const QMargins m = w->contentsMargins();
+            const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+            const QSize room = w->room().size() - frame;
             const QSize grown(qRound(s.design.width() * scale), qRound(s.design.height() * scale));
-            QCOMPARE(QSize(w->windowWidth(), w->windowHeight()), grown.boundedTo(room));
+            QCOMPARE(QSize(w->windowWidth(), w->windowHeight()), grown);
+            QCOMPARE(w->size() - frame, grown.boundedTo(room));
             expectNothingCut(w->client());
             // Every value shown from its start ("January 1950" in an 80-pixel box).
             for (const qm::DBEdit* e : w->client()->findChildren<qm::DBEdit*>())
@@ -584,6 +587,19 @@ private slots:
         QM_TRIGGER(QM_menu, QStringLiteral("maintain_Authors"));
         QCOMPARE(authors->font().family(), QStringLiteral("Courier"));
         QCOMPARE(authors->font().pointSize(), 14);
+
+        // The dialog opens on the font in use: the main window's at first, the
+        // saved choice after one, even in the next run.
+        QCOMPARE(m_dialogs->fontsOffered.size(), 2);
+        QCOMPARE(m_dialogs->fontsOffered[0], mainBefore);
+        QCOMPARE(m_dialogs->fontsOffered[1], mainBefore);
+        qm::destroyWindows();
+        qm::createWindows();
+        m_dialogs->fonts.push_back(std::nullopt);
+        QM_TRIGGER(QM_menu, QStringLiteral("chosefont"));
+        QCOMPARE(m_dialogs->fontsOffered.size(), 3);
+        QCOMPARE(m_dialogs->fontsOffered[2].family(), QStringLiteral("Courier"));
+        QCOMPARE(m_dialogs->fontsOffered[2].pointSize(), 14);
     }
 
     void fontCommandCannotWrite()

@@ -111,6 +111,7 @@ private slots:
         QCOMPARE(m_w->Btn_Close->text(), QStringLiteral("&Close"));
         QCOMPARE(m_w->Btn_Close->toolTip(), QStringLiteral("Hide this form"));
         QVERIFY(m_w->DBE_qm_last_issue->isHidden());
+        QVERIFY(m_w->E_qm_last_issue->isReadOnly()); // shown, not typed
         const QStringList titles{"LINE", "VOLUME", "ISSUE", "PAGE", "CATEGORY", "TITLE", "PART", "AUTHOR", "NOTES"};
         const int widths[] = {70, 80, 80, 80, 200, 450, 80, 200, 450};
         auto* model = m_w->DBG_qm_idx_import->dataModel();

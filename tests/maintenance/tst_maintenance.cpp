@@ -815,8 +815,12 @@ private slots:
         auto* message = part<QLineEdit>(w, QStringLiteral("E_messages"));
         QVERIFY(!message->isHidden());
         QCOMPARE(message->text(), QStringLiteral("No record was found obeying Your conditions."));
-        QCOMPARE(message->geometry().topLeft(), QPoint(129, 480 - 35));
+        QCOMPARE(message->geometry().topLeft(), QPoint(129, 480 - 82));
         QCOMPARE(message->width(), 400);
+        // It covers nothing, the Close button least of all.
+        for (const QWidget* other : w->client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != message && other->isVisible())
+                QVERIFY2(!message->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
         QM_CLICK(w, "Btn_EntQry");
         QVERIFY(message->isHidden());
     }

@@ -69,6 +69,8 @@ private slots:
     void liveCount();
     void liveCountFailsQuietly();
     void memoTabs();
+    void enterInCriteriaMemos_data();
+    void enterInCriteriaMemos();
     void formKeys();
     void escapeLeavesCriteria();
 
@@ -184,7 +186,7 @@ void TestQueryWindow::showsFirstArticles()
     auto* msg = c<QLineEdit>("E_messages");
     QVERIFY(!msg->isHidden());
     QCOMPARE(msg->text(), kFirstRows);
-    QCOMPARE(msg->geometry(), QRect(13, 575, 670, 28));
+    QCOMPARE(msg->geometry(), QRect(13, 570, 670, 28)); // whole above the bottom (600)
     QCOMPARE(msg->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 
     using N = qm::DBNavigator;
@@ -973,6 +975,46 @@ void TestQueryWindow::liveCountFailsQuietly()
     QVERIFY(!QFile::exists(elsewhere + "/QM_idx.db")); // never created
     QDir::setCurrent(m_dir->path());
     QVERIFY(m_dialogs->errors.isEmpty() && m_dialogs->messages.isEmpty());
+}
+
+void TestQueryWindow::enterInCriteriaMemos_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("title, Enter") << "M_title" << "inkwell" << int(Qt::Key_Return) << "2";
+    QTest::newRow("title, keypad Enter") << "M_title" << "nib" << int(Qt::Key_Enter) << "1";
+    QTest::newRow("notes, Enter") << "M_notes" << "version" << int(Qt::Key_Return) << "1";
+}
+
+void TestQueryWindow::enterInCriteriaMemos()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, found);
+    QM_CLICK(w, "Btn_EntQry");
+    auto* box = w->control<QPlainTextEdit>(memo);
+    box->setFocus();
+    QTest::keyClicks(box, text);
+    // Shift+Enter types a line break where one is wanted.
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(box->toPlainText(), text + "\n");
+    QVERIFY(!c<QWidget>("E_volume")->isHidden()); // nothing ran
+    QTest::keyClick(box, Qt::Key_Backspace);
+    // Enter runs the query, as in the one-line boxes, and types nothing.
+    QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(c<QWidget>("E_volume")->isHidden());
+    QCOMPARE(box->toPlainText(), text);
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), found);
+    // The data memo shown keeps Enter as its own key: no query runs from it.
+    const QStringList before = logLines();
+    auto* data = c<QPlainTextEdit>(memo == "M_title" ? "DBM_title" : "DBM_notes");
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_Return);
+    QCOMPARE(logLines(), before);
+    QVERIFY(c<QWidget>("E_volume")->isHidden());
 }
 
 void TestQueryWindow::memoTabs()

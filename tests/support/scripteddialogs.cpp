@@ -51,9 +51,10 @@ qm::SaveFileAnswer ScriptedDialogs::saveFile(QWidget*, const QString&, const QSt
     return a;
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&)
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& initial)
 {
     ++fontDialogs;
+    fontsOffered << initial;
     if (fonts.empty())
         return std::nullopt;
     auto f = fonts.front();

@@ -25,6 +25,7 @@ public:
     int fileDialogs = 0;
     QStringList saveFilters; // the filters each save dialog offered
     int fontDialogs = 0;
+    QList<QFont> fontsOffered; // the font each font dialog opened on
 
     void error(QWidget*, const QString& text) override;
     void message(QWidget*, const QString& text) override;

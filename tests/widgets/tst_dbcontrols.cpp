@@ -440,6 +440,22 @@ void TestBoundControls::lookupSortedShortAndSearched()
     list.clearFocus();
     QCOMPARE(list.lineEdit()->text(), QStringLiteral("eve Brown"));
     QCOMPARE(list.keyValue(), QStringLiteral("103"));
+
+    // Escape ends a search at once, its drop-down open or not: the record's own name
+    // is back and nothing is stored.
+    for (const bool open : {true, false}) {
+        list.setFocus();
+        list.lineEdit()->selectAll();
+        QTest::keyClicks(list.lineEdit(), open ? QStringLiteral("name 2") : QStringLiteral("zzz"));
+        QTRY_COMPARE(completer->popup()->isVisible(), open);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(open ? static_cast<QWidget*>(completer->popup()) : list.lineEdit(), &escape);
+        QVERIFY(escape.isAccepted());
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(list.lineEdit()->text(), QStringLiteral("eve Brown"));
+        QCOMPARE(list.keyValue(), QStringLiteral("103"));
+        QCOMPARE(entries->fieldText(QStringLiteral("cod_author")), QStringLiteral("103"));
+    }
 }
 
 QTEST_MAIN(TestBoundControls)

@@ -1,7 +1,10 @@
 // Child windows and labels made hidden: what they show once shown.
 #include "widgets/controlfactory.h"
+#include "widgets/dialogs.h"
 #include "widgets/formwindow.h"
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -31,6 +34,7 @@ private slots:
     void labelFitsItsCaption_data();
     void labelFitsItsCaption();
     void fixedLabelKeepsItsSize();
+    void messageBoxHasOnlyCloseButton();
 };
 
 void TestFormWindow::captionInTitleBar_data()
@@ -128,6 +132,24 @@ void TestFormWindow::fixedLabelKeepsItsSize()
         qm::makeLabel(&window, QStringLiteral("L_found"), QStringLiteral("records found"), {812, 8, 54, 21});
     window.show();
     QCOMPARE(label->geometry(), QRect(812, 8, 54, 21));
+}
+
+void TestFormWindow::messageBoxHasOnlyCloseButton()
+{
+    // The real dialogs: a box answers through its button; no minimise or maximise.
+    Qt::WindowFlags flags;
+    QTimer::singleShot(0, [&flags] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        flags = box->windowFlags();
+        box->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(qm::dialogs().question(nullptr, QStringLiteral("Delete record?"), QMessageBox::Yes | QMessageBox::No),
+             QMessageBox::No);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 }
 
 QTEST_MAIN(TestFormWindow)
