@@ -7,6 +7,7 @@
 #include "import/sdfdataset.h"
 #include "db/appendlog.h"
 #include "db/backup.h"
+#include "db/countwords.h"
 #include "db/errors.h"
 #include "db/recordset.h"
 #include "widgets/dbgrid.h"
@@ -137,7 +138,7 @@ void Tqm_import_XLS::Btn_analyzeClick()
 void Tqm_import_XLS::setRunning(bool running)
 {
     m_running = running;
-    Btn_analyze->setEnabled(!running);
+    Btn_analyze->setEnabled(!running && !m_nothingLeft);
     // The records under a run stay as they are: no edits, no moves by the navigator.
     DBG_qm_idx_import->setReadOnly(running);
     DBN_qm_idx_import->setEnabled(!running);
@@ -313,14 +314,17 @@ void Tqm_import_XLS::runImport()
         staging->executeChecked(kAddArticles);
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
-        m_summary = QStringLiteral(
-                        "Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
-                        "in the index; backup: %5")
-                        .arg(rowsOf(dbFile, QStringLiteral("qm_idx")) - articlesBefore)
-                        .arg(rowsOf(dbFile, QStringLiteral("authors")) - authorsBefore)
-                        .arg(rowsOf(dbFile, QStringLiteral("categories")) - categoriesBefore)
-                        .arg(alreadyIndexed)
-                        .arg(QDir::toNativeSeparators(copy));
+        using qm::countOf;
+        m_summary =
+            QStringLiteral("Imported %1, %2, %3; %4 already in the index; backup: %5")
+                .arg(countOf(rowsOf(dbFile, QStringLiteral("qm_idx")) - articlesBefore, QStringLiteral("article"),
+                             QStringLiteral("articles")),
+                     countOf(rowsOf(dbFile, QStringLiteral("authors")) - authorsBefore, QStringLiteral("new author"),
+                             QStringLiteral("new authors")),
+                     countOf(rowsOf(dbFile, QStringLiteral("categories")) - categoriesBefore,
+                             QStringLiteral("new category"), QStringLiteral("new categories")),
+                     countOf(alreadyIndexed, QStringLiteral("row was"), QStringLiteral("rows were")),
+                     QDir::toNativeSeparators(copy));
     } catch (const std::exception& e) {
         const bool kept = batch.abandon();
         try {
@@ -336,4 +340,5 @@ void Tqm_import_XLS::runImport()
         throw;
     }
     qm::dialogs().message(this, m_summary);
+    refreshAfterRun();
 }

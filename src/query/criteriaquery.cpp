@@ -31,6 +31,8 @@ CriteriaQuery buildCriteriaQuery(const QString& qryOperator, const QString& popu
                 q.params += range.values();
                 continue;
             }
+            if (!range.note().isEmpty())
+                out.notes << range.note();
         }
         if (defs[i].pattern && ignoreAccents) {
             q.params << QLatin1Char('%') + text + QLatin1Char('%');

@@ -1,6 +1,7 @@
 #pragma once
 #include "criteriabuilder.h"
 #include <QString>
+#include <QStringList>
 
 // The query window's statements with ranges in the number boxes and, when asked
 // for, "contains" criteria compared without accents or case. A plain number and
@@ -12,6 +13,7 @@ struct CriteriaQuery {
     BuiltQuery query;          // what to run and log; empty when message is set
     QString message;           // a number box holding no condition: say so, run nothing
     int invalidCriterion = -1; // that box (CriterionIndex), -1 when all is well
+    QStringList notes;         // number boxes whose text is compared as text (RangeCondition::note)
     bool ok() const { return message.isEmpty(); }
 };
 

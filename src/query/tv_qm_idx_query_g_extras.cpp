@@ -75,8 +75,13 @@ void Tv_qm_idx_query_g::wireExtras()
 
     m_liveCount = new qm::LiveCount(this);
     qm::connectGuarded(m_liveCount, &qm::LiveCount::counted, this, [this](qint64 matches) {
-        if (entering())
-            showLiveMessage(qm::LiveCount::matchesText(matches));
+        if (!entering())
+            return;
+        // The reason a number box finds nothing, after the count.
+        const QStringList notes = criteriaAsTyped().notes;
+        showLiveMessage(notes.isEmpty() ? qm::LiveCount::matchesText(matches)
+                                        : qm::LiveCount::matchesText(matches) + QStringLiteral(". ")
+                                              + notes.join(QStringLiteral("; ")));
     });
     // No count is all a failed count shows.
     qm::connectGuarded(m_liveCount, &qm::LiveCount::failed, this, [this] {
@@ -257,6 +262,20 @@ void Tv_qm_idx_query_g::requestLiveCount()
 void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
 {
     E_messages->setGeometry(13, 575, client()->width() - 26, E_messages->height());
+    E_messages->setText(text);
+    E_messages->setCursorPosition(0);
+    E_messages->show();
+}
+
+void Tv_qm_idx_query_g::showResultMessage(const QString& text)
+{
+    // Under the grid when it shows, else on the form's message line; either covers nothing.
+    if (DBG_manyrows->isHidden()) {
+        E_messages->setGeometry(scaled(13), scaled(575), client()->width() - scaled(26), E_messages->height());
+    } else {
+        const QRect grid = DBG_manyrows->geometry();
+        E_messages->setGeometry(grid.left(), grid.bottom() + 2, grid.width(), E_messages->height());
+    }
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
     E_messages->show();
