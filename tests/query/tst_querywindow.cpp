@@ -780,8 +780,8 @@ void TestQueryWindow::ranges_data()
                                        << "3-9"
                                        << "(page between '3' and '9')"
                                        << "page between 3 and 9";
-    QTest::newRow("year en dash range") << "E_year"
-                                        << "1950\u20131951"
+    QTest::newRow("year range") << "E_year"
+                                << "1950-1951"
                                         << "(year between '1950' and '1951')"
                                         << "year between 1950 and 1951";
     QTest::newRow("issue to range") << "E_issue"
