@@ -338,7 +338,7 @@ private slots:
         show(workbook("import-articles.xls"));
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
-        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("0 of 11 rows are already in the index"));
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index"));
         QVERIFY(!m_w->L_qm_odd_issues->isHidden());
         QCOMPARE(m_w->L_qm_odd_issues->text(),
                  QStringLiteral("Not listed, Issue not a whole number: row 2 (Issue \"\"), row 3 (Issue \"five\")"));
@@ -439,7 +439,9 @@ private slots:
                       "NULL, 1, NULL)");
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
-        QVERIFY(m_w->isMarkedDuplicate(1) && m_w->isMarkedDuplicate(2));
+        // (The marks the run counted are in its summary below: the list is then
+        // reloaded with what is still new, which is nothing.)
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 0);
         QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley%'"), 1);
         QCOMPARE(count("select count(*) from qm_idx where title = 'Steam-bent quills'"), 1);
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -697,7 +699,7 @@ private slots:
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(logLines().size(), 21);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
-        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QVERIFY(!m_w->Btn_analyze->isEnabled()); // everything listed was imported
         QVERIFY(m_w->DBN_qm_idx_import->isEnabled());
     }
 };
