@@ -134,6 +134,11 @@ void Tqm_import_XLS::createControls()
     // An edited or added row, or rows inserted or deleted in the grid, are checked again.
     connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
         qm::guard([&] {
+            // A row typed into the emptied list after a run is something to import.
+            if (m_nothingLeft && !m_running && SdfDS_import->rowCount() > 0) {
+                m_nothingLeft = false;
+                Btn_analyze->setEnabled(true);
+            }
             // A row inserted moves the ones after it: all are checked again.
             if (SdfDS_import->rowCount() != m_markedRows)
                 recheckShownRows();

@@ -544,6 +544,12 @@ private slots:
         QCOMPARE(m_w->SdfDS_import->rowCount(), 0);
         QCOMPARE(m_w->DBG_qm_idx_import->dataModel()->rowCount(), 0);
         QVERIFY(!m_w->Btn_analyze->isEnabled());
+        // A row typed into the empty list is something to import again.
+        set->insert();
+        set->setFieldText(QStringLiteral("Line"), QStringLiteral("90"));
+        set->setFieldText(QStringLiteral("Issue"), QStringLiteral("7"));
+        set->post();
+        QVERIFY(m_w->Btn_analyze->isEnabled());
 
         // Staged as given, values bound: quotes, apostrophes, semicolons, commas; three
         // double quotes in a row leave an author, and nothing else.
