@@ -1,4 +1,5 @@
 #include "importchecks.h"
+#include "db/countwords.h"
 #include "db/dataset.h"
 #include <QStringList>
 
@@ -46,7 +47,8 @@ QString wholeNumberFaults(const DataSet& set)
                        "numbers, and its Part empty or a whole number. Correct these rows in the grid:\n")
                    + listed.join(QLatin1Char('\n'));
     if (faulty > kListed)
-        text += QStringLiteral("\nand %1 more rows.").arg(faulty - kListed);
+        text += QStringLiteral("\nand %1.").arg(countOf(faulty - kListed, QStringLiteral("more row"),
+                                                        QStringLiteral("more rows")));
     return text;
 }
 

@@ -191,7 +191,8 @@ bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
     } current(m_conversionProgress, &progress);
     return qm::convertWorkbook(ExcelFile, kTextFile, [&](qint64 lines) {
         if (lines > 1)
-            progress.setLabelText(QStringLiteral("Reading the workbook: %1 rows read").arg(lines - 1));
+            progress.setLabelText(QStringLiteral("Reading the workbook: %1 read")
+                                      .arg(qm::countOf(lines - 1, QStringLiteral("row"), QStringLiteral("rows"))));
         progress.setValue(0); // shows the dialog once the reading has taken a moment
         QApplication::processEvents();
         return !progress.wasCanceled();
