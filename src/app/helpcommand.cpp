@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace qm {
 
@@ -107,6 +108,9 @@ void openHelp()
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    // A question left unanswered is not waited on for ever: ended, it is decided
+    // by the browsers on the PATH.
+    QTimer::singleShot(5000, process, [process] { process->kill(); });
 }
 
 } // namespace qm
