@@ -38,7 +38,7 @@ const char* const kAboutText =
     "  The author structured the data as a relational database managed by a\n"
     "  relational database system.\n"
     "\n"
-    "  Version: " QM_ABOUT_VERSION
+    "  Version: " QM_VERSION
     "\n"
     "  Date: 2012.04.09    12:00\n"
     "\n"

@@ -1,4 +1,5 @@
 #include "importchecks.h"
+#include "db/countwords.h"
 #include "db/dataset.h"
 #include "db/numberlimits.h"
 #include <QStringList>
@@ -70,7 +71,8 @@ QString wholeNumberFaults(const DataSet& set)
                        "rows in the grid:\n")
                    + listed.join(QLatin1Char('\n'));
     if (faulty > kListed)
-        text += QStringLiteral("\nand %1 more rows.").arg(faulty - kListed);
+        text += QStringLiteral("\nand %1.").arg(countOf(faulty - kListed, QStringLiteral("more row"),
+                                                        QStringLiteral("more rows")));
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "import/sdfdataset.h"
 #include "import/workbookreader.h"
 #include "core/errors.h"
+#include "db/countwords.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "widgets/appglobals.h"
@@ -136,6 +137,11 @@ void Tqm_import_XLS::createControls()
     // An edited or added row, or rows inserted or deleted in the grid, are checked again.
     connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
         qm::guard([&] {
+            // A row typed into the emptied list after a run is something to import.
+            if (m_nothingLeft && !m_running && SdfDS_import->rowCount() > 0) {
+                m_nothingLeft = false;
+                Btn_analyze->setEnabled(true);
+            }
             // A row inserted moves the ones after it: all are checked again.
             if (SdfDS_import->rowCount() != m_markedRows)
                 recheckShownRows();
@@ -194,7 +200,8 @@ bool Tqm_import_XLS::Excel2CSV(const QString& ExcelFile)
     } current(m_conversionProgress, &progress);
     return qm::convertWorkbook(ExcelFile, kTextFile, [&](qint64 lines) {
         if (lines > 1)
-            progress.setLabelText(QStringLiteral("Reading the workbook: %1 rows read").arg(lines - 1));
+            progress.setLabelText(QStringLiteral("Reading the workbook: %1 read")
+                                      .arg(qm::countOf(lines - 1, QStringLiteral("row"), QStringLiteral("rows"))));
         progress.setValue(0); // shows the dialog once the reading has taken a moment
         QApplication::processEvents();
         return !progress.wasCanceled();
@@ -290,6 +297,8 @@ void Tqm_import_XLS::FormShow()
     }
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
+    m_nothingLeft = false;
+    Btn_analyze->setEnabled(true);
     LoadDefaultValues();
 }
 
@@ -310,9 +319,10 @@ void Tqm_import_XLS::showOddIssues(const QString& dbFile)
     probe.open();
     const int count = probe.value(0, 0).toInt();
     probe.close();
-    L_qm_odd_issues->setVisible(count > 0);
+    m_indexOddIssues.clear();
+    m_workbookOddIssues.clear(); // the workbook's, if any, are told again once it is loaded
     if (count == 0) {
-        L_qm_odd_issues->clear();
+        showOddIssuesNote();
         return;
     }
     probe.SQL = kOddIssuesSql;
@@ -326,8 +336,47 @@ void Tqm_import_XLS::showOddIssues(const QString& dbFile)
                    + entries.join(QStringLiteral("; "));
     if (count > entries.size())
         text += QStringLiteral("; and %1 more").arg(count - entries.size());
+    m_indexOddIssues = text;
+    showOddIssuesNote();
+}
+
+void Tqm_import_XLS::noteWorkbookOddIssues()
+{
+    // The list shows only whole-number issues after the last one: a row whose
+    // Issue is empty or no whole number would be left out without a word.
+    const int issue = int(qm::SdfDataSet::fieldNames().indexOf(QStringLiteral("Issue")));
+    const int line = int(qm::SdfDataSet::fieldNames().indexOf(QStringLiteral("Line")));
+    constexpr int kNamed = 5;
+    QStringList entries;
+    int count = 0;
+    for (int r = 0; r < SdfDS_import->storedRows(); ++r) {
+        const QString value = SdfDS_import->storedValue(r, issue);
+        bool whole = false;
+        value.trimmed().toLongLong(&whole);
+        if (whole)
+            continue;
+        if (++count <= kNamed)
+            entries << QStringLiteral("row %1 (Issue \"%2\")").arg(SdfDS_import->storedValue(r, line), value);
+    }
+    m_workbookOddIssues.clear();
+    if (count > 0) {
+        m_workbookOddIssues = QStringLiteral("Not listed, Issue not a whole number: ") + entries.join(QStringLiteral(", "));
+        if (count > entries.size())
+            m_workbookOddIssues += QStringLiteral("; and %1 more").arg(count - entries.size());
+    }
+    showOddIssuesNote();
+}
+
+void Tqm_import_XLS::showOddIssuesNote()
+{
+    QStringList notes;
+    for (const QString* n : {&m_workbookOddIssues, &m_indexOddIssues})
+        if (!n->isEmpty())
+            notes << *n;
+    const QString text = notes.join(QStringLiteral(". "));
     L_qm_odd_issues->setText(text);
     L_qm_odd_issues->setToolTip(text);
+    L_qm_odd_issues->setVisible(!text.isEmpty());
 }
 
 bool Tqm_import_XLS::isMarkedDuplicate(int row) const
@@ -344,7 +393,9 @@ void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
         all[std::size_t(r)] = r;
     const std::vector<int> found = qm::DuplicateCheck::matching(
         Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
-    L_xls_duplicates->setText(QStringLiteral("%1 of %2 rows are already in the index").arg(found.size()).arg(stored));
+    L_xls_duplicates->setText(QStringLiteral("%1 of %2 already in the index")
+                                  .arg(found.size())
+                                  .arg(qm::countOf(stored, QStringLiteral("row is"), QStringLiteral("rows are"))));
 
     std::vector<bool> inIndex(std::size_t(stored), false);
     for (const int r : found)
@@ -402,4 +453,18 @@ void Tqm_import_XLS::loadTextFile()
     SdfDS_import->setFiltered(true);
     SdfDS_import->open();
     countRowsInIndex(lastIssue);
+    noteWorkbookOddIssues();
+}
+
+void Tqm_import_XLS::refreshAfterRun()
+{
+    // What the index now holds: the new last issue, and only what is still new.
+    const QString dbFile = Sqlite3DS_xls_qm_index->fileName();
+    openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
+                  QStringLiteral("last_issue"));
+    openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
+                  QStringLiteral("last_volume"));
+    showOddIssues(dbFile);
+    loadTextFile();
+    m_nothingLeft = SdfDS_import->rowCount() == 0;
 }

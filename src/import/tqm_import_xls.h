@@ -35,7 +35,8 @@ public:
     qm::DBEdit* DBE_qm_last_volume;
     QLabel* L_xls_index_rows;
     QLabel* L_xls_duplicates; // "N of M rows are already in the index"
-    QLabel* L_qm_odd_issues;  // entries whose issue is not a whole number (hidden when none)
+    QLabel* L_qm_odd_issues;  // entries of the index, and rows of the workbook, whose issue is not a
+                              // whole number (hidden when none)
     QLineEdit* E_xls_index_rows;
     qm::DBGrid* DBG_qm_idx_import;
     qm::DBNavigator* DBN_qm_idx_import;
@@ -94,6 +95,12 @@ private:
     void setRunning(bool running);
     void showOddIssues(const QString& dbFile);
     bool stagingTableExists();
+    // Names the loaded rows whose Issue is no whole number (they are not listed).
+    void noteWorkbookOddIssues();
+    // The index's and the workbook's odd issues, in L_qm_odd_issues (hidden when none).
+    void showOddIssuesNote();
+    // After a run: the new last issue, the rows still new, Start Import off when none.
+    void refreshAfterRun();
     void recheckShownRows();
     void recheckRow(int row);
     bool m_running = false;
@@ -101,6 +108,9 @@ private:
     QProgressDialog* m_conversionProgress = nullptr;
     std::function<void()> m_afterStop;
     QString m_summary;
+    QString m_indexOddIssues;
+    QString m_workbookOddIssues;
+    bool m_nothingLeft = false; // a run imported everything listed: Start Import is off
     qm::DuplicateMarks* m_marks = nullptr;
     int m_markedRows = 0; // the shown rows when the marks were last set
 };

@@ -9,6 +9,7 @@
 #include "core/appendlog.h"
 #include "db/backup.h"
 #include "core/errors.h"
+#include "db/countwords.h"
 #include "db/recordset.h"
 #include "widgets/appglobals.h"
 #include "widgets/dbgrid.h"
@@ -139,7 +140,7 @@ void Tqm_import_XLS::Btn_analyzeClick()
 void Tqm_import_XLS::setRunning(bool running)
 {
     m_running = running;
-    Btn_analyze->setEnabled(!running);
+    Btn_analyze->setEnabled(!running && !m_nothingLeft);
     // The records under a run stay as they are: no edits, no moves by the navigator.
     DBG_qm_idx_import->setReadOnly(running);
     DBN_qm_idx_import->setEnabled(!running);
@@ -301,11 +302,11 @@ void Tqm_import_XLS::runImport()
             BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~BusyCursor() { QApplication::restoreOverrideCursor(); }
         } busy;
-        const auto countOf = [staging](const QString& table) {
+        const auto rowsIn = [staging](const QString& table) {
             return staging->selectColumn(QStringLiteral("select count(*) from ") + table, {}).value(0).toLongLong();
         };
-        const qint64 authorsBefore = countOf(QStringLiteral("authors"));
-        const qint64 categoriesBefore = countOf(QStringLiteral("categories"));
+        const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
+        const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
         staging->executeChecked(kAddAuthors);
         log.line(kAuthorsPassed);
         staging->executeChecked(kAddCategories);
@@ -318,26 +319,25 @@ void Tqm_import_XLS::runImport()
         int alreadyIndexed = 0;
         try {
             alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
-            const qint64 articlesBefore = countOf(QStringLiteral("qm_idx"));
+            const qint64 articlesBefore = rowsIn(QStringLiteral("qm_idx"));
             staging->executeChecked(kAddArticles);
-            imported = countOf(QStringLiteral("qm_idx")) - articlesBefore;
+            imported = rowsIn(QStringLiteral("qm_idx")) - articlesBefore;
             staging->executeChecked(QStringLiteral("commit;"));
         } catch (...) {
             staging->ExecuteDirect(QStringLiteral("rollback;"));
             throw;
         }
-        const qint64 newAuthors = countOf(QStringLiteral("authors")) - authorsBefore;
-        const qint64 newCategories = countOf(QStringLiteral("categories")) - categoriesBefore;
+        const qint64 newAuthors = rowsIn(QStringLiteral("authors")) - authorsBefore;
+        const qint64 newCategories = rowsIn(QStringLiteral("categories")) - categoriesBefore;
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
-        m_summary = QStringLiteral(
-                        "Imported %1 articles, %2 new authors, %3 new categories; %4 rows were already "
-                        "in the index; backup: %5")
-                        .arg(imported)
-                        .arg(newAuthors)
-                        .arg(newCategories)
-                        .arg(alreadyIndexed)
-                        .arg(QDir::toNativeSeparators(copy));
+        m_summary = QStringLiteral("Imported %1, %2, %3; %4 already in the index; backup: %5")
+                        .arg(qm::countOf(imported, QStringLiteral("article"), QStringLiteral("articles")),
+                             qm::countOf(newAuthors, QStringLiteral("new author"), QStringLiteral("new authors")),
+                             qm::countOf(newCategories, QStringLiteral("new category"),
+                                         QStringLiteral("new categories")),
+                             qm::countOf(alreadyIndexed, QStringLiteral("row was"), QStringLiteral("rows were")),
+                             QDir::toNativeSeparators(copy));
         // Every row shown is accounted for.
         const qint64 leftOut = count - imported - alreadyIndexed;
         if (leftOut > 0)
@@ -360,4 +360,5 @@ void Tqm_import_XLS::runImport()
         throw;
     }
     qm::dialogs().message(this, m_summary);
+    refreshAfterRun();
 }

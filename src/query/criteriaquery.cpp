@@ -26,6 +26,8 @@ CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& t
                     {connective + QLatin1Char(' '), range.sql(), Criterion::Match::Term, range.values()});
                 continue;
             }
+            if (!range.note().isEmpty())
+                out.notes << range.note();
         } else if (ignoreAccents && field.match() == Criterion::Match::Contains) {
             criteria.push_back({connective,
                                 foldedContainsCriterion(field.column, QStringLiteral("?")),

@@ -1,6 +1,7 @@
 #pragma once
 #include "criteriabuilder.h"
 #include <QString>
+#include <QStringList>
 
 // The query window's one builder: its criteria become the count and the data
 // statements over v_qm_idx. Plain criteria go through buildWhereClause; by
@@ -12,6 +13,7 @@ struct CriteriaQuery {
     BuiltQuery query;          // what to run and log; empty when message is set
     QString message;           // a number box holding no condition: say so, run nothing
     int invalidCriterion = -1; // that box (CriterionIndex), -1 when all is well
+    QStringList notes;         // number boxes whose text is compared as text (RangeCondition::note)
     bool ok() const { return message.isEmpty(); }
 };
 

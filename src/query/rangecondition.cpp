@@ -1,11 +1,12 @@
 #include "rangecondition.h"
 #include "criteriabuilder.h"
+#include <utility>
 
 namespace qm {
 
 namespace {
 
-enum class Tok { Number, Less, Greater, NotEqual, Between, And, Or, In, Not, Null, Bad };
+enum class Tok { Number, Less, Greater, NotEqual, LessEq, GreaterEq, Between, And, Or, In, Not, Null, To, Dash, Comma, Bad };
 
 struct Token {
     Tok kind;
@@ -51,10 +52,20 @@ Tok keyword(QStringView w)
         return Tok::Not;
     if (w == u"null")
         return Tok::Null;
+    if (w == u"to")
+        return Tok::To;
     return Tok::Bad;
 }
 
-// The normalised text is words padded with blanks, digits and the two signs.
+// Hyphen, the Unicode hyphens and dashes, and the minus sign: "10-20", "1950–1951".
+bool isDash(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'-' || (u >= 0x2010 && u <= 0x2015) || u == 0x2212;
+}
+
+// The normalised text is words padded with blanks, digits and the two signs; a
+// text the normalisation left alone may also hold ">=", "<=", dashes and commas.
 QList<Token> tokenise(const QString& s)
 {
     QList<Token> out;
@@ -70,6 +81,18 @@ QList<Token> tokenise(const QString& s)
                 ++j;
             out.append({Tok::Number, s.mid(i, j - i)});
             i = j;
+        } else if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && i + 1 < n && s.at(i + 1) == QLatin1Char('=')) {
+            out.append({c == QLatin1Char('<') ? Tok::LessEq : Tok::GreaterEq, QString(c) + QLatin1Char('=')});
+            i += 2;
+        } else if (c == QChar(0x2264) || c == QChar(0x2265)) { // ≤ ≥
+            out.append({c == QChar(0x2264) ? Tok::LessEq : Tok::GreaterEq, QString(c)});
+            ++i;
+        } else if (isDash(c)) {
+            out.append({Tok::Dash, QString(c)});
+            ++i;
+        } else if (c == QLatin1Char(',')) {
+            out.append({Tok::Comma, QString(c)});
+            ++i;
         } else if (c == QLatin1Char('<')) {
             if (i + 1 < n && s.at(i + 1) == QLatin1Char('>')) {
                 out.append({Tok::NotEqual, QStringLiteral("<>")});
@@ -140,8 +163,16 @@ private:
 
     bool comparison()
     {
+        if (peek(Tok::Number) && (peekAt(1, Tok::Dash) || peekAt(1, Tok::To)))
+            return span();
+        if (peek(Tok::Number) && peekAt(1, Tok::Comma))
+            return list();
         if (peek(Tok::Number))
             return compareWith(QStringLiteral(" = "));
+        if (accept(Tok::LessEq))
+            return compareWith(QStringLiteral(" <= "));
+        if (accept(Tok::GreaterEq))
+            return compareWith(QStringLiteral(" >= "));
         if (accept(Tok::Less))
             return compareWith(QStringLiteral(" < "));
         if (accept(Tok::Greater))
@@ -181,6 +212,71 @@ private:
         return false;
     }
 
+    // "10-20", "1950–1951", "10 to 20": the between of the two, the lower first.
+    bool span()
+    {
+        QString low = m_t.at(m_at).text;
+        m_at += 2;
+        if (!peek(Tok::Number))
+            return false;
+        QString high = m_t.at(m_at++).text;
+        if (numberLess(high, low))
+            std::swap(low, high);
+        add(m_col + QStringLiteral(" between "));
+        addValue(low);
+        add(QStringLiteral(" and "));
+        addValue(high);
+        return true;
+    }
+
+    // "5,6,7", "5, 6 and 7", "5, 6, or 7": one in-list. An "and"/"or" followed by a
+    // number that starts no range of its own ends the list; any other is the
+    // connective of the and-list or or-list.
+    bool list()
+    {
+        add(m_col + QStringLiteral(" in ("));
+        value();
+        while (true) {
+            if (accept(Tok::Comma)) {
+                if (peek(Tok::Number)) {
+                    add(QStringLiteral(", "));
+                    value();
+                    continue;
+                }
+                if (!lastMember())
+                    return false;
+                break;
+            }
+            lastMember();
+            break;
+        }
+        add(QStringLiteral(")"));
+        return true;
+    }
+
+    bool lastMember()
+    {
+        const bool word = peek(Tok::And) || peek(Tok::Or);
+        if (!word || !peekAt(1, Tok::Number) || peekAt(2, Tok::Dash) || peekAt(2, Tok::To) || peekAt(2, Tok::Comma))
+            return false;
+        ++m_at;
+        add(QStringLiteral(", "));
+        return value();
+    }
+
+    // Digit strings compared as the numbers they are, however long.
+    static bool numberLess(const QString& a, const QString& b)
+    {
+        const auto digits = [](const QString& s) {
+            qsizetype i = 0;
+            while (i + 1 < s.size() && s.at(i) == QLatin1Char('0'))
+                ++i;
+            return QStringView(s).mid(i);
+        };
+        const QStringView x = digits(a), y = digits(b);
+        return x.size() != y.size() ? x.size() < y.size() : x.compare(y) < 0;
+    }
+
     bool compareWith(const QString& sign)
     {
         add(m_col + sign);
@@ -200,12 +296,21 @@ private:
     {
         if (!peek(Tok::Number))
             return false;
-        m_values->append(m_t.at(m_at++).text);
-        m_pieces->append(QString());
+        addValue(m_t.at(m_at++).text);
         return true;
     }
 
-    bool peek(Tok k) const { return m_at < m_t.size() && m_t.at(m_at).kind == k; }
+    void addValue(const QString& number)
+    {
+        m_values->append(number);
+        m_pieces->append(QString());
+    }
+
+    bool peek(Tok k) const { return peekAt(0, k); }
+    bool peekAt(qsizetype ahead, Tok k) const
+    {
+        return m_at + ahead < m_t.size() && m_t.at(m_at + ahead).kind == k;
+    }
     bool accept(Tok k)
     {
         if (!peek(k))
@@ -251,15 +356,20 @@ RangeCondition RangeCondition::read(const QString& text, const QString& column)
 {
     RangeCondition r;
     const QStringView core = trimmedBlanks(text);
-    if (!appliesTo(column) || core.isEmpty() || isWholeNumber(core))
-        return r; // not a number box, no criterion, blanks only, or a plain number: as always
+    if (!appliesTo(column) || isWholeNumber(core))
+        return r; // not a number box, or a plain number: as always
+    if (core.isEmpty()) {
+        // Blanks only: no Issue criterion once normalised, a comparison with blanks elsewhere.
+        if (!text.isEmpty())
+            r.m_note = notANumberNote(text, column);
+        return r;
+    }
 
     // The Issue normalisation decides what is made of condition words only, and
     // spaces the words out; it changes nothing more in a text it already left.
+    // A text it leaves (lower-cased and trimmed only) may still be written as
+    // people write ranges and lists: ">=3", "10-20", "5, 6 and 7".
     const IssueNormalisation n = Parse_num_field(text);
-    if (n.rejected)
-        return r;
-
     Parser parser(tokenise(n.issueText), column);
     if (parser.parse(r.m_pieces, r.m_values)) {
         r.m_kind = Kind::Condition;
@@ -267,12 +377,21 @@ RangeCondition RangeCondition::read(const QString& text, const QString& column)
     }
     r.m_pieces.clear();
     r.m_values.clear();
+    if (n.rejected) {
+        r.m_note = notANumberNote(text, column);
+        return r;
+    }
     r.m_kind = Kind::Invalid;
     r.m_message = QStringLiteral(
                       "The %1 criterion \"%2\" is not a condition that can be run. "
                       "Write for example \"between 100 and 120\", \"> 400\" or \"7 or 8 or 12\".")
                       .arg(boxName(column), text.simplified());
     return r;
+}
+
+QString RangeCondition::notANumberNote(const QString& text, const QString& column)
+{
+    return QStringLiteral("%1: \"%2\" is not a number; it is compared as text").arg(boxName(column), text);
 }
 
 template <typename Slot>

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // A number box's text read as a condition on its column: "between 100 and 120",
-// "> 400", "7 or 8", "not null"... Only the signs and words of a fixed list
+// "> 400", "7 or 8", "not null", and as people write them: ">=3", "10-20",
+// "1950–1951", "10 to 20", "5,6,7", "5, 6 and 7"... Only the signs and words of a fixed list
 // become SQL; every number is a value bound to a placeholder. No widgets here.
 namespace qm {
 
@@ -32,6 +33,9 @@ public:
     const QStringList& values() const { return m_values; }
     // For Invalid: names the box, quotes the text and gives three examples.
     const QString& message() const { return m_message; }
+    // For Plain text that is no whole number ("abc", "12a", blanks): it is still
+    // compared, and finds nothing in a number column; this says so, naming the box.
+    const QString& note() const { return m_note; }
 
     // text: the box's text (for the Issue box, as its normalisation left it);
     // column: the view's column ("issue", "volume", "year", "part", "page");
@@ -43,6 +47,9 @@ public:
     // "Issue" for "issue": the box's name in messages, as its label names it.
     static QString boxName(const QString& column);
 
+    // 'Volume: "abc" is not a number; it is compared as text'
+    static QString notANumberNote(const QString& text, const QString& column);
+
 private:
     template <typename Slot>
     QString render(Slot slot) const;
@@ -51,6 +58,7 @@ private:
     QStringList m_pieces; // SQL text; an empty piece stands for the next value
     QStringList m_values;
     QString m_message;
+    QString m_note;
 };
 
 } // namespace qm

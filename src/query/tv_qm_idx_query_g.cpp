@@ -1,6 +1,7 @@
 #include "tv_qm_idx_query_g.h"
 #include "db/viewfields.h"
 #include "db/dbpath.h"
+#include "db/countwords.h"
 #include "db/recordset.h"
 #include "query/criteriawords.h"
 #include "query/criteriaquery.h"
@@ -36,6 +37,12 @@ const QString kMenuForm = QStringLiteral("to Form");
 const QString kFirstRowsMessage = QStringLiteral(
     "Presenting only first 10000 articles. If you want to see all records please execute a query without criteria.");
 const QString kNoMatchMessage = QStringLiteral("No records found obeying Your conditions.");
+
+// The first view when the whole index is fewer articles than its cap.
+QString presentingAllMessage(int articles)
+{
+    return QStringLiteral("Presenting all ") + qm::countOf(articles, QStringLiteral("article"), QStringLiteral("articles"));
+}
 
 // RAII for the busy flag.
 struct BusyScope {
@@ -121,7 +128,9 @@ void Tv_qm_idx_query_g::FormShow()
 
     E_messages->move(E_messages->x(), scaled(kMessageTop));
     E_messages->resize(scaled(670), E_messages->height());
-    E_messages->setText(kFirstRowsMessage);
+    // Fewer rows than the cap are the whole index.
+    const int shown = Sqlite3DS_v_qm_idx->rowCount();
+    E_messages->setText(shown < 10000 ? presentingAllMessage(shown) : kFirstRowsMessage);
     E_messages->show();
 
     using N = qm::DBNavigator;
@@ -245,6 +254,9 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
         E_messages->setText(kNoMatchMessage);
         E_messages->show();
     }
+    // A number box compared as text finds nothing: never without a word.
+    if (!built.notes.isEmpty())
+        showResultMessage(built.notes.join(QStringLiteral("; ")));
     Btn_Browse->setEnabled(true);
     m_beforeEntry = {};
     rememberQuery(typed, issue);

@@ -136,6 +136,8 @@ private:
     // The grid's columns, as exported and copied.
     std::vector<qm::ExportColumn> exportColumns() const;
     void copySelectedRows();
+    // The grid's selected rows as rows of the set, in the set's order.
+    std::vector<int> selectedSetRows() const;
 
     // Accents, recent queries, the live count and the keys (tv_qm_idx_query_g_extras.cpp).
     void addExtraPopupItems();
@@ -153,6 +155,8 @@ private:
     void criteriaEdited();
     void requestLiveCount();
     void showLiveMessage(const QString& text);
+    // A word on the results (a box compared as text, an export) on the message line.
+    void showResultMessage(const QString& text);
     void stepRecord(int key);
     bool handleKey(QWidget* target, QKeyEvent* key, bool press);
 

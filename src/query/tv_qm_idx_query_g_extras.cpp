@@ -68,8 +68,13 @@ void Tv_qm_idx_query_g::wireExtras()
 
     m_liveCount = new qm::LiveCount(this);
     qm::connectGuarded(m_liveCount, &qm::LiveCount::counted, this, [this](qint64 matches) {
-        if (entering())
-            showLiveMessage(qm::LiveCount::matchesText(matches));
+        if (!entering())
+            return;
+        // The reason a number box finds nothing, after the count.
+        const QStringList notes = criteriaAsTyped().notes;
+        showLiveMessage(notes.isEmpty() ? qm::LiveCount::matchesText(matches)
+                                        : qm::LiveCount::matchesText(matches) + QStringLiteral(". ")
+                                              + notes.join(QStringLiteral("; ")));
     });
     // No count is all a failed count shows.
     qm::connectGuarded(m_liveCount, &qm::LiveCount::failed, this, [this] {
@@ -237,6 +242,20 @@ void Tv_qm_idx_query_g::showLiveMessage(const QString& text)
     const int width = qRound(client()->width() / scale());
     E_messages->setGeometry(
         qm::designedGeometry(QRect(13, kMessageTop, width - 26, qm::designOf(E_messages).height()), scale()));
+    E_messages->setText(text);
+    E_messages->setCursorPosition(0);
+    E_messages->show();
+}
+
+void Tv_qm_idx_query_g::showResultMessage(const QString& text)
+{
+    // Under the grid when it shows, else on the form's message line; either covers nothing.
+    if (DBG_manyrows->isHidden()) {
+        E_messages->setGeometry(scaled(13), scaled(575), client()->width() - scaled(26), E_messages->height());
+    } else {
+        const QRect grid = DBG_manyrows->geometry();
+        E_messages->setGeometry(grid.left(), grid.bottom() + 2, grid.width(), E_messages->height());
+    }
     E_messages->setText(text);
     E_messages->setCursorPosition(0);
     E_messages->show();

@@ -1,5 +1,6 @@
 // What the query window does with the matches: export, print and copy them.
 #include "tv_qm_idx_query_g.h"
+#include "db/countwords.h"
 #include "db/recordset.h"
 #include "results/copymatches.h"
 #include "results/exportmatches.h"
@@ -8,6 +9,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
+#include "widgets/fontsettings.h"
 #include "widgets/guardedconnect.h"
 #include <QAction>
 #include <QClipboard>
@@ -19,10 +21,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSettings>
 #include <algorithm>
 #include <functional>
 
 namespace {
+
+// The magazine's title in copied references ("[References]" "Magazine=").
+const QString kMagazineKey = QStringLiteral("References/Magazine");
 
 // Ctrl+C (the platform's copy keys) on a widget runs copy instead of what the
 // widget would do: a grid copies only the cell under the cursor.
@@ -79,6 +85,19 @@ void Tv_qm_idx_query_g::addResultItems()
     MI_ExportMatches = qm::named(PM_Query_G->addAction(QStringLiteral("Export matches…")), "MI_ExportMatches");
     MI_PrintMatches = qm::named(PM_Query_G->addAction(QStringLiteral("Print matches…")), "MI_PrintMatches");
     MI_CopyReference = qm::named(PM_Query_G->addAction(QStringLiteral("Copy reference")), "MI_CopyReference");
+    // Their keys work anywhere in this window (not in the other windows of the
+    // frame), and the menu shows them.
+    MI_ExportMatches->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    MI_PrintMatches->setShortcut(QKeySequence::Print);
+    MI_CopyReference->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    MI_CopyReference->setToolTip(QStringLiteral(
+        "Copies the reference of the article shown, or of each row selected in the grid; Ctrl+C in the "
+        "grid copies the selected rows as a table."));
+    for (QAction* a : {MI_ExportMatches, MI_PrintMatches, MI_CopyReference}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        addAction(a);
+    }
     qm::connectGuarded(MI_ExportMatches, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_ExportMatchesClick);
     qm::connectGuarded(MI_PrintMatches, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_PrintMatchesClick);
     qm::connectGuarded(MI_CopyReference, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_CopyReferenceClick);
@@ -123,7 +142,12 @@ void Tv_qm_idx_query_g::MI_ExportMatchesClick()
             return;
     }
     WorkProgress progress(this, QStringLiteral("Exporting the matches…"));
-    qm::exportMatches(*Sqlite3DS_v_qm_idx, exportColumns(), fmt, name, m_resultWords, std::ref(progress));
+    if (!qm::exportMatches(*Sqlite3DS_v_qm_idx, exportColumns(), fmt, name, m_resultWords, std::ref(progress)))
+        return;
+    showResultMessage(QStringLiteral("Exported %1 to %2")
+                          .arg(qm::countOf(Sqlite3DS_v_qm_idx->rowCount(), QStringLiteral("article"),
+                                           QStringLiteral("articles")),
+                               QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())));
 }
 
 void Tv_qm_idx_query_g::MI_PrintMatchesClick()
@@ -146,7 +170,27 @@ void Tv_qm_idx_query_g::MI_CopyReferenceClick()
     const qm::RecordSet& set = *Sqlite3DS_v_qm_idx;
     if (!set.active() || set.recNo() < 0)
         return;
-    QGuiApplication::clipboard()->setText(qm::referenceOf(set, set.recNo()));
+    // The grid's selected rows, in the order shown; in the form (or with none
+    // selected) the article on screen.
+    std::vector<int> rows;
+    if (!DBG_manyrows->isHidden())
+        rows = selectedSetRows();
+    if (rows.empty())
+        rows.push_back(set.recNo());
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    const QString magazine = settings.value(kMagazineKey, qm::defaultMagazineTitle()).toString();
+    QGuiApplication::clipboard()->setText(qm::referencesOf(set, rows, magazine));
+}
+
+std::vector<int> Tv_qm_idx_query_g::selectedSetRows() const
+{
+    const qm::DataSetModel* model = DBG_manyrows->dataModel();
+    std::vector<int> rows;
+    for (const QModelIndex& i : DBG_manyrows->selectionModel()->selectedRows())
+        if (const int r = model->setRowOf(i.row()); r >= 0)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void Tv_qm_idx_query_g::copySelectedRows()
@@ -155,12 +199,8 @@ void Tv_qm_idx_query_g::copySelectedRows()
     const qm::DataSet* set = model->dataSet();
     if (!set || !set->active())
         return;
-    std::vector<int> rows;
-    for (const QModelIndex& i : DBG_manyrows->selectionModel()->selectedRows())
-        if (const int r = model->setRowOf(i.row()); r >= 0)
-            rows.push_back(r);
+    const std::vector<int> rows = selectedSetRows();
     if (rows.empty())
         return;
-    std::sort(rows.begin(), rows.end());
     QGuiApplication::clipboard()->setText(qm::tabSeparatedRows(*set, exportColumns(), rows));
 }

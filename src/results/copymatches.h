@@ -13,9 +13,26 @@ class DataSet;
 // or line break inside a value becomes a space, so that every row stays one line.
 QString tabSeparatedRows(const DataSet& set, const std::vector<ExportColumn>& columns, const std::vector<int>& rows);
 
-// One row of v_qm_idx as a one-line reference:
-// "Title — Author, vol. V no. I (Year), p. P, part N". A piece without a value is
-// left out with its label.
-QString referenceOf(const DataSet& set, int row);
+// The magazine's title in a reference when the settings file names none.
+QString defaultMagazineTitle();
+
+// One row of v_qm_idx as a bibliography entry in the Chicago style for a journal
+// article, on one line:
+//   Dunmore, Elspeth J. "The curious inkwell". The Quillmaker 2, no. 13 (January 1951): 38.
+// The first author is written surname first; quotes inside the title become single
+// ones. The month (or season) and year come from the issue's date text and year
+// when they know them; a piece without a value is left out with its label.
+QString referenceOf(const DataSet& set, int row, const QString& magazine = defaultMagazineTitle());
+
+// The given rows (visible rows of the set), one reference a line, in the given order.
+QString referencesOf(const DataSet& set, const std::vector<int>& rows, const QString& magazine);
+
+// "Elspeth J. Dunmore" as "Dunmore, Elspeth J."; the first of two or more authors
+// only ("Inchbald, Agnes, and Kestrel Wickersham"); a name with a comma stays as written.
+QString authorSurnameFirst(const QString& names);
+
+// "January 1951" from the issue's date text and year: a month or season named in
+// the date (or a yyyy-mm date) with the year; the year alone; "" when neither is known.
+QString issueMonthAndYear(const QString& date, const QString& year);
 
 } // namespace qm

@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -119,6 +120,8 @@ private slots:
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         fixture::createDatabase(m_dir.path(), fixture::sampleRows());
+        // The page goes straight to the scripted browser call, whatever this machine's desktop.
+        qm::setDefaultHandlerQuery(QString());
     }
     void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
 
@@ -654,6 +657,70 @@ private slots:
             qPrintable(m_dialogs->messages.last()));
     }
 
+    // Where xdg-open would start and then fail without a word (no program for web
+    // pages), the default is asked first, in the background: with none, the user is
+    // told where the page is, and the browser call is not made.
+    void helpWithoutBrowser_data()
+    {
+        QTest::addColumn<QString>("answer"); // what the stand-in xdg-mime prints
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a default") << "firefox-esr.desktop" << 0 << true;
+        QTest::newRow("none") << "" << 0 << false;
+        QTest::newRow("query failed") << "" << 4 << false;
+    }
+    void helpWithoutBrowser()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        QFETCH(bool, opened);
+        QTemporaryDir bin;
+        QFile script(bin.filePath(QStringLiteral("xdg-mime")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n[ \"$*\" = \"query default text/html\" ] || exit 9\n"
+                                    "printf '%1'\nexit %2\n")
+                         .arg(answer)
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // No browser on the PATH for xdg-open to fall back on.
+        const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qm::setDefaultHandlerQuery(script.fileName());
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isNull())
+                qputenv("BROWSER", browser);
+            qm::setDefaultHandlerQuery(QString());
+        });
+        QFile page(QStringLiteral("QM_Indexes_help.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        const auto removePage = qScopeGuard([] { QFile::remove(QStringLiteral("QM_Indexes_help.htm")); });
+
+        QM_TRIGGER(QM_menu, "help");
+        QTRY_VERIFY(m_dialogs->urls.size() + m_dialogs->messages.size() == 1);
+        QCOMPARE(m_dialogs->urls.size(), opened ? 1 : 0);
+        if (!opened)
+            QCOMPARE(m_dialogs->messages.first(),
+                     QStringLiteral("The Help page could not be opened in a browser. Open it by hand: ")
+                         + QDir::toNativeSeparators(QDir::current().absoluteFilePath(QStringLiteral("QM_Indexes_help.htm"))));
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void webPageOpenerKnown()
+    {
+        const auto none = [](const QString&) { return QString(); };
+        QVERIFY(qm::webPageOpenerKnown(QStringLiteral("firefox-esr.desktop\n"), QString(), none));
+        QVERIFY(qm::webPageOpenerKnown(QString(), QStringLiteral("lynx"), none));
+        QVERIFY(!qm::webPageOpenerKnown(QStringLiteral(" \n"), QStringLiteral(" "), none));
+        QVERIFY(qm::webPageOpenerKnown(QString(), QString(), [](const QString& name) {
+            return name == QLatin1String("x-www-browser") ? QStringLiteral("/usr/bin/x-www-browser") : QString();
+        }));
+    }
+
     void aboutShowsAndHidesOnClick()
     {
         QM_TRIGGER(QM_menu, QStringLiteral("about"));
@@ -661,7 +728,7 @@ private slots:
         const qm::MainBounds mb = qm::mainBounds();
         QCOMPARE(qm_about->pos(), QPoint(mb.width / 2 - 530 / 2 + 50, mb.height / 2 - 577 / 2 + 250));
         QCOMPARE(qm_about->size(), QSize(510, 575));
-        QVERIFY(qm_about->M_other->toPlainText().contains(QStringLiteral("Version: 0.9.05")));
+        QVERIFY(qm_about->M_other->toPlainText().contains(QStringLiteral("Version: " QM_PROJECT_VERSION "\n")));
         QTest::mouseClick(qm_about->M_other->viewport(), Qt::LeftButton);
         QVERIFY(!qm_about->isVisible());
         QVERIFY(QM_menu->isVisible());

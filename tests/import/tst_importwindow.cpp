@@ -460,6 +460,28 @@ private slots:
         QVERIFY(!QFile::exists(kLog));
     }
 
+    // Workbook rows whose Issue is empty or no whole number are not listed, but named.
+    void workbookRowsWithoutIssueNamed()
+    {
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index"));
+        QVERIFY(!m_w->L_qm_odd_issues->isHidden());
+        QCOMPARE(m_w->L_qm_odd_issues->text(),
+                 QStringLiteral("Not listed, Issue not a whole number: row 2 (Issue \"\"), row 3 (Issue \"five\")"));
+        // With an odd issue in the index too, the note tells both.
+        fixture::exec(m_db, "insert into qm_idx values (30, 2, '12a', 1, 1, 'Typed by hand', NULL, 1, NULL)");
+        show(workbook("import-articles.xls"));
+        QVERIFY(m_w->L_qm_odd_issues->text().startsWith(QStringLiteral("Not listed, Issue not a whole number: row 2")));
+        QVERIFY(m_w->L_qm_odd_issues->text().contains(QStringLiteral("issue \"12a\" (vol. 2, page 1")));
+        // A workbook without such rows, over an index without them: no note.
+        fixture::exec(m_db, "delete from qm_idx where pk_qm_idx = 30");
+        show(workbook("titles-only.xls"));
+        QVERIFY(m_w->L_qm_odd_issues->isHidden());
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("0 of 0 rows are already in the index"));
+    }
+
     // An entry whose issue is text neither blocks the window nor the run.
     void textIssueInDatabase()
     {
@@ -546,7 +568,9 @@ private slots:
                       "NULL, 1, NULL)");
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
-        QVERIFY(m_w->isMarkedDuplicate(1) && m_w->isMarkedDuplicate(2));
+        // (The marks the run counted are in its summary below: the list is then
+        // reloaded with what is still new, which is nothing.)
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 0);
         QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley%'"), 1);
         QCOMPARE(count("select count(*) from qm_idx where title = 'Steam-bent quills'"), 1);
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -638,11 +662,23 @@ private slots:
         QCOMPARE(m_dialogs->messages.size(), 1);
         QVERIFY2(
             m_dialogs->messages[0].startsWith(QStringLiteral(
-                "Imported 5 articles, 2 new authors, 1 new categories; 1 rows were already in the index; backup: ")),
+                "Imported 5 articles, 2 new authors, 1 new category; 1 row was already in the index; backup: ")),
             qPrintable(m_dialogs->messages[0]));
         QCOMPARE(textFile(), text);
         QCOMPARE(m_w->PB_Import->value(), 100);
-        QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("4"));
+        // The window shows the index as the run left it: the new last issue, nothing
+        // left to import, and no second run (and backup) for nothing.
+        QCOMPARE(m_w->E_qm_last_issue->text(), QStringLiteral("6"));
+        QCOMPARE(m_w->E_qm_last_volume->text(), QStringLiteral("3"));
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 0);
+        QCOMPARE(m_w->DBG_qm_idx_import->dataModel()->rowCount(), 0);
+        QVERIFY(!m_w->Btn_analyze->isEnabled());
+        // A row typed into the empty list is something to import again.
+        set->insert();
+        set->setFieldText(QStringLiteral("Line"), QStringLiteral("90"));
+        set->setFieldText(QStringLiteral("Issue"), QStringLiteral("7"));
+        set->post();
+        QVERIFY(m_w->Btn_analyze->isEnabled());
 
         // Staged as given, values bound: quotes, apostrophes, semicolons, commas; three
         // double quotes in a row leave an author, and nothing else.
@@ -694,10 +730,18 @@ private slots:
         QCOMPARE(log[19], QStringLiteral("Categories passed. Check the Categories table to see if successfully!"));
         QVERIFY(log[20].endsWith(QStringLiteral("  End of file import")));
 
-        // A second run appends to the log and stages afresh.
+        // Loaded again, the workbook offers nothing new; a run then appends to the
+        // log and stages afresh.
+        show(workbook("import-articles.xls"));
+        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 0);
         QM_CLICK(m_w.get(), "Btn_analyze");
-        QCOMPARE(logLines().size(), 2 * 21);
-        QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY2(m_dialogs->messages.last().startsWith(QStringLiteral(
+                     "Imported 0 articles, 0 new authors, 0 new categories; 0 rows were already in the index")),
+                 qPrintable(m_dialogs->messages.last()));
+        QCOMPARE(logLines().size(), 21 + 5);
+        QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
         QCOMPARE(count("select count(*) from qm_idx"), 13);
     }
 
@@ -790,7 +834,7 @@ private slots:
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(logLines().size(), 21);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
-        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QVERIFY(!m_w->Btn_analyze->isEnabled()); // everything listed was imported
         QVERIFY(m_w->DBN_qm_idx_import->isEnabled());
     }
 };

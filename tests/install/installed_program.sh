@@ -31,6 +31,14 @@ done
 version=$("$launcher" --version)
 grep -Eq '^QM_Indexes [0-9]+\.[0-9]+\.[0-9]+$' <<<"$version" || fail "--version printed: $version"
 
+# The launcher's own usage: its options, the data folder and the settings file,
+# not the options it gives the program.
+usage=$(HOME=/home/someone XDG_DATA_HOME= "$launcher" --help) || fail "--help failed"
+grep -q '^Usage: quillmakers-index ' <<<"$usage" || fail "--help printed no usage of the launcher: $usage"
+grep -q -- '--seed-from' <<<"$usage" && fail "--help shows the program's inner options: $usage"
+grep -q '/home/someone/.local/share/quillmakers-index' <<<"$usage" || fail "--help names no data folder: $usage"
+grep -q 'QM_Indexes.ini' <<<"$usage" || fail "--help names no settings file: $usage"
+
 # First start with a fresh home: the data folder is made and seeded.
 export HOME=$scratch/home
 unset XDG_DATA_HOME XDG_CONFIG_HOME

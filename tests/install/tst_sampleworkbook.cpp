@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 class TestSampleWorkbook : public QObject {
@@ -36,8 +37,17 @@ private slots:
             QCOMPARE(window.E_qm_last_issue->text(), lastIssue);
             QCOMPARE(window.E_xls_index_rows->text(), QStringLiteral("35")); // titles and 34 articles
             QCOMPARE(window.SdfDS_import->rowCount(), 31); // three rows of the last registered issue hidden
+            // As the help page says: the demo holds other articles under issue 33.
+            QCOMPARE(window.L_xls_duplicates->text(), QStringLiteral("0 of 34 rows are already in the index"));
+            QVERIFY(window.L_qm_odd_issues->isHidden());
             window.Btn_analyze->click();
             QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+            QVERIFY2(dialogs.messages.value(0).startsWith(QStringLiteral(
+                         "Imported 31 articles, 2 new authors, 1 new category; 0 rows were already in the index")),
+                     qPrintable(dialogs.messages.value(0)));
+            QCOMPARE(window.E_qm_last_issue->text(), QStringLiteral("36"));
+            QCOMPARE(window.SdfDS_import->rowCount(), 0);
+            QVERIFY(!window.Btn_analyze->isEnabled());
         }
         QCOMPARE(scalar("select count(*) from qm_idx").toInt(), articlesBefore + 31);
         QCOMPARE(scalar("select count(*) from qm_idx where issue in (34, 35, 36)"), QStringLiteral("31"));

@@ -18,6 +18,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
+#include "widgets/fontsettings.h"
+#include <QSettings>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -195,6 +197,12 @@ void TestQueryResults::exportsTheMatchesInTheirOrder()
         "2,3,2,1951,January 1951,Cordelia Carrow and Dorian Dunmore,Inks and pigments,monthly,"
         "\"The \"\"Silver Wren\"\" revisited\",,\"The \"\"long\"\" version.\"\r\n";
     QCOMPARE(readAll(typed + ".csv"), csv);
+    // Said on the message line, under the grid, covering nothing.
+    auto* msg = c<QLineEdit>("E_messages");
+    QVERIFY(!msg->isHidden());
+    QCOMPARE(msg->text(), "Exported 3 articles to " + QDir::toNativeSeparators(typed + ".csv"));
+    QVERIFY(!msg->geometry().intersects(grid()->geometry()));
+    QVERIFY(!msg->geometry().intersects(c<QWidget>("DBN_qm_idx_query")->geometry()));
 
     // The web page filter with a name typed without a suffix; the title is the
     // query that found the matches, not the operator switched since.
@@ -202,6 +210,7 @@ void TestQueryResults::exportsTheMatchesInTheirOrder()
     m_dialogs->saves.push_back({typed, qm::exportFilters().at(1)});
     QM_TRIGGER(w, "MI_ExportMatches");
     QVERIFY(readAll(typed + ".html").contains("<title>Volume is 2 and year is 1951</title>"));
+    QCOMPARE(msg->text(), "Exported 3 articles to " + QDir::toNativeSeparators(typed + ".html"));
 
     // A name typed without a suffix that names an existing file asks first.
     m_dialogs->saves.push_back({typed, qm::exportFilters().at(0)});
@@ -269,10 +278,26 @@ void TestQueryResults::copiesRowsAndReference()
                        "The \"Silver Wren\" revisited\t\tThe \"long\" version.\n"
                        "1\t1\t3\t1950\tJanuary 1950\tAgnes Ashdown\tFountain pens\tmonthly\tThe golden nib\t\t\n"));
 
-    w->Sqlite3DS_v_qm_idx->moveTo(2); // article 3 under the page order
+    // A reference a line for the rows selected, in the order shown; the first
+    // author surname first, the title's quotes made single, month and year of the issue.
+    QApplication::clipboard()->clear();
     QM_TRIGGER(w, "MI_CopyReference");
     QCOMPARE(QApplication::clipboard()->text(),
-             QStringLiteral("My grandfather's inkwell \u2014 Bertram O'Brannagh, vol. 1 no. 2 (1950), p. 5, part 2"));
+             QStringLiteral("Carrow, Cordelia, and Dorian Dunmore. \"The 'Silver Wren' revisited\". The Quillmaker 2, "
+                            "no. 3 (January 1951): 2.\n"
+                            "Ashdown, Agnes. \"The golden nib\". The Quillmaker 1, no. 1 (January 1950): 3."));
+
+    // In the form, the article shown, with the magazine's title of the settings
+    // file; its key works without the menu.
+    QSettings(qm::settingsFilePath(), QSettings::IniFormat).setValue("References/Magazine", "Quill & Ink");
+    QM_CLICK(w, "Btn_Browse");
+    w->Sqlite3DS_v_qm_idx->moveTo(2); // article 3 under the page order
+    QApplication::clipboard()->clear();
+    w->activateWindow();
+    c<QWidget>("Btn_Browse")->setFocus();
+    QTest::keyClick(c<QWidget>("Btn_Browse"), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("O'Brannagh, Bertram. \"My grandfather's inkwell\". Quill & Ink 1, no. 2 (February 1950): 5."));
 
     // Entering criteria closes the matches: nothing to export, print or copy.
     QM_CLICK(w, "Btn_EntQry");
@@ -289,6 +314,15 @@ void TestQueryResults::popupInGridAndForm()
         items << a->objectName();
     QCOMPARE(items, (QStringList{"MI_Close", "Qry_Operator", "MI_IgnoreAccents", "MI_RecentQueries", "MI_ExportMatches",
                                  "MI_PrintMatches", "MI_CopyReference"}));
+    // The items show their keys.
+    const QList<QPair<const char*, QKeySequence>> keys{{"MI_ExportMatches", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                                                       {"MI_PrintMatches", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                                                       {"MI_CopyReference", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}};
+    for (const auto& [name, key] : keys) {
+        const QAction* a = w->findChild<QAction*>(name);
+        QCOMPARE(a->shortcut(), key);
+        QVERIFY(a->isShortcutVisibleInContextMenu());
+    }
 
     const auto popupOver = [this](QWidget* target) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));

@@ -37,6 +37,8 @@ namespace {
 const QString kNoMatch = "No records found obeying Your conditions.";
 const QString kFirstRows =
     "Presenting only first 10000 articles. If you want to see all records please execute a query without criteria.";
+// The first view when it holds the whole index (the fixture's six articles).
+const QString kAllShown = "Presenting all 6 articles";
 } // namespace
 
 class TestQueryWindow : public QObject, private QueryWindowFixture {
@@ -62,6 +64,7 @@ private slots:
     void clicksIgnoredWhileBusy();
     void ranges_data();
     void ranges();
+    void notANumberSaid();
     void malformedNotRun_data();
     void malformedNotRun();
     void ignoreAccents();
@@ -185,7 +188,7 @@ void TestQueryWindow::showsFirstArticles()
 
     auto* msg = c<QLineEdit>("E_messages");
     QVERIFY(!msg->isHidden());
-    QCOMPARE(msg->text(), kFirstRows);
+    QCOMPARE(msg->text(), kAllShown);
     QCOMPARE(msg->geometry(), QRect(13, 570, 670, 28)); // whole above the bottom (600)
     QCOMPARE(msg->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 
@@ -227,6 +230,18 @@ void TestQueryWindow::showsFirstArticles()
         x = x->nextInFocusChain();
     } while (x != expected.first() && chain.size() < expected.size());
     QCOMPARE(chain, expected);
+
+    // An index larger than the cap keeps the words of the cap; one just under it is shown whole.
+    fixture::exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 9993) "
+                        "insert into qm_idx (volume, issue, page, title) select 9, 99, i, 'Filler' from k");
+    w->hideWindow();
+    w->showWindow();
+    QCOMPARE(msg->text(), "Presenting all 9,999 articles");
+    fixture::exec(m_db, "insert into qm_idx (volume, issue, page, title) values (9, 99, 0, 'Filler')");
+    w->hideWindow();
+    w->showWindow();
+    QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 10000);
+    QCOMPARE(msg->text(), kFirstRows);
 }
 
 void TestQueryWindow::executes_data()
@@ -365,7 +380,14 @@ void TestQueryWindow::executes()
     }
 
     auto* msg = c<QLineEdit>("E_messages");
-    if (count == "0") {
+    // A number box holding no number says why it finds nothing.
+    static const QHash<QString, QString> notes{
+        {"AND, a second statement", "Volume: \"1; drop view v_qm_idx\" is not a number; it is compared as text"},
+        {"AND, one blank in volume", "Volume: \" \" is not a number; it is compared as text"}};
+    if (const QString note = notes.value(QTest::currentDataTag()); !note.isEmpty()) {
+        QVERIFY(!msg->isHidden());
+        QCOMPARE(msg->text(), note);
+    } else if (count == "0") {
         QVERIFY(!msg->isHidden());
         QCOMPARE(msg->text(), kNoMatch);
         QCOMPARE(msg->geometry(), QRect(10, btn("Btn_Close")->y() + 2, 350, 28));
@@ -502,7 +524,7 @@ void TestQueryWindow::hideAndShowDuringEntry()
     QVERIFY(w->Sqlite3DS_v_qm_idx->active());
     QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 6);
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
-    QCOMPARE(c<QLineEdit>("E_messages")->text(), kFirstRows);
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), kAllShown);
     QVERIFY(!c<QWidget>("E_volume")->isHidden());
     QCOMPARE(c<QLineEdit>("E_volume")->text(), "1");
     QVERIFY(!btn("Btn_Browse")->isEnabled());
@@ -748,6 +770,34 @@ void TestQueryWindow::ranges_data()
                                << "Null"
                                << "(part is null)"
                                << "part is null";
+    QTest::newRow("issue at least") << "E_issue"
+                                    << ">=3"
+                                    << "(issue >= '3')"
+                                    << "issue >= 3";
+    QTest::newRow("volume at most") << "E_volume"
+                                    << "<=1"
+                                    << "(volume <= '1')"
+                                    << "volume <= 1";
+    QTest::newRow("page hyphen range") << "E_page"
+                                       << "3-9"
+                                       << "(page between '3' and '9')"
+                                       << "page between 3 and 9";
+    QTest::newRow("year range") << "E_year"
+                                << "1950-1951"
+                                        << "(year between '1950' and '1951')"
+                                        << "year between 1950 and 1951";
+    QTest::newRow("issue to range") << "E_issue"
+                                    << "2 to 3"
+                                    << "(issue between '2' and '3')"
+                                    << "issue in (2, 3)";
+    QTest::newRow("page comma list") << "E_page"
+                                     << "5,7,12"
+                                     << "(page in ('5', '7', '12'))"
+                                     << "page in (5, 7, 12)";
+    QTest::newRow("issue list with and") << "E_issue"
+                                         << "1, 2 and 4"
+                                         << "(issue in ('1', '2', '4'))"
+                                         << "issue <> 3";
 }
 
 void TestQueryWindow::ranges()
@@ -768,6 +818,41 @@ void TestQueryWindow::ranges()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1], "Select count(*) as linhas from v_qm_idx where 1 = 1 AND " + logged);
     QCOMPARE(lines[2], "Select * from v_qm_idx where 1 = 1 AND " + logged);
+}
+
+// Text in a number box that is neither a number nor a condition is compared as
+// it always was (and finds nothing), but the message line says why.
+void TestQueryWindow::notANumberSaid()
+{
+    auto* msg = c<QLineEdit>("E_messages");
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "abc");
+    QTRY_COMPARE(msg->text(), "0 articles match. Volume: \"abc\" is not a number; it is compared as text");
+    QM_CLICK(w, "Btn_ExecQry");
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "0");
+    QCOMPARE(logLines()[2], "Select * from v_qm_idx where 1 = 1 AND volume = 'abc'");
+    QVERIFY(!msg->isHidden());
+    QCOMPARE(msg->text(), "Volume: \"abc\" is not a number; it is compared as text");
+    QCOMPARE(msg->toolTip(), msg->text());
+
+    // Two boxes under OR: both named; the Issue box as its rewriting left it.
+    QM_CLICK(w, "Btn_EntQry");
+    QM_CLICK(w, "SB_or_and");
+    QM_TYPE(w, "E_volume", "1");
+    QM_TYPE(w, "E_issue", "12A");
+    QM_TYPE(w, "E_page", "3.5");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(msg->text(), "Issue: \"12a\" is not a number; it is compared as text; "
+                          "Page: \"3.5\" is not a number; it is compared as text");
+    QVERIFY(!msg->geometry().intersects(btn("Btn_Close")->geometry()));
+
+    // A number or a condition says nothing.
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_volume", "1");
+    QM_CLICK(w, "Btn_ExecQry");
+    QVERIFY(msg->isHidden());
 }
 
 void TestQueryWindow::malformedNotRun_data()
@@ -1105,7 +1190,7 @@ void TestQueryWindow::escapeLeavesCriteria()
     QM_CLICK(w, "Btn_EntQry");
     QTest::keyClick(c<QLineEdit>("E_year"), Qt::Key_Escape);
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
-    QCOMPARE(c<QLineEdit>("E_messages")->text(), kFirstRows);
+    QCOMPARE(c<QLineEdit>("E_messages")->text(), kAllShown);
     QVERIFY(!c<QWidget>("E_messages")->isHidden());
     // Escape in the results does nothing.
     QTest::keyClick(c<QLineEdit>("DBE_volume"), Qt::Key_Escape);

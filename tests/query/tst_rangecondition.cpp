@@ -49,6 +49,8 @@ private slots:
     void initTestCase();
     void reading_data();
     void reading();
+    void notANumber_data();
+    void notANumber();
     void notACondition_data();
     void notACondition();
     void renderings();
@@ -140,6 +142,46 @@ void TestRangeCondition::reading_data()
     QTest::newRow("number beyond 64 bits")
         << "page"
         << "< 123456789012345678901234" << C << "(page < ?)" << QStringList{"123456789012345678901234"};
+
+    // As people type them.
+    QTest::newRow("at least") << "issue"
+                              << ">=3" << C << "(issue >= ?)" << QStringList{"3"};
+    QTest::newRow("at most, spaced") << "volume"
+                                     << "<= 5" << C << "(volume <= ?)" << QStringList{"5"};
+    QTest::newRow("at least sign") << "page"
+                                   << "\u2265 30" << C << "(page >= ?)" << QStringList{"30"};
+    QTest::newRow("hyphen range") << "issue"
+                                  << "10-20" << C << "(issue between ? and ?)" << QStringList{"10", "20"};
+    QTest::newRow("en dash range") << "year"
+                                   << "1950\u20131951" << C << "(year between ? and ?)"
+                                   << QStringList{"1950", "1951"};
+    QTest::newRow("to range") << "page"
+                              << "10 to 20" << C << "(page between ? and ?)" << QStringList{"10", "20"};
+    QTest::newRow("issue to range, capitals") << "issue"
+                                              << "10 TO 20" << C << "(issue between ? and ?)"
+                                              << QStringList{"10", "20"};
+    QTest::newRow("range the other way round") << "issue"
+                                               << "20 - 9" << C << "(issue between ? and ?)"
+                                               << QStringList{"9", "20"};
+    QTest::newRow("range of long numbers") << "page"
+                                           << "0100-99999999999999999999" << C << "(page between ? and ?)"
+                                           << QStringList{"0100", "99999999999999999999"};
+    QTest::newRow("comma list") << "issue"
+                                << "5,6,7" << C << "(issue in (?, ?, ?))" << QStringList{"5", "6", "7"};
+    QTest::newRow("list with and") << "issue"
+                                   << "5, 6 and 7" << C << "(issue in (?, ?, ?))" << QStringList{"5", "6", "7"};
+    QTest::newRow("list with comma and or") << "part"
+                                            << "5, 6, or 7" << C << "(part in (?, ?, ?))"
+                                            << QStringList{"5", "6", "7"};
+    QTest::newRow("list then a sign") << "issue"
+                                      << "1,2 and >3" << C << "(issue in (?, ?) and issue > ?)"
+                                      << QStringList{"1", "2", "3"};
+    QTest::newRow("signs joined") << "issue"
+                                  << ">=100 and <=120" << C << "(issue >= ? and issue <= ?)"
+                                  << QStringList{"100", "120"};
+    QTest::newRow("range or number") << "volume"
+                                     << "1-5 or 9" << C << "(volume between ? and ? or volume = ?)"
+                                     << QStringList{"1", "5", "9"};
 }
 
 void TestRangeCondition::reading()
@@ -155,6 +197,66 @@ void TestRangeCondition::reading()
     QCOMPARE(r.sql(), sql);
     QCOMPARE(r.values(), values);
     QVERIFY(r.message().isEmpty());
+}
+
+// Text that is neither a number nor a condition is still compared as typed
+// (Plain), and says so; a number or a condition says nothing.
+void TestRangeCondition::notANumber_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("letters") << "volume"
+                             << "abc"
+                             << "Volume: \"abc\" is not a number; it is compared as text";
+    QTest::newRow("issue with a letter") << "issue"
+                                         << "12A"
+                                         << "Issue: \"12a\" is not a number; it is compared as text";
+    QTest::newRow("blanks") << "volume"
+                            << " "
+                            << "Volume: \" \" is not a number; it is compared as text";
+    QTest::newRow("decimal") << "year"
+                             << "1.5"
+                             << "Year: \"1.5\" is not a number; it is compared as text";
+    QTest::newRow("minus") << "page"
+                           << "-3"
+                           << "Page: \"-3\" is not a number; it is compared as text";
+    QTest::newRow("open range") << "page"
+                                << "10-"
+                                << "Page: \"10-\" is not a number; it is compared as text";
+    QTest::newRow("trailing comma") << "part"
+                                    << "5,6,"
+                                    << "Part: \"5,6,\" is not a number; it is compared as text";
+    QTest::newRow("range then list") << "issue"
+                                     << "1-5, 9"
+                                     << "Issue: \"1-5, 9\" is not a number; it is compared as text";
+    QTest::newRow("number") << "volume"
+                            << " 12 "
+                            << "";
+    QTest::newRow("condition") << "volume"
+                               << "5,6"
+                               << "";
+    QTest::newRow("empty") << "volume"
+                           << ""
+                           << "";
+    QTest::newRow("not a number box") << "title"
+                                      << "abc"
+                                      << "";
+}
+
+void TestRangeCondition::notANumber()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+
+    const RangeCondition r = readBox(text, column);
+    QCOMPARE(r.note(), note);
+    if (!note.isEmpty()) {
+        QCOMPARE(r.kind(), Kind::Plain);
+        QVERIFY(r.message().isEmpty());
+    }
 }
 
 void TestRangeCondition::notACondition_data()
@@ -329,6 +431,27 @@ void TestRangeCondition::counts_data()
     QTest::newRow("page not null and") << "page"
                                        << "not null and <> 12"
                                        << "page is not null and page != 12";
+    QTest::newRow("issue at least") << "issue"
+                                    << ">=30"
+                                    << "issue >= 30";
+    QTest::newRow("page at most") << "page"
+                                  << "<= 20"
+                                  << "page <= 20";
+    QTest::newRow("issue hyphen range") << "issue"
+                                        << "10-20"
+                                        << "issue >= 10 and issue <= 20";
+    QTest::newRow("year en dash range") << "year"
+                                        << "1952\u20131953"
+                                        << "year in (1952, 1953)";
+    QTest::newRow("page to range, reversed") << "page"
+                                             << "120 to 100"
+                                             << "page >= 100 and page <= 120";
+    QTest::newRow("issue comma list") << "issue"
+                                      << "5, 6 and 7"
+                                      << "issue in (5, 6, 7)";
+    QTest::newRow("volume list") << "volume"
+                                 << "1,5"
+                                 << "volume in (1, 5)";
 }
 
 void TestRangeCondition::counts()

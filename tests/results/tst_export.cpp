@@ -191,19 +191,96 @@ private slots:
     void copyReference_data()
     {
         QTest::addColumn<int>("article");
+        QTest::addColumn<QString>("magazine");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("every piece, with a part")
-            << 2 << "Issue 9 reviewed — Zoë Adams, vol. 1 no. 2 (1950), p. 2, part 1";
-        QTest::newRow("no part") << 3 << "Zoë's inkwell — Émile Ashdown, vol. 2 no. 3 (1949), p. 100";
-        QTest::newRow("no author, year or page") << 5 << "apple ink, vol. 90000000000 no. 9";
-        QTest::newRow("no title") << 7 << "Zoë Adams, vol. 1 no. 2 (1950), p. 10";
+        QTest::newRow("every piece") << 2 << "The Quillmaker"
+                                     << "Adams, Zoë. \"Issue 9 reviewed\". The Quillmaker 1, no. 2 (February 1950): 2.";
+        QTest::newRow("a season") << 3 << "QM"
+                                  << "Ashdown, Émile. \"Zoë's inkwell\". QM 2, no. 3 (Winter 1949): 100.";
+        QTest::newRow("no author, date or page") << 5 << "The Quillmaker"
+                                                 << "\"apple ink\". The Quillmaker 90000000000, no. 9.";
+        QTest::newRow("no title") << 7 << "The Quillmaker"
+                                  << "Adams, Zoë. The Quillmaker 1, no. 2 (February 1950): 10.";
+        QTest::newRow("no magazine title") << 1 << ""
+                                           << "Adams, Zoe. \"Issue 10 reviewed\". 1, no. 1 (January 1950): 10.";
     }
     void copyReference()
     {
         QFETCH(int, article);
+        QFETCH(QString, magazine);
         QFETCH(QString, reference);
         auto set = matches::open(m_db);
-        QCOMPARE(qm::referenceOf(*set, article - 1), reference);
+        QCOMPARE(qm::referenceOf(*set, article - 1, magazine), reference);
+        QCOMPARE(qm::referencesOf(*set, {article - 1, 0}, magazine),
+                 reference + u'\n' + qm::referenceOf(*set, 0, magazine));
+    }
+
+    void authorSurnameFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("initial") << "Elspeth J. Dunmore"
+                                 << "Dunmore, Elspeth J.";
+        QTest::newRow("apostrophe") << "Ambrose O'Brannagh"
+                                    << "O'Brannagh, Ambrose";
+        QTest::newRow("particle") << "Bertram Van Inkel"
+                                  << "Van Inkel, Bertram";
+        QTest::newRow("two particles") << "Walter de la Mare"
+                                       << "de la Mare, Walter";
+        QTest::newRow("suffix") << "John Smith Jr."
+                                << "Smith, John, Jr.";
+        QTest::newRow("two authors") << "Agnes Inchbald and Kestrel Wickersham"
+                                     << "Inchbald, Agnes, and Kestrel Wickersham";
+        QTest::newRow("already turned") << "Dunmore,  Elspeth"
+                                        << "Dunmore, Elspeth";
+        QTest::newRow("one word") << "Anonymous"
+                                  << "Anonymous";
+        QTest::newRow("empty") << " "
+                               << "";
+    }
+    void authorSurnameFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QCOMPARE(qm::authorSurnameFirst(name), written);
+    }
+
+    void issueMonthAndYear_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("month and year") << "January 1951"
+                                        << "1951"
+                                        << "January 1951";
+        QTest::newRow("day and short month") << "15 Sep 1971"
+                                             << "1971"
+                                             << "September 1971";
+        QTest::newRow("year from the date") << "March 1960"
+                                            << ""
+                                            << "March 1960";
+        QTest::newRow("no month") << "Special issue"
+                                  << "1955"
+                                  << "1955";
+        QTest::newRow("season") << "autumn 1950"
+                                << "1950"
+                                << "Autumn 1950";
+        QTest::newRow("numeric date") << "1952-04-01"
+                                      << "1952"
+                                      << "April 1952";
+        QTest::newRow("nothing known") << "Issue 7"
+                                       << ""
+                                       << "";
+        QTest::newRow("month without a year") << "Jun"
+                                               << ""
+                                               << "";
+    }
+    void issueMonthAndYear()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, year);
+        QFETCH(QString, written);
+        QCOMPARE(qm::issueMonthAndYear(date, year), written);
     }
 
     void criteriaInWords_data()
