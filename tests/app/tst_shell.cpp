@@ -122,6 +122,7 @@ private slots:
         QFile::remove(qm::settingsFilePath());
         m_dialogs = new ScriptedDialogs;
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         QM_menu->FormShow();
     }
@@ -170,6 +171,7 @@ private slots:
         QDir::setCurrent(empty.path());
         m_dialogs->errors.clear();
         qm::createWindows();
+        qm::readWindowRows();
         QDir::setCurrent(m_dir.path());
         // Each window that opens its table at creation reports it, naming the file,
         // and every window exists all the same.
@@ -276,6 +278,7 @@ private slots:
         writeIni(qm::settingsFilePath(), chosen.family(), QString::number(points));
         qm::destroyWindows();
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         QM_menu->FormShow();
         const double scale = qm::fontScale(chosen);
@@ -407,6 +410,7 @@ private slots:
         writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("12"));
         qm::destroyWindows();
         qm::createWindows();
+        qm::readWindowRows();
         QCOMPARE(QM_menu->font().family(), QStringLiteral("Arial"));
         QCOMPARE(QM_menu->font().pointSize(), 12);
         QCOMPARE(QM_menu->E_font_app->text(), QStringLiteral("Arial"));
@@ -456,6 +460,7 @@ private slots:
         qm::destroyWindows();
         m_dialogs->errors.clear();
         qm::createWindows();
+        qm::readWindowRows();
         QCOMPARE(m_dialogs->errors.size(), reported ? 1 : 0);
         QCOMPARE(QM_menu->E_font_size->text().isEmpty(), reported || !testFile);
     }
