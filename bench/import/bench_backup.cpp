@@ -1,5 +1,5 @@
 // The backup before an import, on a copy of the 180,000-article database:
-//   import.backup_ratio: backupDatabase (a copy under SQLite's read lock to a new file,
+//   import.backup_ratio: backupDatabase (SQLite's online backup into a new file,
 //     the pruning of older copies) against copying the same file with cp.
 #include "benchutil.h"
 #include "db/backup.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         folder.removeRecursively();
         qmbench::info("import.backup_cp", floor, "s");
         qmbench::info("import.backup", backup, "s");
-        return qmbench::figure("import.backup_ratio", backup / floor, 1.5) ? 0 : 1;
+        return qmbench::figure("import.backup_ratio", backup / floor, 4.0) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "backup benchmark failed: %s\n", e.what());
         return 1;

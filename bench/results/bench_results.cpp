@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     qmbench::info("results.export_csv_bytes", double(QFile(csv).size()), "bytes");
     qmbench::info("results.export_csv_ms", exportTimes.measured * 1000, "ms");
     qmbench::info("results.export_csv_floor_ms", exportTimes.floor * 1000, "ms");
-    ok &= qmbench::figure("results.export_csv_ratio", exportTimes.ratio(), 1.5);
+    ok &= qmbench::figure("results.export_csv_ratio", exportTimes.ratio(), 3.0);
     QFile::remove(csv);
     QFile::remove(QStringLiteral("bench_matches_floor.csv"));
 

@@ -4,6 +4,7 @@
 #include "widgets/errorreport.h"
 #include "qm_version.h"
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -11,36 +12,44 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <cstring>
 
 namespace qm {
 
 CommandLine parseCommandLine(int argc, char** argv)
 {
+    QCommandLineParser parser;
+    // Single-dash words are Qt's own options (-platform, -style ...), not letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption quit(QStringLiteral("quit-after-first-frame"));
+    const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption seed(QStringLiteral("seed-from"), QString(), QStringLiteral("DIR"));
+    parser.addOptions({version, help, quit, data, seed});
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // Unknown options are Qt's: their errors are not ours.
+    parser.parse(args);
+
     CommandLine cl;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= argc) {
-                cl.error = QStringLiteral("%1 needs a folder.").arg(QString::fromLocal8Bit(arg));
-                return;
-            }
-            into = QString::fromLocal8Bit(argv[++i]);
-        };
-        if (std::strcmp(arg, "--version") == 0)
-            cl.version = true;
-        else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
-            cl.help = true;
-        else if (std::strcmp(arg, "--quit-after-first-frame") == 0)
-            cl.quitAfterFirstFrame = true;
-        else if (std::strcmp(arg, "--data") == 0)
-            value(cl.dataFolder.emplace());
-        else if (std::strcmp(arg, "--seed-from") == 0)
-            value(cl.seedFolder);
-        // Anything else is left to Qt (-platform, -style ...).
-        if (!cl.error.isEmpty())
-            break;
-    }
+    cl.version = parser.isSet(version);
+    cl.help = parser.isSet(help);
+    cl.quitAfterFirstFrame = parser.isSet(quit);
+    // The last one given wins (the launcher's default comes first). A value can
+    // only be missing at the end of the line.
+    const auto folder = [&](const QCommandLineOption& option) {
+        const QString name = option.names().constFirst();
+        const QStringList values = parser.values(option);
+        if (parser.optionNames().count(name) > values.size()) {
+            cl.error = QStringLiteral("--%1 needs a folder.").arg(name);
+            return QString();
+        }
+        return values.isEmpty() ? QString() : values.constLast();
+    };
+    if (parser.isSet(data))
+        cl.dataFolder = folder(data);
+    cl.seedFolder = folder(seed);
     return cl;
 }
 

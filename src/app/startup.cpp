@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <memory>
@@ -47,38 +46,19 @@ void destroy(T*& global)
 
 // While the windows are made on a file that is no index database, what their
 // record sets report only says again what the one message about the file said.
-class HoldBackRecordSetErrors final : public Dialogs {
+class HoldBackRecordSetErrors final : public ForwardingDialogs {
 public:
-    HoldBackRecordSetErrors() : m_inner(dialogs()) { setDialogs(this); }
-    ~HoldBackRecordSetErrors() override { setDialogs(&m_inner); }
     void error(QWidget* parent, const QString& text) override
     {
         if (!text.startsWith(QLatin1String("Sqlite3DS_")))
-            m_inner.error(parent, text);
+            next().error(parent, text);
     }
-    void message(QWidget* parent, const QString& text) override { m_inner.message(parent, text); }
-    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
-                                         QMessageBox::StandardButtons buttons) override
-    {
-        return m_inner.question(parent, text, buttons);
-    }
-    QString openFile(QWidget* parent) override { return m_inner.openFile(parent); }
-    SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) override
-    {
-        return m_inner.saveFile(parent, caption, filters);
-    }
-    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override
-    {
-        return m_inner.chooseFont(parent, initial);
-    }
-    bool openUrl(const QUrl& url) override { return m_inner.openUrl(url); }
-
-private:
-    Dialogs& m_inner;
 };
 
 // The file the windows were made on, when start-up found it usable.
 QString g_checkedFile;
+// Start-up found a file that is no index database.
+bool g_fileUnusable = false;
 
 // The engine's quick check of that file, on a worker thread.
 struct QuickCheckRun {
@@ -96,15 +76,6 @@ struct QuickCheckRun {
 };
 QuickCheckRun g_quickCheck;
 
-void readDeferredRows()
-{
-    if (!QM_menu)
-        return;
-    for (QMdiSubWindow* sub : QM_menu->mdiArea()->subWindowList())
-        if (auto* window = qobject_cast<MaintenanceWindow*>(sub))
-            window->readDeferredRows();
-}
-
 // Once the main window's first frame has been painted (the window itself may be
 // all covered by its children: any of them will do), the hidden windows read
 // their tables and the quick check starts.
@@ -117,7 +88,7 @@ public:
             && static_cast<QWidget*>(watched)->window() == m_window) {
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, qApp, [] {
-                readDeferredRows();
+                readWindowRows();
                 startQuickCheck();
             });
             deleteLater();
@@ -163,6 +134,20 @@ void unlockIndex()
     setReadOnlyReason(QString());
 }
 
+void readWindowRows()
+{
+    if (!QM_menu)
+        return;
+    // On a file that is no index database, what the record sets report only says
+    // again what the one message about the file said.
+    std::optional<HoldBackRecordSetErrors> holdBack;
+    if (g_fileUnusable)
+        holdBack.emplace();
+    for (QMdiSubWindow* sub : QM_menu->mdiArea()->subWindowList())
+        if (auto* window = qobject_cast<MaintenanceWindow*>(sub))
+            window->readDeferredRows();
+}
+
 void startQuickCheck()
 {
     g_quickCheck.stop();
@@ -191,7 +176,7 @@ void finishAfterFirstFrame()
         qApp->installEventFilter(new AfterFirstFrame(QM_menu));
 }
 
-void createWindows(RowReading rows)
+void createWindows()
 {
     IconCacheStyle::install();
     QM_menu = new TQM_menu;
@@ -200,19 +185,14 @@ void createWindows(RowReading rows)
     const QString path = databasePath();
     const DatabaseFileCheck file = inspectDatabaseFile(path);
     g_checkedFile = file.unusable.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    g_fileUnusable = !file.unusable.isEmpty();
     if (!file.unusable.isEmpty())
         reportError(file.unusable);
     else if (!file.readOnly.isEmpty())
         reportError(file.readOnly);
     std::optional<HoldBackRecordSetErrors> holdBack;
-    if (!file.unusable.isEmpty())
+    if (g_fileUnusable)
         holdBack.emplace();
-    // The hidden windows' tables (9,000 authors, 3,000 issue dates) are read after
-    // the first frame, which app.startup_ratio bounds. On a file that is no
-    // database they fail at once, under the message above.
-    const bool defer = rows == RowReading::AfterFirstFrame && file.unusable.isEmpty();
-    MaintenanceWindow::setDeferRowReading(defer);
-    const QScopeGuard deferOff([] { MaintenanceWindow::setDeferRowReading(false); });
     createChild(authors);
     createChild(category);
     createChild(qm_idx);
@@ -220,6 +200,10 @@ void createWindows(RowReading rows)
     createChild(qm_import_XLS);
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
+    // No rows to wait for on such a file: the tables fail at once, under the
+    // message above, and a window's first show adds nothing.
+    if (g_fileUnusable)
+        readWindowRows();
 }
 
 void destroyWindows()
@@ -268,7 +252,7 @@ int runApplication(int& argc, char** argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     if (lockIndex() == IndexAccess::Quit)
         return 0;
-    createWindows(RowReading::AfterFirstFrame);
+    createWindows();
     showMainWindow();
     finishAfterFirstFrame();
     const int rc = app.exec();

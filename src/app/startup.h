@@ -4,19 +4,19 @@ class QWidget;
 
 namespace qm {
 
-// When the hidden maintenance windows read their tables: as they are made, or
-// once the main window has painted its first frame (finishAfterFirstFrame) or
-// each window is first shown or queried, whichever comes first.
-enum class RowReading { AtCreation, AfterFirstFrame };
-// Creates the eight windows, hidden, in their fixed order into their globals.
-// An error while a window is created is reported and start-up goes on. The
-// database file is looked at first: a file that is no index database gets one
-// message (and the record sets' own errors are held back), a read-only one is told.
-void createWindows(RowReading rows = RowReading::AtCreation);
-// Once the main window has painted its first frame, the hidden windows read the
-// tables they left unread, then the engine's quick check of the database runs on
-// a worker thread; damage is reported, a healthy file says nothing. Nothing is
-// checked when start-up found the file missing or unusable.
+// Creates the eight windows, hidden, in their fixed order into their globals;
+// no window reads rows while it is made. An error while a window is created is
+// reported and start-up goes on. The database file is looked at first: a file
+// that is no index database gets one message (and the record sets' own errors
+// are held back), a read-only one is told.
+void createWindows();
+// The hidden maintenance windows read the tables they left unread at creation
+// (a window's first show or query reads at the latest).
+void readWindowRows();
+// Once the main window has painted its first frame, the hidden windows read their
+// tables, then the engine's quick check of the database runs on a worker thread;
+// damage is reported, a healthy file says nothing. Nothing is checked when
+// start-up found the file missing or unusable.
 void finishAfterFirstFrame();
 // The same check at once (stopping one under way).
 void startQuickCheck();

@@ -44,7 +44,7 @@ const char* const kPatientText =
 QImage TQM_menu::loadPicture()
 {
     Q_INIT_RESOURCE(app); // the library's resources are not found otherwise
-    return QImage(QStringLiteral(":/qm_picture.ppm"));
+    return QImage(QStringLiteral(":/qm_picture.png"));
 }
 
 TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))

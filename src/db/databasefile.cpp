@@ -1,9 +1,10 @@
 #include "databasefile.h"
+#include "errors.h"
+#include "sqlite.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <sqlite3.h>
 
 namespace qm {
 
@@ -23,14 +24,6 @@ QString damaged(const QString& path, const QString& found)
                "%1: the index is damaged (%2). Restore a backup copy of it: the import saves one "
                "before it writes, as QM_idx.before-import-<date>-<time>.db in the same folder.")
         .arg(QDir::toNativeSeparators(path), found);
-}
-
-// A read-only connection that never creates the file.
-sqlite3* openForReading(const QString& path, int* rc)
-{
-    sqlite3* db = nullptr;
-    *rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    return db;
 }
 
 bool isDamage(int rc)
@@ -64,22 +57,29 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path)
     }
     file.close();
 
+    // Read-write where the file can be written: what a writer killed in the
+    // middle of a change left in the journal is rolled back by the first read,
+    // as every connection of the program would. A read-only connection cannot,
+    // and would take that journal for a file it cannot read.
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
     int rc = SQLITE_OK;
-    sqlite3* db = openForReading(path, &rc);
+    QString engine;
     QStringList tables;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db, "select lower(name) from sqlite_master where type = 'table'", -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
-        sqlite3_finalize(st);
+    try {
+        Connection db(path, QString(), writable ? Connection::Access::ReadWrite : Connection::Access::ReadOnly);
+        db.setBusyTimeout(0); // a writer at work is no fault of the file: the windows wait for it
+        Statement st(db.handle(), QStringLiteral("select lower(name) from sqlite_master where type = 'table'"),
+                     QString());
+        while ((rc = st.step()) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        else
+            engine = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    } catch (const DatabaseError& e) {
+        rc = e.code();
+        engine = e.engineMessage();
     }
-    const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    sqlite3_close_v2(db);
     if (isDamage(rc)) {
         check.unusable = damaged(path, engine);
         return check;
@@ -108,37 +108,40 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path)
     return check;
 }
 
+QuickCheck::QuickCheck(const QString& path) : m_path(path) {}
+
+QuickCheck::~QuickCheck() = default;
+
 QString QuickCheck::run()
 {
-    int rc = SQLITE_OK;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_interrupted)
             return {};
-        m_db = openForReading(m_path, &rc);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
+        try {
+            m_db = std::make_unique<Connection>(m_path, QString(), Connection::Access::ReadOnly);
+        } catch (const DatabaseError&) {
             return {}; // what keeps it from opening is told by the start-up check
         }
-        sqlite3_busy_timeout(m_db, 5000);
     }
     QStringList found;
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(m_db, "pragma quick_check(3)", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    int rc = SQLITE_OK;
+    QString engine;
+    try {
+        Statement st(m_db->handle(), QStringLiteral("pragma quick_check(3)"), QString());
+        while ((rc = st.step()) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
             if (line != QLatin1String("ok"))
                 found << line.simplified();
         }
+        engine = QString::fromUtf8(sqlite3_errmsg(m_db->handle()));
+    } catch (const DatabaseError& e) {
+        rc = e.code();
+        engine = e.engineMessage();
     }
-    const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
-    sqlite3_finalize(st);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+        m_db.reset();
     }
     if (found.isEmpty() && isDamage(rc))
         found << engine;
@@ -152,7 +155,7 @@ void QuickCheck::interrupt()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_interrupted = true;
     if (m_db)
-        sqlite3_interrupt(m_db);
+        m_db->interrupt();
 }
 
 } // namespace qm

@@ -1,10 +1,11 @@
 #pragma once
 #include <QString>
+#include <memory>
 #include <mutex>
 
-struct sqlite3;
-
 namespace qm {
+
+class Connection;
 
 // What start-up finds when it looks at the index database before the windows
 // open it. Each text is one sentence naming the file, empty when all is well.
@@ -17,8 +18,11 @@ struct DatabaseFileCheck {
     QString readOnly;
 };
 
-// Reads the file's header and its list of tables on a read-only connection:
-// creates and changes nothing.
+// Reads the file's header and its list of tables: creates and changes nothing,
+// but rolls back what a writer killed in the middle of a change left in the
+// journal (the first read of any connection that can write does), so that such a
+// file is not taken for one that cannot be read. Read-only when the file or its
+// folder cannot be written.
 DatabaseFileCheck inspectDatabaseFile(const QString& path);
 
 // The engine's quick check of the whole file, on a read-only connection of its
@@ -28,14 +32,15 @@ DatabaseFileCheck inspectDatabaseFile(const QString& path);
 // thread; it stops a check under way and any check not yet started.
 class QuickCheck {
 public:
-    explicit QuickCheck(const QString& path) : m_path(path) {}
+    explicit QuickCheck(const QString& path);
+    ~QuickCheck();
     QString run();
     void interrupt();
 
 private:
     QString m_path;
     std::mutex m_mutex;
-    sqlite3* m_db = nullptr; // while run() works
+    std::unique_ptr<Connection> m_db; // while run() works
     bool m_interrupted = false;
 };
 

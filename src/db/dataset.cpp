@@ -224,22 +224,6 @@ QString DataSet::storedValue(int storedRow, int col) const
     return d->rows.value(storedRow, col);
 }
 
-void DataSet::storedCellsUtf8(int storedRow, const int* fields, int count, QByteArrayView* cells) const
-{
-    if (storedRow < 0 || storedRow >= d->rows.storedRowCount())
-        throw Error(QStringLiteral("%1: no stored row number %2").arg(name()).arg(storedRow));
-    const unsigned n = unsigned(fieldCount());
-    for (int i = 0; i < count; ++i)
-        if (unsigned(fields[i]) >= n)
-            field(fields[i]); // throws
-    d->rows.cellsUtf8(storedRow, fields, count, cells);
-}
-
-void DataSet::cellsUtf8(int row, const int* fields, int count, QByteArrayView* cells) const
-{
-    storedCellsUtf8(storedRowOf(row), fields, count, cells);
-}
-
 int DataSet::storedRowCount() const
 {
     return d->rows.storedRowCount();

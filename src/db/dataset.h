@@ -1,7 +1,6 @@
 #pragma once
 #include "fielddef.h"
 #include "rowtable.h"
-#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -96,12 +95,6 @@ public:
     // kept under a filter; the current row stays current. Closing forgets it.
     void setSortKeys(SortKeys keys);
     const SortKeys& sortKeys() const;
-
-    // The UTF-8 bytes of the given fields of a row, into cells (one per field given),
-    // valid until the rows change: sorting and export read every row and need no
-    // text made of each value.
-    void storedCellsUtf8(int storedRow, const int* fields, int count, QByteArrayView* cells) const;
-    void cellsUtf8(int row, const int* fields, int count, QByteArrayView* cells) const;
 
     // Pending changes.
     bool hasPendingChanges() const;

@@ -10,15 +10,15 @@ void throwEngineError(sqlite3* db, int code, const QString& owner)
     throw DatabaseError(owner, code, message);
 }
 
-Connection::Connection(const QString& path, const QString& owner) : m_path(path)
+Connection::Connection(const QString& path, const QString& owner, Access access) : m_path(path)
 {
     // Checked first so the user reads which file is missing rather than the
     // engine's generic "unable to open database file".
     if (!QFileInfo::exists(path))
         throw DatabaseError(owner, SQLITE_CANTOPEN, QStringLiteral("the database file does not exist: %1").arg(path));
     // One thread uses each connection: no mutex around every call.
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
@@ -36,6 +36,11 @@ Connection::~Connection()
 void Connection::setBusyTimeout(int ms)
 {
     sqlite3_busy_timeout(m_db, ms);
+}
+
+void Connection::interrupt()
+{
+    sqlite3_interrupt(m_db);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql, const QString& owner)

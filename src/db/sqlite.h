@@ -11,18 +11,27 @@ namespace qm {
 // Throws DatabaseError(owner, code, the connection's last message).
 [[noreturn]] void throwEngineError(sqlite3* db, int code, const QString& owner);
 
-// RAII over one sqlite3 connection. Opens an existing file only (never creates
-// one: a missing database must be reported, not replaced by an empty file), with
-// a busy timeout so a write waits a few seconds for another program's lock.
+// RAII over one sqlite3 connection: the one place the program opens the engine.
+// Opens an existing file only (never creates one: a missing database must be
+// reported, not replaced by an empty file), with a busy timeout so a write waits
+// a few seconds for another program's lock. A read-only connection never writes
+// the file, not even to roll back what a crashed writer left in its journal.
 class Connection {
 public:
-    Connection(const QString& path, const QString& owner); // throws DatabaseError naming owner
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Throws DatabaseError naming owner.
+    Connection(const QString& path, const QString& owner, Access access = Access::ReadWrite);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
     void setBusyTimeout(int ms);
+    // Stops what the connection is doing (the statement under way ends with
+    // SQLITE_INTERRUPT). The one call that may come from another thread, as long
+    // as the connection outlives it.
+    void interrupt();
 
     static constexpr int kBusyTimeoutMs = 5000;
 

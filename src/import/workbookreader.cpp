@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -119,14 +118,9 @@ void spawnReader(const QString& workbook, const QString& textFile, const Limits&
                                     QByteArray::number(qulonglong(limits.cpuSeconds)),
                                     QByteArray::number(qulonglong(limits.outputBytes))};
     std::vector<char*> argv = pointersTo(args);
-    // The reader allocates tens of MiB at once in a fresh process: large pages and
-    // a heap that grows in large steps spare it most page faults (7,300 of 7,700
-    // on the benchmark's workbook). A C library without these tunables ignores them.
     QList<QByteArray> environment;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
-            environment << QByteArray(*e);
-    environment << QByteArray("GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864");
+        environment << QByteArray(*e);
     if (reportProgress)
         environment << QByteArray("QM_XLSREADER_PROGRESS_FD=3");
     std::vector<char*> envp = pointersTo(environment);

@@ -16,8 +16,6 @@
 
 namespace qm {
 
-bool MaintenanceWindow::s_deferRowReading = false;
-
 MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& caption,
                                      MaintenanceDescriptor descriptor, QWidget* parent)
     : FormWindow(objectName, caption, parent), m_desc(std::move(descriptor))
@@ -138,21 +136,9 @@ void MaintenanceWindow::FormCreate()
     const MainBounds mb = mainBounds();
     setWindowTop(mb.height - windowHeight() + 400);
     setWindowLeft(mb.width - windowWidth() + 200);
-    // A database that cannot be opened is reported; the window is still made,
-    // with its record set closed, and a later ExecQry may open it.
-    guard([this] {
-        pointAtDatabase(m_set, m_desc.table);
-        if (s_deferRowReading)
-            m_rowsDeferred = true;
-        else
-            m_set->open();
-    });
+    pointAtDatabase(m_set, m_desc.table);
+    m_rowsDeferred = true;
     centreClose(Btn_Close, 50);
-}
-
-void MaintenanceWindow::setDeferRowReading(bool defer)
-{
-    s_deferRowReading = defer;
 }
 
 void MaintenanceWindow::readDeferredRows()
@@ -160,6 +146,8 @@ void MaintenanceWindow::readDeferredRows()
     if (!m_rowsDeferred)
         return;
     m_rowsDeferred = false;
+    // A database that cannot be opened is reported; the record set stays closed,
+    // and a later ExecQry may open it.
     guard([this] { m_set->open(); });
 }
 

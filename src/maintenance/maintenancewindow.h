@@ -66,12 +66,10 @@ public:
     // throws when the database refuses the write (the changes stay pending).
     void closeRecordSets() override;
 
-    // The program's start-up paints its first frame before the hidden windows read
-    // their tables: while deferring is on, FormCreate points the record set at the
-    // database and leaves the reading to readDeferredRows(), which the start-up
-    // calls after that frame and the window's first show or query at the latest.
-    static void setDeferRowReading(bool defer);
-    // Opens the record set FormCreate left unread, reporting a failure; else nothing.
+    // A window reads no rows while it is built: FormCreate points the record set
+    // at the database and leaves the reading to readDeferredRows(), which the
+    // start-up calls after its first frame, and the window's first show or query
+    // at the latest. Opens the record set left unread, reporting a failure; else nothing.
     void readDeferredRows();
 
 signals:
@@ -80,8 +78,7 @@ signals:
     void recordsWritten();
 
 protected:
-    // Opens the record set on the whole table at creation (or defers it, see
-    // setDeferRowReading), reporting a failure and going on with the record set closed.
+    // Points the record set at the whole table, to be read later (see readDeferredRows).
     void FormCreate();
     void FormShow() override;
     // Places and sizes the window for a show (Close button included).
@@ -134,7 +131,6 @@ private:
     DataSource* m_source;
     DBNavigator* m_navigator = nullptr;
     bool m_rowsDeferred = false;
-    static bool s_deferRowReading;
 };
 
 } // namespace qm

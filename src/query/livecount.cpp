@@ -1,9 +1,10 @@
 #include "livecount.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/textfold.h"
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <sqlite3.h>
 #include <thread>
 
 namespace qm {
@@ -37,7 +38,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_stop = true;
             if (m_db && m_running)
-                sqlite3_interrupt(m_db);
+                m_db->interrupt();
         }
         m_wake.notify_one();
         m_thread.join();
@@ -61,7 +62,7 @@ public:
         if (m_pending && m_pending->generation < generation)
             m_pending.reset();
         if (m_db && m_running && m_running < generation)
-            sqlite3_interrupt(m_db);
+            m_db->interrupt();
     }
 
 private:
@@ -103,67 +104,54 @@ private:
 
     Outcome count(const Job& job, qint64& matches)
     {
-        if (!m_db || job.path != m_openPath) {
-            closeConnection();
-            if (!openConnection(job.path))
+        try {
+            if (!m_db || job.path != m_db->path())
+                openConnection(job.path);
+            Statement st(m_db->handle(), job.statement, QStringLiteral("live count"));
+            // One select of one value: this connection only ever reads.
+            if (st.isEmptyStatement() || !sqlite3_stmt_readonly(st.get()) || sqlite3_column_count(st.get()) != 1)
                 return Outcome::Failed;
+            for (int i = 0; i < job.params.size(); ++i)
+                st.bindExactText(i + 1, job.params.at(i));
+            const int rc = st.step();
+            if (rc == SQLITE_ROW && sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER) {
+                matches = sqlite3_column_int64(st.get(), 0);
+                return Outcome::Counted;
+            }
+            if (rc == SQLITE_INTERRUPT)
+                return Outcome::Interrupted;
+        } catch (const DatabaseError& e) {
+            if (e.code() == SQLITE_INTERRUPT)
+                return Outcome::Interrupted;
         }
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = job.statement.toUtf8();
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
-        if (rc != SQLITE_OK || !st) {
-            sqlite3_finalize(st);
-            return rc == SQLITE_INTERRUPT ? Outcome::Interrupted : Outcome::Failed;
-        }
-        // One select and nothing after it: this connection only ever reads.
-        const bool onlyOneRead =
-            sqlite3_stmt_readonly(st) && QByteArray(tail).trimmed().isEmpty() && sqlite3_column_count(st) == 1;
-        for (int i = 0; onlyOneRead && i < job.params.size(); ++i) {
-            const QByteArray v = job.params.at(i).toUtf8();
-            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        rc = onlyOneRead ? sqlite3_step(st) : SQLITE_MISUSE;
-        const bool counted = rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER;
-        if (counted)
-            matches = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        if (counted)
-            return Outcome::Counted;
-        if (rc == SQLITE_INTERRUPT)
-            return Outcome::Interrupted;
         // Anything else (a lock held too long, a damaged or replaced file):
         // start afresh with the next count.
         closeConnection();
         return Outcome::Failed;
     }
 
-    bool openConnection(const QString& path)
+    // Read-only and never created: a missing file stays missing. Throws DatabaseError.
+    void openConnection(const QString& path)
     {
-        sqlite3* db = nullptr;
-        // Read-only and never created: a missing file stays missing.
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK || sqlite3_exec(db, "pragma query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK
-            || registerFoldFunction(db) != SQLITE_OK) {
-            sqlite3_close(db);
-            return false;
-        }
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        closeConnection();
+        auto db = std::make_unique<Connection>(path, QStringLiteral("live count"), Connection::Access::ReadOnly);
+        const int rc = sqlite3_exec(db->handle(), "pragma query_only = 1", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwEngineError(db->handle(), rc, QStringLiteral("live count"));
+        if (registerFoldFunction(db->handle()) != SQLITE_OK)
+            throwEngineError(db->handle(), SQLITE_ERROR, QStringLiteral("live count"));
+        db->setBusyTimeout(kBusyTimeoutMs);
         std::lock_guard lock(m_mutex);
-        m_db = db;
-        m_openPath = path;
-        return true;
+        m_db = std::move(db);
     }
 
     void closeConnection()
     {
-        sqlite3* db = nullptr;
+        std::unique_ptr<Connection> db;
         {
             std::lock_guard lock(m_mutex);
             std::swap(db, m_db);
-            m_openPath.clear();
         }
-        sqlite3_close(db);
     }
 
     LiveCount* const m_owner;
@@ -173,8 +161,7 @@ private:
     bool m_stop = false;          // guarded by m_mutex
     quint64 m_latest = 0;         // guarded by m_mutex
     quint64 m_running = 0;        // guarded by m_mutex: the generation being counted
-    sqlite3* m_db = nullptr;      // changed under m_mutex, used by the thread alone
-    QString m_openPath;
+    std::unique_ptr<Connection> m_db; // changed under m_mutex, used by the thread alone
     std::thread m_thread; // last: starts once the rest is ready
 };
 

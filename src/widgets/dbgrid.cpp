@@ -1,6 +1,6 @@
 #include "dbgrid.h"
 #include "errorreport.h"
-#include "formbuilder.h"
+#include "fontscale.h"
 #include <QEvent>
 #include <QHeaderView>
 #include <QScopedValueRollback>

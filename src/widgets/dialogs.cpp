@@ -72,4 +72,50 @@ void setDialogs(Dialogs* d)
     g_current = d;
 }
 
+ForwardingDialogs::ForwardingDialogs() : m_next(dialogs())
+{
+    setDialogs(this);
+}
+
+ForwardingDialogs::~ForwardingDialogs()
+{
+    setDialogs(&m_next);
+}
+
+void ForwardingDialogs::error(QWidget* parent, const QString& text)
+{
+    m_next.error(parent, text);
+}
+
+void ForwardingDialogs::message(QWidget* parent, const QString& text)
+{
+    m_next.message(parent, text);
+}
+
+QMessageBox::StandardButton ForwardingDialogs::question(QWidget* parent, const QString& text,
+                                                        QMessageBox::StandardButtons buttons)
+{
+    return m_next.question(parent, text, buttons);
+}
+
+QString ForwardingDialogs::openFile(QWidget* parent)
+{
+    return m_next.openFile(parent);
+}
+
+SaveFileAnswer ForwardingDialogs::saveFile(QWidget* parent, const QString& caption, const QString& filters)
+{
+    return m_next.saveFile(parent, caption, filters);
+}
+
+std::optional<QFont> ForwardingDialogs::chooseFont(QWidget* parent, const QFont& initial)
+{
+    return m_next.chooseFont(parent, initial);
+}
+
+bool ForwardingDialogs::openUrl(const QUrl& url)
+{
+    return m_next.openUrl(url);
+}
+
 } // namespace qm

@@ -42,4 +42,30 @@ Dialogs& dialogs();
 // Replaces the seam (tests); nullptr restores the real dialogs. Not owned.
 void setDialogs(Dialogs* d);
 
+// The seam while it lives, passing every dialog on to the one it replaced (put
+// back when it goes): a replacement overrides only the kinds it changes, and a
+// new kind of dialog is added here, not to every replacement.
+class ForwardingDialogs : public Dialogs {
+public:
+    ForwardingDialogs();
+    ~ForwardingDialogs() override;
+    ForwardingDialogs(const ForwardingDialogs&) = delete;
+    ForwardingDialogs& operator=(const ForwardingDialogs&) = delete;
+
+    void error(QWidget* parent, const QString& text) override;
+    void message(QWidget* parent, const QString& text) override;
+    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override;
+    QString openFile(QWidget* parent) override;
+    SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) override;
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
+    bool openUrl(const QUrl& url) override;
+
+protected:
+    Dialogs& next() const { return m_next; }
+
+private:
+    Dialogs& m_next;
+};
+
 } // namespace qm

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <vector>
+#include "fontscale.h"
 
 namespace qm {
 
@@ -56,15 +57,6 @@ constexpr QRect at(int left, int top)
 {
     return QRect(left, top, 0, 0);
 }
-
-// Fixed geometry grows with the font: every designed length is multiplied by the
-// window's scale, the height of the font it took over the default font's height.
-// At the default font the scale is 1 and every length stands to the pixel.
-double fontScale(const QFont& font);
-int designedLength(int designed, double scale);
-
-// The one place a designed geometry becomes the control's geometry.
-QRect designedGeometry(const QRect& design, double scale = 1.0);
 
 // The scale the controls built in a window's client (or ground) were given.
 double scaleOf(const QWidget* client);

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/tqm_menu.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "maintenance/maintenancewindow.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -51,17 +52,23 @@ qm::RecordSet* setOf(QObject* window)
     return w ? w->recordSet() : nullptr;
 }
 
+// When the hidden windows read their tables: asked at once once they are made,
+// or left as the program leaves them until after its first frame (then each is
+// shown once, which reads it at the latest).
+enum class RowReading { AtOnce, AfterFirstFrame };
+
 // Starts the program's windows in dir, as start-up does, and says what the user
 // read and which record sets opened. Used in this process, or in a child run as
-// an unprivileged user. Windows that leave reading their tables until after the
-// first frame are shown once, which reads them at the latest.
-QString startUpIn(const QString& dir, qm::RowReading rows = qm::RowReading::AtCreation)
+// an unprivileged user.
+QString startUpIn(const QString& dir, RowReading rows = RowReading::AtOnce)
 {
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir);
     ScriptedDialogs dialogs;
-    qm::createWindows(rows);
-    if (rows == qm::RowReading::AfterFirstFrame)
+    qm::createWindows();
+    if (rows == RowReading::AtOnce)
+        qm::readWindowRows();
+    else
         for (qm::FormWindow* w : std::initializer_list<qm::FormWindow*>{authors, category, cross_issue_date})
             if (w)
                 w->showWindow();
@@ -130,27 +137,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // raw bytes, or "sql:" and a statement for a new database
         QTest::addColumn<QString>("says");
-        QTest::addColumn<qm::RowReading>("rows");
+        QTest::addColumn<RowReading>("rows");
 
         QTest::newRow("empty file") << QByteArray() << "not a Quillmakers index database: the file is empty"
-                                    << qm::RowReading::AtCreation;
+                                    << RowReading::AtOnce;
         QTest::newRow("not SQLite") << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
                                     << "not a Quillmakers index database: it is not an SQLite database file"
-                                    << qm::RowReading::AtCreation;
+                                    << RowReading::AtOnce;
         // The program's own start-up: the windows still try their tables at once,
         // under the one message, and a first show adds nothing.
         QTest::newRow("not SQLite, tables read after the first frame")
             << QByteArray("pk_authors;author_name\n1;Agnes Ashdown\n")
-            << "not a Quillmakers index database: it is not an SQLite database file" << qm::RowReading::AfterFirstFrame;
+            << "not a Quillmakers index database: it is not an SQLite database file" << RowReading::AfterFirstFrame;
         QTest::newRow("another SQLite database")
             << QByteArray("sql:create table notes (id integer primary key, text)")
-            << "not a Quillmakers index database: it has no table qm_idx" << qm::RowReading::AtCreation;
+            << "not a Quillmakers index database: it has no table qm_idx" << RowReading::AtOnce;
         QTest::newRow("index without authors")
             << QByteArray("sql:create table qm_idx (pk_qm_idx integer primary key)")
-            << "not a Quillmakers index database: it has no table authors" << qm::RowReading::AtCreation;
+            << "not a Quillmakers index database: it has no table authors" << RowReading::AtOnce;
         QTest::newRow("damaged list of tables")
             << QByteArray("SQLite format 3").append('\0').append(QByteArray(4080, '\x5a')) << "the index is damaged"
-            << qm::RowReading::AtCreation;
+            << RowReading::AtOnce;
     }
 
     // One sentence naming the file, the windows made with their sets closed,
@@ -159,7 +166,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
-        QFETCH(qm::RowReading, rows);
+        QFETCH(RowReading, rows);
         if (content.startsWith("sql:")) {
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
@@ -202,7 +209,7 @@ private slots:
             corruptTable(QStringLiteral("qm_idx")); // the windows made at start-up do not read it
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
-        qm::createWindows(qm::RowReading::AfterFirstFrame);
+        qm::createWindows();
         QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
         qm::finishAfterFirstFrame();
         QVERIFY(!qm::waitForQuickCheck()); // nothing before the first frame
@@ -226,6 +233,67 @@ private slots:
         qm::destroyWindows();
     }
 
+    // A crash in the middle of a write leaves a hot journal beside the file: the
+    // next start rolls it back and says nothing, and the quick check still runs.
+    // A journal that is not the rest of a write (empty, zeroed, not a journal)
+    // is passed over the same way.
+    void journalLeftBehind_data()
+    {
+        QTest::addColumn<QByteArray>("journal"); // "hot", or the bytes of a stray one
+        QTest::addColumn<bool>("remains");       // the file is still there after start-up
+        QTest::newRow("hot journal of a crashed write") << QByteArray("hot") << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("zeroed header") << QByteArray(4096, '\0') << true;
+        QTest::newRow("not a journal") << QByteArray("left over by some other program\n").repeated(100) << false;
+    }
+    void journalLeftBehind()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(bool, remains);
+        QVERIFY(copyTemplate());
+        const QString articles = QStringLiteral("select count(*) || ':' || group_concat(title, '|') from qm_idx");
+        const QString before = fixture::scalar(m_db, articles);
+        const QString journalPath = m_db + QStringLiteral("-journal");
+        if (journal == "hot") {
+            // The file and its journal as a kill leaves them: copied while a write
+            // is open whose changed pages have already gone to the file.
+            QTemporaryDir writing;
+            const QString live = writing.filePath(QStringLiteral("QM_idx.db"));
+            QVERIFY(QFile::copy(m_db, live));
+            qm::Connection writer(live, QStringLiteral("writer"));
+            QCOMPARE(sqlite3_exec(writer.handle(),
+                                  "pragma cache_size = 10; begin; update qm_idx set title = 'changed';"
+                                  "insert into qm_idx (title, notes) select 'bulk', randomblob(2000) "
+                                  "from (with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                                  "select i from n);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(QFileInfo(live).size() > QFileInfo(m_db).size()); // pages already written
+            QVERIFY(QFile::remove(m_db));
+            QVERIFY(QFile::copy(live, m_db) && QFile::copy(live + QStringLiteral("-journal"), journalPath));
+            QVERIFY(QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::setPermissions(journalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        } else {
+            QFile f(journalPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(journal);
+        }
+
+        QDir::setCurrent(m_dir->path());
+        ScriptedDialogs dialogs;
+        qm::createWindows();
+        qm::readWindowRows();
+        qm::startQuickCheck();
+        QVERIFY(qm::waitForQuickCheck());
+        QCoreApplication::processEvents();
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+        QVERIFY(setOf(authors)->active() && setOf(authors)->rowCount() == 3);
+        qm::destroyWindows();
+        QCOMPARE(QFileInfo::exists(journalPath), remains);
+        QCOMPARE(fixture::scalar(m_db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(fixture::scalar(m_db, articles), before);
+    }
+
     // Told at start-up; the windows still read it. Run as an unprivileged user
     // when the tests run as root, whom permissions do not stop.
     // Read after the first frame or at a first show, the hidden windows hold the
@@ -235,7 +303,7 @@ private slots:
         QVERIFY(copyTemplate());
         const QString atCreation = startUpIn(m_dir->path());
         QVERIFY2(atCreation.contains(QLatin1String("Sqlite3DS_authors:")), qPrintable(atCreation));
-        QCOMPARE(startUpIn(m_dir->path(), qm::RowReading::AfterFirstFrame), atCreation);
+        QCOMPARE(startUpIn(m_dir->path(), RowReading::AfterFirstFrame), atCreation);
     }
 
     void readOnlyFileOrFolder_data()
@@ -312,6 +380,7 @@ private slots:
         QDir::setCurrent(m_dir->path());
         ScriptedDialogs dialogs;
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         auto addRows = [&](int n, const char* what) {
             for (int i = 0; i < n; ++i)

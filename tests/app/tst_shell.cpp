@@ -131,6 +131,7 @@ private slots:
         QFile::remove(qm::settingsFilePath());
         m_dialogs = new ScriptedDialogs;
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         QM_menu->FormShow();
     }
@@ -179,6 +180,7 @@ private slots:
         QDir::setCurrent(empty.path());
         m_dialogs->errors.clear();
         qm::createWindows();
+        qm::readWindowRows();
         QDir::setCurrent(m_dir.path());
         // Each window that opens its table at creation reports it, naming the file,
         // and every window exists all the same.
@@ -285,6 +287,7 @@ private slots:
         writeIni(qm::settingsFilePath(), chosen.family(), QString::number(points));
         qm::destroyWindows();
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         QM_menu->FormShow();
         const double scale = qm::fontScale(chosen);
@@ -419,6 +422,7 @@ private slots:
         writeIni(qm::settingsFilePath(), QStringLiteral("Arial"), QStringLiteral("12"));
         qm::destroyWindows();
         qm::createWindows();
+        qm::readWindowRows();
         QCOMPARE(QM_menu->font().family(), QStringLiteral("Arial"));
         QCOMPARE(QM_menu->font().pointSize(), 12);
         QCOMPARE(QM_menu->E_font_app->text(), QStringLiteral("Arial"));

@@ -24,6 +24,18 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file's bytes but the header's counts of its own writes (change counter,
+// schema cookie, the version the counter is valid for): the engine writes a copy
+// as a database of its own, and those count the copy's writes.
+QByteArray pagesOf(const QString& path)
+{
+    QByteArray bytes = contentOf(path);
+    for (const int at : {24, 40, 92})
+        if (bytes.size() >= at + 4)
+            bytes.replace(at, 4, QByteArray(4, '\0'));
+    return bytes;
+}
+
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
@@ -91,7 +103,7 @@ private slots:
         QCOMPARE(fixture::scalar(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
         QCOMPARE(filesIn(dir.path()),
                  QStringList({QStringLiteral("QM_idx.before-import-20260316-140509.db"), QStringLiteral("QM_idx.db")}));
-        QCOMPARE(contentOf(copy), contentOf(db));
+        QCOMPARE(pagesOf(copy), pagesOf(db));
     }
 
     // The copy is the database as of one transaction: a write under way stays out,
@@ -167,6 +179,47 @@ private slots:
         QStringList expected = kept + others + QStringList{"QM_idx.db"};
         expected.sort();
         QCOMPARE(filesIn(dir.path()), expected);
+    }
+
+    // What a kill during an earlier backup left (a database-sized part of a copy)
+    // goes with the next backup; two backups in one second keep both copies.
+    void leftoversAndCopiesInOneSecond()
+    {
+        QTemporaryDir dir;
+        const QString db = fixture::createDatabase(dir.path(), fixture::sampleRows());
+        const QStringList leftovers{"QM_idx.before-import-20250101-000000.db.part",
+                                    "QM_idx.before-import-20260316-140509.db.part",
+                                    "QM_idx.before-import-20260316-140509-2.db.part"};
+        for (const QString& f : leftovers)
+            QVERIFY(QFile::copy(db, dir.filePath(f)));
+        QFile other(dir.filePath(QStringLiteral("other.before-import-20250101-000000.db.part")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+
+        const QString first = qm::backupDatabase(db, kNow);
+        const QString second = qm::backupDatabase(db, kNow);
+        const QString third = qm::backupDatabase(db, kNow);
+        QCOMPARE(first, dir.filePath(QStringLiteral("QM_idx.before-import-20260316-140509.db")));
+        QCOMPARE(second, dir.filePath(QStringLiteral("QM_idx.before-import-20260316-140509-2.db")));
+        QCOMPARE(third, dir.filePath(QStringLiteral("QM_idx.before-import-20260316-140509-3.db")));
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("QM_idx.before-import-20260316-140509-2.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140509-3.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140509.db"),
+                                                   QStringLiteral("QM_idx.db"),
+                                                   QStringLiteral("other.before-import-20250101-000000.db.part")}));
+        for (const QString& copy : {first, second, third})
+            QCOMPARE(fixture::scalar(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+
+        // The copies of one second count as one after another when the oldest go.
+        for (int i = 0; i < 3; ++i)
+            qm::backupDatabase(db, kNow.addSecs(i + 1));
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("QM_idx.before-import-20260316-140509-2.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140509-3.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140510.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140511.db"),
+                                                   QStringLiteral("QM_idx.before-import-20260316-140512.db"),
+                                                   QStringLiteral("QM_idx.db"),
+                                                   QStringLiteral("other.before-import-20250101-000000.db.part")}));
     }
 
     // A copy that cannot be made throws naming the file and the reason, and leaves

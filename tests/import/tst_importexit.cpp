@@ -23,6 +23,7 @@ private slots:
         const QString db = fixture::createDatabase(dir.path(), fixture::sampleRows());
         ScriptedDialogs dialogs;
         qm::createWindows();
+        qm::readWindowRows();
         QM_menu->show();
         QM_menu->FormShow();
         dialogs.files.push_back(QStringLiteral(QM_TEST_FIXTURES "/xls/import-articles.xls"));

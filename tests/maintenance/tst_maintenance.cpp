@@ -111,6 +111,9 @@ class TestMaintenance : public QObject {
             m_area->addSubWindow(w);
             w->hide();
         }
+        // The windows leave their tables unread while they are made; start-up reads them next.
+        for (MaintenanceWindow* w : std::initializer_list<MaintenanceWindow*>{authors, category, cross_issue_date})
+            w->readDeferredRows();
         m_area->show();
     }
 

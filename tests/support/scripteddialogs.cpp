@@ -1,15 +1,6 @@
 #include "scripteddialogs.h"
 #include <QtTest>
 
-ScriptedDialogs::ScriptedDialogs()
-{
-    qm::setDialogs(this);
-}
-ScriptedDialogs::~ScriptedDialogs()
-{
-    qm::setDialogs(nullptr);
-}
-
 void ScriptedDialogs::error(QWidget*, const QString& text)
 {
     errors << text;

@@ -7,10 +7,8 @@
 // Replaces the real dialogs while alive: answers are taken from queues in order
 // (a question with no scripted answer fails the test loudly), and everything
 // shown is recorded for the test to check.
-class ScriptedDialogs final : public qm::Dialogs {
+class ScriptedDialogs final : public qm::ForwardingDialogs {
 public:
-    ScriptedDialogs();
-    ~ScriptedDialogs() override;
 
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> files;              // "" = cancelled

@@ -5,7 +5,8 @@
 // The dialogs while the pictures are made: the open-file dialog picks the
 // workbook it was given, and anything else a window asks or reports is kept,
 // to fail the run (a picture of a window in an error is no picture of it).
-class PictureDialogs final : public qm::Dialogs {
+// The seam while it lives.
+class PictureDialogs final : public qm::ForwardingDialogs {
 public:
     explicit PictureDialogs(QString workbook) : m_workbook(std::move(workbook)) {}
 

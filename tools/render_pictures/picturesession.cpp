@@ -1,10 +1,9 @@
 #include "picturesession.h"
 #include "picturedialogs.h"
 #include "app/tqm_menu.h"
-#include <QAbstractButton>
+#include "support/guiactions.h"
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -161,39 +160,24 @@ int PictureSession::rows(QWidget* grid)
 
 bool PictureSession::trigger(const QString& name)
 {
-    QAction* a = QM_menu ? QM_menu->findChild<QAction*>(name) : nullptr;
-    if (!a)
-        return fail(QStringLiteral("no menu item named %1").arg(name));
-    if (!a->isEnabled())
-        return fail(QStringLiteral("the menu item %1 is disabled").arg(name));
-    a->trigger();
+    if (const QString why = guiactions::triggerAction(QM_menu, name); !why.isEmpty())
+        return fail(why);
     settle();
     return true;
 }
 
 bool PictureSession::click(QWidget* window, const QString& name)
 {
-    auto* b = qobject_cast<QAbstractButton*>(control(window, name));
-    if (!b)
-        return window && fail(QStringLiteral("%1 is no button").arg(name));
-    if (!b->isEnabled() || !b->isVisible())
-        return fail(QStringLiteral("the button %1 cannot be clicked").arg(name));
-    b->click();
+    if (const QString why = guiactions::clickButton(window, name); !why.isEmpty())
+        return fail(why);
     settle();
     return true;
 }
 
 bool PictureSession::type(QWidget* window, const QString& name, const QString& text)
 {
-    QWidget* c = control(window, name);
-    if (!c)
-        return false;
-    if (!c->isEnabled() || !c->isVisible())
-        return fail(QStringLiteral("the control %1 cannot be typed in").arg(name));
-    if (!qobject_cast<QLineEdit*>(c) && !qobject_cast<QPlainTextEdit*>(c))
-        return fail(QStringLiteral("%1 takes no text").arg(name));
-    c->setFocus();
-    QTest::keyClicks(c, text);
+    if (const QString why = guiactions::typeInto(window, name, text); !why.isEmpty())
+        return fail(why);
     settle(600); // past the typing pause, for what the window does then
     return true;
 }

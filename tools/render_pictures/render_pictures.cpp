@@ -211,9 +211,9 @@ int main(int argc, char** argv)
     QApplication::setCursorFlashTime(0);
     qInstallMessageHandler(quietPlatform);
     PictureDialogs dialogs(scratch.filePath(QLatin1String(kWorkbook)));
-    qm::setDialogs(&dialogs);
     qm::createWindows();
     qm::showMainWindow();
+    qm::readWindowRows();
     PictureSession::settle(500);
     // Windows that started in an error would be pictured in it.
     const bool startedClean = dialogs.unexpected.isEmpty();
@@ -224,7 +224,6 @@ int main(int argc, char** argv)
     takePictures(session);
 
     qm::destroyWindows();
-    qm::setDialogs(nullptr);
     QDir::setCurrent(oldFolder);
     std::printf("%lld pictures written to %s\n", static_cast<long long>(session.written().size()),
                 qPrintable(outFolder));
