@@ -1,5 +1,5 @@
 #include "databasefile.h"
-#include "errors.h"
+#include "core/errors.h"
 #include "sqlite.h"
 #include <QDir>
 #include <QFile>
