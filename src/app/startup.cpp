@@ -10,7 +10,6 @@
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
-#include "widgets/iconcachestyle.h"
 #include "db/databasefile.h"
 #include "db/indexlock.h"
 #include "db/dbpath.h"
@@ -178,7 +177,6 @@ void finishAfterFirstFrame()
 
 void createWindows()
 {
-    IconCacheStyle::install();
     QM_menu = new TQM_menu;
     // One sentence on a file that is no index database, instead of one error
     // per window that opens it; the windows are still made, their sets closed.

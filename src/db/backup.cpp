@@ -51,16 +51,23 @@ void removeLeftovers(const QFileInfo& database)
 void copyDatabase(const QString& source, const QString& part, const QString& copy)
 {
     std::unique_ptr<Connection> from, to;
+    int rc = SQLITE_OK;
     try {
         from = std::make_unique<Connection>(source, QString(), Connection::Access::ReadOnly);
+        // Pages read from the mapped file rather than copied in by a read each.
+        rc = sqlite3_exec(from->handle(), "pragma mmap_size=1073741824;", nullptr, nullptr, nullptr);
     } catch (const DatabaseError& e) {
         throw FileError(source, QStringLiteral("cannot be read for the backup: %1").arg(e.engineMessage()));
     }
-    int rc = SQLITE_OK;
+    if (rc != SQLITE_OK)
+        throw FileError(source,
+                        QStringLiteral("cannot be read for the backup: %1").arg(reasonOf(from->handle(), rc)));
     try {
         to = std::make_unique<Connection>(part, QString());
-        // The part is deleted on any failure, so it needs no journal of its own.
-        rc = sqlite3_exec(to->handle(), "pragma journal_mode=off; pragma synchronous=off;", nullptr, nullptr, nullptr);
+        // The part is deleted on any failure, so it needs no journal of its own;
+        // a small cache sends the pages on to the file as they come.
+        rc = sqlite3_exec(to->handle(), "pragma journal_mode=off; pragma synchronous=off; pragma cache_size=16;",
+                          nullptr, nullptr, nullptr);
     } catch (const DatabaseError& e) {
         throw FileError(copy, QStringLiteral("the backup cannot be written: %1").arg(e.engineMessage()));
     }
@@ -121,8 +128,8 @@ QString backupDatabase(const QString& databasePath, const QDateTime& now)
         throw FileError(databasePath, QStringLiteral("cannot be backed up: the file does not exist"));
     removeLeftovers(database);
     // Written under another name and renamed when whole: a failed copy never
-    // stands under a backup's name. A name taken (a copy made in the same
-    // second) gives the next number.
+    // stands under a backup's name. A name taken by a copy made in the same
+    // second gives the next number; anything else in the way fails the rename.
     const QString stem = database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral(".before-import-")
                                                          + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString copy;
@@ -130,7 +137,7 @@ QString backupDatabase(const QString& databasePath, const QDateTime& now)
     for (int number = 1;; ++number) {
         copy = stem + (number > 1 ? QStringLiteral("-%1.db").arg(number) : QStringLiteral(".db"));
         part = copy + QStringLiteral(".part");
-        if (QFileInfo::exists(copy))
+        if (QFileInfo(copy).isFile())
             continue;
         QFile f(part);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -113,14 +113,14 @@ void MaintenanceWindow::makeReadOnly(const QString& reason)
 {
     // Criteria stay typable: only the data-aware controls refuse, saying why.
     m_set->setReadOnly(reason);
-    for (const ResolvedPair& p : m_pairs) {
-        if (auto* e = qobject_cast<QLineEdit*>(p.data))
+    for (const CriteriaOverlay::Field& f : m_overlay.fields()) {
+        if (auto* e = qobject_cast<QLineEdit*>(f.data))
             e->setReadOnly(true);
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(p.data))
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(f.data))
             m->setReadOnly(true);
         else
             continue;
-        p.data->setToolTip(reason);
+        f.data->setToolTip(reason);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -26,14 +27,22 @@ namespace {
 
 // A value as it is unless it holds a comma, quote or line break: then quoted,
 // its quotes doubled.
-QString csvField(const QString& s)
+void appendCsv(QString& line, const QString& s)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\r'))
-        && !s.contains(QLatin1Char('\n')))
-        return s;
-    QString quoted = s;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+    if (plain) {
+        line += s;
+        return;
+    }
+    line += QLatin1Char('"');
+    for (const QChar c : s) {
+        if (c == QLatin1Char('"'))
+            line += QLatin1Char('"');
+        line += c;
+    }
+    line += QLatin1Char('"');
 }
 
 // Every text escaped; a line break (CR LF, CR or LF) becomes <br>.
@@ -47,35 +56,37 @@ QString htmlText(const QString& s)
     return out;
 }
 
-// The text goes to the file in pieces of about a mebibyte. The file is
+// The text goes to the file in pieces of some 32,000 characters. The file is
 // unbuffered so that a short write shows here: through QSaveFile's own buffer a
 // short write (a full disk) went unnoticed and the shortened file was committed.
 // Writing the rest again makes the system say why it stopped.
 class Output {
 public:
     Output(QSaveFile& file, const QString& fileName) : m_file(file), m_fileName(fileName) {}
-    void put(const QString& text)
+    // The text the next piece gathers; put() sends it on once it is large.
+    QString& text() { return m_text; }
+    void put()
     {
-        m_pending += text.toUtf8();
-        if (m_pending.size() >= kPiece)
+        if (m_text.size() >= kPiece)
             flush();
     }
     void flush()
     {
-        for (qsizetype done = 0; done < m_pending.size();) {
-            const qint64 n = m_file.write(m_pending.constData() + done, m_pending.size() - done);
+        const QByteArray bytes = m_text.toUtf8();
+        m_text.resize(0); // keeps its room for the next piece
+        for (qsizetype done = 0; done < bytes.size();) {
+            const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
             if (n <= 0)
                 throw FileError(m_fileName, m_file.errorString());
             done += n;
         }
-        m_pending.clear();
     }
 
 private:
-    static constexpr qsizetype kPiece = qsizetype(1) << 20;
+    static constexpr qsizetype kPiece = qsizetype(1) << 15;
     QSaveFile& m_file;
     QString m_fileName;
-    QByteArray m_pending;
+    QString m_text;
 };
 
 } // namespace
@@ -98,46 +109,48 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     const int rows = set.rowCount();
     constexpr int kProgressEvery = 4096;
 
-    QString line;
+    QString& text = out.text();
     if (csv) {
-        line = QChar(0xFEFF);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            line += (c ? QStringLiteral(",") : QString()) + csvField(columns[c].title);
-        out.put(line + QStringLiteral("\r\n"));
+        text += QChar(0xFEFF);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                text += QLatin1Char(',');
+            appendCsv(text, columns[c].title);
+        }
+        text += QLatin1String("\r\n");
     } else {
-        line = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + htmlText(title)
-               + QStringLiteral("</title>\n<style>\ntable { border-collapse: collapse; }\n"
-                                "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; "
-                                "vertical-align: top; }\n"
-                                "</style>\n</head>\n<body>\n<h1>")
-               + htmlText(title) + QStringLiteral("</h1>\n<table>\n<thead>\n<tr>");
+        text += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + htmlText(title)
+                + QStringLiteral("</title>\n<style>\ntable { border-collapse: collapse; }\n"
+                                 "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; "
+                                 "vertical-align: top; }\n"
+                                 "</style>\n</head>\n<body>\n<h1>")
+                + htmlText(title) + QStringLiteral("</h1>\n<table>\n<thead>\n<tr>");
         for (const ExportColumn& c : columns)
-            line += QStringLiteral("<th>") + htmlText(c.title) + QStringLiteral("</th>");
-        out.put(line + QStringLiteral("</tr>\n</thead>\n<tbody>\n"));
+            text += QStringLiteral("<th>") + htmlText(c.title) + QStringLiteral("</th>");
+        text += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
     }
     for (int r = 0; r < rows; ++r) {
-        line.clear();
         if (csv) {
             for (std::size_t c = 0; c < fields.size(); ++c) {
                 if (c)
-                    line += QLatin1Char(',');
-                line += csvField(set.value(r, fields[c]));
+                    text += QLatin1Char(',');
+                appendCsv(text, set.value(r, fields[c]));
             }
-            line += QLatin1String("\r\n");
+            text += QLatin1String("\r\n");
         } else {
-            line += QLatin1String("<tr>");
+            text += QLatin1String("<tr>");
             for (const int f : fields)
-                line += QLatin1String("<td>") + htmlText(set.value(r, f)) + QLatin1String("</td>");
-            line += QLatin1String("</tr>\n");
+                text += QLatin1String("<td>") + htmlText(set.value(r, f)) + QLatin1String("</td>");
+            text += QLatin1String("</tr>\n");
         }
-        out.put(line);
+        out.put();
         if (progress && (r + 1) % kProgressEvery == 0 && !progress(r + 1, rows)) {
             file.cancelWriting();
             return false;
         }
     }
     if (!csv)
-        out.put(QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n"));
+        text += QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
     out.flush();
     if (progress && !progress(rows, rows)) {
         file.cancelWriting();
