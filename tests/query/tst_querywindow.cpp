@@ -671,14 +671,12 @@ void TestQueryWindow::savedFontBeforeLayout()
         ini.write("[Settings]\nFont=DejaVu Sans\nFontSize=" + fontSize.toUtf8() + "\n");
     };
 
-    // A bad size is reported after the record sets are reopened; the layout is skipped.
+    // A bad size is the default size, without a dialog; the show goes on to its end.
     writeSettings("big");
     w->showWindow();
-    QCOMPARE(m_dialogs->errors.size(), 1);
-    m_dialogs->errors.clear();
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "6");
-    QCOMPARE(w->windowWidth(), 1200);
-    QCOMPARE(btn("Btn_Browse")->text(), "to For&m");
+    QCOMPARE(c<QLineEdit>("E_volume")->font().pointSize(), QApplication::font().pointSize());
 
     QM_CLICK(w, "Btn_Close");
     writeSettings("14");
