@@ -135,21 +135,19 @@ void Tqm_import_XLS::createControls()
     m_marks = new qm::DuplicateMarks(DBG_qm_idx_import->dataModel(), this);
     DBG_qm_idx_import->setItemDelegate(m_marks);
     // An edited or added row, or rows inserted or deleted in the grid, are checked again.
-    connect(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
-        qm::guard([&] {
-            // A row typed into the emptied list after a run is something to import.
-            if (m_nothingLeft && !m_running && SdfDS_import->rowCount() > 0) {
-                m_nothingLeft = false;
-                Btn_analyze->setEnabled(true);
-            }
-            // A row inserted moves the ones after it: all are checked again.
-            if (SdfDS_import->rowCount() != m_markedRows)
-                recheckShownRows();
-            else
-                recheckRow(SdfDS_import->recNo());
-        });
+    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterPost, this, [this] {
+        // A row typed into the emptied list after a run is something to import.
+        if (m_nothingLeft && !m_running && SdfDS_import->rowCount() > 0) {
+            m_nothingLeft = false;
+            Btn_analyze->setEnabled(true);
+        }
+        // A row inserted moves the ones after it: all are checked again.
+        if (SdfDS_import->rowCount() != m_markedRows)
+            recheckShownRows();
+        else
+            recheckRow(SdfDS_import->recNo());
     });
-    connect(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { qm::guard([&] { recheckShownRows(); }); });
+    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterDelete, this, &Tqm_import_XLS::recheckShownRows);
 
     SdfDS_import->setFieldCheck(qm::gridFieldRefusal);
     if (qm::indexReadOnly()) {

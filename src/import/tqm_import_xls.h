@@ -70,8 +70,6 @@ public:
     // Stops a run under way at its next committed batch, then calls then (from
     // the event loop, once the run has ended).
     void stopThen(std::function<void()> then);
-    // What the last run did, as told to the user when it ended.
-    QString lastSummary() const { return m_summary; }
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
     int eventIntervalMs = 50;
