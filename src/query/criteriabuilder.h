@@ -66,6 +66,7 @@ struct BuiltQuery {
     QString boundCountStatement;
     QString boundDataStatement;
     QStringList params;
+    QStringList paramNames; // "the Issue box" for each value: whose value the engine refused
 };
 
 // The log's copy of a statement: every two adjacent blanks become one, in one

@@ -227,6 +227,7 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_v_qm_idx_count->SQL = q.boundCountStatement;
     Sqlite3DS_v_qm_idx_count->Params = q.params;
+    Sqlite3DS_v_qm_idx_count->ParamNames = q.paramNames;
 
     log.writeLine(qm::QueryLog::dateLine(QDateTime::currentDateTime()));
     log.writeLine(qm::collapseDoubleBlanks(q.countStatement));
@@ -236,6 +237,7 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
 
     Sqlite3DS_v_qm_idx->SQL = q.boundDataStatement;
     Sqlite3DS_v_qm_idx->Params = q.params;
+    Sqlite3DS_v_qm_idx->ParamNames = q.paramNames;
     log.writeLine(qm::collapseDoubleBlanks(q.dataStatement));
     log.close();
 

@@ -46,6 +46,8 @@ private slots:
     void rangesAndFolding_data();
     void rangesAndFolding();
     void notACondition();
+    void nulRefused_data();
+    void nulRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -168,6 +170,29 @@ void TestCriteriaQuery::notACondition()
     QCOMPARE(c.invalidCriterion, int(CYear));
     QVERIFY2(c.message.startsWith("The Year criterion \"between 1950\""), qPrintable(c.message));
     QVERIFY(c.query.countStatement.isEmpty() && c.query.boundDataStatement.isEmpty() && c.query.params.isEmpty());
+}
+
+void TestCriteriaQuery::nulRefused_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("name");
+    // A number box would otherwise read "5" and drop the NUL; a text box's LIKE would stop at it.
+    QTest::newRow("issue") << int(CIssue) << "Issue";
+    QTest::newRow("volume") << int(CVolume) << "Volume";
+    QTest::newRow("title") << int(CTitle) << "Title";
+}
+
+void TestCriteriaQuery::nulRefused()
+{
+    QFETCH(int, box);
+    QFETCH(QString, name);
+    CriteriaTexts texts;
+    texts[box] = QStringLiteral("5") + QChar(0);
+    const CriteriaQuery c = buildCriteriaQuery(QueryOperator{}, texts, false);
+    QVERIFY(!c.ok());
+    QCOMPARE(c.invalidCriterion, box);
+    QVERIFY2(c.message.startsWith(QStringLiteral("The %1 criterion holds a NUL").arg(name)), qPrintable(c.message));
+    QVERIFY(c.query.boundCountStatement.isEmpty() && c.query.params.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCriteriaQuery)

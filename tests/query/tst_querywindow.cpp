@@ -67,6 +67,7 @@ private slots:
     void notANumberSaid();
     void malformedNotRun_data();
     void malformedNotRun();
+    void tooLongForTheEngine();
     void ignoreAccents();
     void recentQueriesAfterRestart();
     void liveCount();
@@ -897,6 +898,19 @@ void TestQueryWindow::malformedNotRun()
     QM_CLICK(w, "Btn_ExecQry");
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
     QCOMPARE(logLines().size(), 3);
+}
+
+void TestQueryWindow::tooLongForTheEngine()
+{
+    // Past the engine's pattern length: the refusal names the box and the limit, in the program's words.
+    QM_CLICK(w, "Btn_EntQry");
+    setCriterion("M_title", QString(60000, QLatin1Char('x')));
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    const QString error = m_dialogs->errors[0];
+    QVERIFY2(error.contains("the Title box") && error.contains("50,000") && !error.contains("too complex"),
+             qPrintable(error));
+    m_dialogs->errors.clear();
 }
 
 void TestQueryWindow::ignoreAccents()
