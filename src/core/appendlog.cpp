@@ -31,7 +31,13 @@ void AppendLog::open()
 void AppendLog::writeLine(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + "\r\n";
-    if (m_file.write(bytes) != bytes.size() || (m_flush == Flush::EachLine && !m_file.flush()))
+    if (m_file.write(bytes) != bytes.size()) {
+        // A write whose buffer could not be emptied (a full disk) fails without
+        // the system's reason ("Unknown error"); flushing again records it.
+        m_file.flush();
+        fail(m_wording.cannotWrite);
+    }
+    if (m_flush == Flush::EachLine && !m_file.flush())
         fail(m_wording.cannotWrite);
 }
 
