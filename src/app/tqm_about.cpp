@@ -104,10 +104,13 @@ void Tqm_about::FormShow()
     m_designed = {designed, size};
 }
 
-void Tqm_about::moveEvent(QMoveEvent* event)
+bool Tqm_about::event(QEvent* event)
 {
-    QWidget::moveEvent(event);
-    refit();
+    const bool done = QWidget::event(event);
+    // The borders are told after the window is mapped, by the time it is activated.
+    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+        refit();
+    return done;
 }
 
 void Tqm_about::refit()
