@@ -77,7 +77,7 @@ void Tqm_import_XLS::createControls()
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    const std::vector<qm::ControlSpec> design = {
+    const std::vector<qm::ControlDesign> design = {
         // The shown values' edits hold their own names until the first show fills them.
         {"L_qmw_last_issue", K::Label, qm::at(20, 17), "Last registered issue:"},
         {"E_qm_last_issue", K::Edit, {165, 12, 80, 28}, "E_qm_last_issue", {}, none, qm::ReadOnly},

@@ -35,7 +35,7 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
     setWindowSize(m_desc.showWidth, m_desc.showHeight);
 }
 
-std::vector<ControlSpec> MaintenanceWindow::sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const
+std::vector<ControlDesign> MaintenanceWindow::sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const
 {
     using K = ControlKind;
     return {
@@ -64,7 +64,7 @@ void MaintenanceWindow::chainTabOrder(const std::vector<QWidget*>& widgets)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
-BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlSpec>& design)
+BuiltControls MaintenanceWindow::buildWindow(const std::vector<ControlDesign>& design)
 {
     BuiltControls built = buildControls(client(), design);
     built.fill(m_navigator, QStringLiteral("DBN_") + m_desc.table);

@@ -90,10 +90,10 @@ protected:
 
     // The navigator at navigator, EntQry and ExecQry at their places, and Close
     // (placed at every show): the start of every maintenance window's table.
-    std::vector<ControlSpec> sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const;
+    std::vector<ControlDesign> sharedControls(QPoint navigator, QPoint entQry, QPoint execQry) const;
     // Builds the table's controls in the client, resolves the descriptor's control
     // names (a missing one throws) and wires the handlers.
-    BuiltControls buildWindow(const std::vector<ControlSpec>& design);
+    BuiltControls buildWindow(const std::vector<ControlDesign>& design);
     // Chains the tab order: widgets in the order given.
     static void chainTabOrder(const std::vector<QWidget*>& widgets);
 

@@ -44,7 +44,7 @@ Tauthors::Tauthors(QWidget* parent)
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    std::vector<qm::ControlSpec> design = sharedControls({112, 156}, {487, 156}, {607, 156});
+    std::vector<qm::ControlDesign> design = sharedControls({112, 156}, {487, 156}, {607, 156});
     design.insert(design.end(),
                   {
                       {"L_pk_author", K::Label, qm::at(14, 17), "Author code:"},

@@ -52,7 +52,7 @@ Tcategory::Tcategory(QWidget* parent)
 
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    std::vector<qm::ControlSpec> design = sharedControls({114, 169}, {482, 169}, {594, 169});
+    std::vector<qm::ControlDesign> design = sharedControls({114, 169}, {482, 169}, {594, 169});
     design.insert(design.end(),
                   {
                       {"L_pk_categories", K::Label, qm::at(8, 17), "Category code:"},

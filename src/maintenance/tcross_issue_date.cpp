@@ -66,7 +66,7 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
     using K = qm::ControlKind;
     const qm::ControlBinding none;
     qm::DataSource* ds = DS_cross_issue_date;
-    std::vector<qm::ControlSpec> design = sharedControls({112, 274}, {487, 274}, {607, 274});
+    std::vector<qm::ControlDesign> design = sharedControls({112, 274}, {487, 274}, {607, 274});
     design.insert(design.end(),
                   {
                       {"L_volume", K::Label, qm::at(14, 17), "Volume:"},

@@ -49,7 +49,7 @@ void Tqm_idx::buildFromTable()
 {
     using K = qm::ControlKind;
     const qm::ControlBinding none;
-    std::vector<qm::ControlSpec> design = sharedControls({100, 358}, {480, 358}, {600, 358});
+    std::vector<qm::ControlDesign> design = sharedControls({100, 358}, {480, 358}, {600, 358});
     design.insert(design.end(),
                   {
                       {"L_records_found", K::Label, {612, 8, 127, 21}, "Your query found:"},

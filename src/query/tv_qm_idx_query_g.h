@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace qm {
 class BuiltControls;
-struct ControlSpec;
+struct ControlDesign;
 struct CriteriaQuery;
 class DataSource;
 class DBEdit;
@@ -116,7 +116,7 @@ private:
     // Builds the controls of the table and fills the members from them.
     void buildFromTable();
     // The window's controls, in creation order.
-    std::vector<qm::ControlSpec> controlTable() const;
+    std::vector<qm::ControlDesign> controlTable() const;
     void fillMembers(const qm::BuiltControls& built);
     void setTabOrder();
     // Takes the operator and draws its captions and displays.

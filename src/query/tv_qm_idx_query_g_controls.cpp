@@ -27,7 +27,7 @@ void paintCriteria(QWidget* w)
 
 void Tv_qm_idx_query_g::buildFromTable()
 {
-    const std::vector<qm::ControlSpec> design = controlTable();
+    const std::vector<qm::ControlDesign> design = controlTable();
     const qm::BuiltControls built = qm::buildControls(client(), design);
     fillMembers(built);
     m_criteria = qm::CriteriaOverlay(built, qm::articleFields());
@@ -66,7 +66,7 @@ void Tv_qm_idx_query_g::buildFromTable()
     DBG_manyrows->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
-std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
+std::vector<qm::ControlDesign> Tv_qm_idx_query_g::controlTable() const
 {
     using K = qm::ControlKind;
     const qm::ControlBinding none;
@@ -83,7 +83,7 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
         {235, {96, 232, 150, 25}}, {259, {96, 259, 770, 80}}, {341, {96, 341, 770, 80}},
     };
     // The commands, the count and the operator, the message line and the grid.
-    const std::vector<qm::ControlSpec> others = {
+    const std::vector<qm::ControlDesign> others = {
         {"DBN_qm_idx_query", K::Navigator, {96, 439, 230, 33}, {}, {}, {DS_v_qm_idx, {}}},
         {"Btn_EntQry",
          K::Button,
@@ -122,7 +122,7 @@ std::vector<qm::ControlSpec> Tv_qm_idx_query_g::controlTable() const
     };
 
     const auto& fields = qm::articleFields();
-    std::vector<qm::ControlSpec> t;
+    std::vector<qm::ControlDesign> t;
     for (int i = 0; i < qm::CriterionCount; ++i) {
         const qm::FieldDesign& f = fields[i];
         const bool number = f.kind == qm::FieldDesign::Kind::Number;

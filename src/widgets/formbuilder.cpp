@@ -86,7 +86,7 @@ void BuiltControls::failMissing(const QString& name)
 
 namespace {
 
-QWidget* makeControl(QWidget* parent, const ControlSpec& s)
+QWidget* makeControl(QWidget* parent, const ControlDesign& s)
 {
     const QRect geometry = designedGeometry(s.geometry, scaleOf(parent));
     switch (s.kind) {
@@ -177,10 +177,10 @@ void applyFlags(QWidget* w, unsigned flags)
 
 } // namespace
 
-BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& design)
+BuiltControls buildControls(QWidget* parent, const std::vector<ControlDesign>& design)
 {
     BuiltControls built;
-    for (const ControlSpec& s : design) {
+    for (const ControlDesign& s : design) {
         QWidget* w = makeControl(parent, s);
         // Labels and buttons are placed by their factories.
         if (s.kind != ControlKind::Label && s.kind != ControlKind::Button && !s.geometry.isNull())

@@ -42,7 +42,7 @@ struct ControlBinding {
     QString field{};
 };
 
-struct ControlSpec {
+struct ControlDesign {
     QString name; // the objectName, and the name of the member that holds it
     ControlKind kind;
     QRect geometry{}; // the designed place and size in the client; null: Qt's default
@@ -93,6 +93,6 @@ private:
     QHash<QString, QWidget*> m_byName;
 };
 
-BuiltControls buildControls(QWidget* parent, const std::vector<ControlSpec>& design);
+BuiltControls buildControls(QWidget* parent, const std::vector<ControlDesign>& design);
 
 } // namespace qm
