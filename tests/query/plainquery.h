@@ -14,5 +14,5 @@ inline qm::BuiltQuery plainQuery(const qm::QueryOperator& op, const qm::Criteria
     const qm::WhereClause w = qm::buildWhereClause(op.clauseStart(), criteria);
     return {w.literal, qm::countStatementPrefix() + w.literal, qm::dataStatementPrefix() + w.literal,
             w.bound,   qm::countStatementPrefix() + w.bound,   qm::dataStatementPrefix() + w.bound,
-            w.params};
+            w.params, {}};
 }
