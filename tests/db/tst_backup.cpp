@@ -2,6 +2,7 @@
 // five kept, and a failed copy that leaves nothing behind.
 #include "db/backup.h"
 #include "core/errors.h"
+#include "db/sqlite.h"
 #include "support/fixturedb.h"
 #include <QDir>
 #include <QFile>
@@ -126,9 +127,8 @@ private slots:
         QTemporaryDir dir;
         const QString db = fixture::createDatabase(dir.path(), fixture::sampleRows());
         const int articles = fixture::scalar(db, QStringLiteral("select count(*) from qm_idx")).toInt();
-        sqlite3* held = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &held), SQLITE_OK);
-        const auto closeHeld = qScopeGuard([held] { sqlite3_close(held); });
+        const qm::Connection connection(db, QStringLiteral("other"));
+        sqlite3* held = connection.handle();
         QCOMPARE(sqlite3_exec(held, other.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
 
         const QString copy = qm::backupDatabase(db, kNow);
@@ -274,13 +274,14 @@ private slots:
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open(argv[2], &db);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, "begin immediate; insert into qm_idx (title) values ('y'); commit;", nullptr, nullptr,
-                              nullptr);
-        sqlite3_close(db);
-        return rc;
+        try {
+            qm::Connection db(QString::fromLocal8Bit(argv[2]), QStringLiteral("writer"));
+            db.setBusyTimeout(0);
+            return sqlite3_exec(db.handle(), "begin immediate; insert into qm_idx (title) values ('y'); commit;",
+                                nullptr, nullptr, nullptr);
+        } catch (const qm::DatabaseError& e) {
+            return e.code();
+        }
     }
     QCoreApplication app(argc, argv);
     TestBackup test;

@@ -2,11 +2,12 @@
 // interrupting an older count, and failures giving no count, never a write.
 #include "support/fixturedb.h"
 #include "query/livecount.h"
+#include "db/sqlite.h"
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
+#include <memory>
 
 using namespace qm;
 
@@ -163,8 +164,8 @@ void TestLiveCount::failsQuietly()
 
 void TestLiveCount::lockedDatabase()
 {
-    sqlite3* writer = nullptr;
-    QCOMPARE(sqlite3_open_v2(m_db.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto connection = std::make_unique<qm::Connection>(m_db, QStringLiteral("writer"));
+    sqlite3* writer = connection->handle();
     QCOMPARE(sqlite3_exec(writer, "begin exclusive; update qm_idx set page = page", nullptr, nullptr, nullptr),
              SQLITE_OK);
 
@@ -179,7 +180,7 @@ void TestLiveCount::lockedDatabase()
 
     // Once the lock is gone the next count comes through.
     sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
+    connection.reset();
     live.request(kTitleCount, {"%ink%"});
     QVERIFY(counted.wait(5000));
     QCOMPARE(counted.at(0).at(0).toLongLong(), 3);
