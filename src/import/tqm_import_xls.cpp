@@ -139,7 +139,7 @@ void Tqm_import_XLS::createControls()
         // A row typed into the emptied list after a run is something to import.
         if (m_nothingLeft && !m_running && SdfDS_import->rowCount() > 0) {
             m_nothingLeft = false;
-            Btn_analyze->setEnabled(true);
+            enableStartImport();
         }
         // A row inserted moves the ones after it: all are checked again.
         if (SdfDS_import->rowCount() != m_markedRows)
@@ -296,7 +296,7 @@ void Tqm_import_XLS::FormShow()
     loadTextFile();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     m_nothingLeft = false;
-    Btn_analyze->setEnabled(true);
+    enableStartImport();
     LoadDefaultValues();
 }
 

@@ -91,6 +91,7 @@ private:
     void runImport();
     void ensureDuplicateTestIndex();
     void setRunning(bool running);
+    void enableStartImport();
     void showOddIssues(const QString& dbFile);
     bool stagingTableExists();
     // Names the loaded rows whose Issue is no whole number (they are not listed).

@@ -137,10 +137,16 @@ void Tqm_import_XLS::Btn_analyzeClick()
     runImport();
 }
 
+void Tqm_import_XLS::enableStartImport()
+{
+    // Off during a run, when nothing is left to import, and in a read-only copy.
+    Btn_analyze->setEnabled(!m_running && !m_nothingLeft && !qm::indexReadOnly());
+}
+
 void Tqm_import_XLS::setRunning(bool running)
 {
     m_running = running;
-    Btn_analyze->setEnabled(!running && !m_nothingLeft);
+    enableStartImport();
     // The records under a run stay as they are: no edits, no moves by the navigator.
     DBG_qm_idx_import->setReadOnly(running);
     DBN_qm_idx_import->setEnabled(!running);

@@ -285,6 +285,8 @@ private slots:
     void summaryAccountsForEveryRow()
     {
         show(workbook("import-articles.xls"));
+        // Counted before the run: the window lists afterwards only what is still new.
+        const int shown = m_w->SdfDS_import->rowCount();
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -294,7 +296,6 @@ private slots:
                            "(?:\n(\\d+) of the (\\d+) rows shown were not imported: .*)?$"));
         const QRegularExpressionMatch m = figures.match(summary);
         QVERIFY2(m.hasMatch(), qPrintable(summary));
-        const int shown = m_w->SdfDS_import->rowCount();
         const int leftOut = m.captured(3).toInt();
         QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt() + leftOut, shown);
         if (leftOut > 0)
