@@ -3,6 +3,8 @@
 // each against its floor, the same statements stepped with the C API reading every
 // column as text, measured in the same run.
 #include "benchutil.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tqm_idx.h"
 #include "widgets/dbedit.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -71,11 +74,15 @@ int main(int argc, char** argv)
     }
     area.show();
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", dbPath.constData());
+    std::unique_ptr<qm::Connection> floorConnection;
+    try {
+        floorConnection = std::make_unique<qm::Connection>(QString::fromUtf8(dbPath), QStringLiteral("floor"),
+                                                           qm::Connection::Access::ReadOnly);
+    } catch (const qm::Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    sqlite3* db = floorConnection->handle();
 
     bool failed = false;
     auto showWindow = [&] {
@@ -106,7 +113,7 @@ int main(int argc, char** argv)
         exec = std::min(exec, qmbench::bestSeconds(1, execQry));
         execBase = std::min(execBase, qmbench::bestSeconds(1, execFloor));
     }
-    sqlite3_close(db);
+    floorConnection.reset();
     if (failed || qm_idx->Sqlite3DS_qm_idx->rowCount() < 1000
         || shownOnly->DBE_records_found->text() != QString::number(shownOnly->Sqlite3DS_qm_idx->rowCount())) {
         std::fprintf(stderr, "the window did not show the index (%d rows, count \"%s\")\n",

@@ -4,6 +4,8 @@
 // copy of the index where one title in ten carries accented letters; the sample
 // as it is (plain ASCII) is shown beside it.
 #include "benchutil.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/textfold.h"
 #include "query/criteriabuilder.h"
 #include "query/foldedcontains.h"
@@ -13,19 +15,19 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
 struct Db {
-    sqlite3* h = nullptr;
-    explicit Db(const QString& path)
+    qm::Connection connection;
+    sqlite3* h = connection.handle();
+    explicit Db(const QString& path) : connection(path, QStringLiteral("floor"))
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-            || qm::registerFoldFunction(h) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
+        if (qm::registerFoldFunction(h) != SQLITE_OK)
+            throw std::runtime_error("cannot register the fold function");
     }
-    ~Db() { sqlite3_close(h); }
     void exec(const char* sql) const
     {
         if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -4,6 +4,8 @@
 // criterion arrives within its statement's own time (on a connection of its
 // own, the floor) plus the pause.
 #include "benchutil.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "query/criteriabuilder.h"
 #include "query/livecount.h"
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -45,11 +48,9 @@ public:
 class DirectCount {
 public:
     explicit DirectCount(const QString& path)
+        : m_connection(path, QStringLiteral("floor"), qm::Connection::Access::ReadOnly), m_db(m_connection.handle())
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
     }
-    ~DirectCount() { sqlite3_close(m_db); }
     qint64 operator()(const QString& sql, const QString& value) const
     {
         sqlite3_stmt* st = nullptr;
@@ -62,6 +63,7 @@ public:
     }
 
 private:
+    qm::Connection m_connection;
     sqlite3* m_db = nullptr;
 };
 

@@ -3,6 +3,8 @@
 // The ratio takes both record sets opened as the window opens them; the absolute
 // time is the whole command (log, events, displays) that the user waits for.
 #include "benchutil.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/recordset.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "widgets/dialogs.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <stdexcept>
 #include <ctime>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -48,13 +51,9 @@ private:
 };
 
 struct Floor {
-    sqlite3* db = nullptr;
-    explicit Floor(const QString& path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
-    }
-    ~Floor() { sqlite3_close(db); }
+    qm::Connection connection;
+    sqlite3* db = connection.handle();
+    explicit Floor(const QString& path) : connection(path, QStringLiteral("floor"), qm::Connection::Access::ReadOnly) {}
 
     // Steps one statement to its end, reading every column of every row as text.
     std::size_t run(const QString& sql, const QStringList& params) const

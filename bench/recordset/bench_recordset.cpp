@@ -1,11 +1,14 @@
 // Opening a record set on the whole index against the floor of reading the same
 // result with the C API, and the memory the rows hold.
 #include "benchutil.h"
+#include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/recordset.h"
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <algorithm>
@@ -62,11 +65,15 @@ struct Result {
 
 Result measureRecordSet(const QString& path, const char* sql, bool withKey)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+    std::unique_ptr<qm::Connection> floorConnection;
+    try {
+        floorConnection =
+            std::make_unique<qm::Connection>(path, QStringLiteral("floor"), qm::Connection::Access::ReadOnly);
+    } catch (const qm::Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         std::exit(2);
     }
+    sqlite3* db = floorConnection->handle();
     Floor floor;
     qm::RecordSet rs(QStringLiteral("Sqlite3DS_bench"));
     rs.setFileName(path);
@@ -88,7 +95,7 @@ Result measureRecordSet(const QString& path, const char* sql, bool withKey)
                                rs.open();
                            }));
     }
-    sqlite3_close(db);
+    floorConnection.reset();
 
     // Held memory, counted high rather than low: what the allocator handed out plus
     // what became resident (the large blocks are mapped outside the allocator).

@@ -168,10 +168,7 @@ private slots:
         QFETCH(QString, says);
         QFETCH(RowReading, rows);
         if (content.startsWith("sql:")) {
-            sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, content.constData() + 4, nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
+            fixture::exec(m_db, QString::fromUtf8(content.mid(4))); // may make the file
         } else {
             QFile f(m_db);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -183,8 +183,8 @@ void TestRecordSet::manyRowsReadBack()
     rs.open();
     QCOMPARE(rs.rowCount(), 6000);
 
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const qm::Connection reader(m_db, QStringLiteral("reader"), qm::Connection::Access::ReadOnly);
+    sqlite3* db = reader.handle();
     sqlite3_stmt* st = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "select id, body, n from big order by id", -1, &st, nullptr), SQLITE_OK);
     int row = 0, wrong = 0;
@@ -197,7 +197,6 @@ void TestRecordSet::manyRowsReadBack()
         ++row;
     }
     sqlite3_finalize(st);
-    sqlite3_close(db);
     QCOMPARE(row, 6000);
     QCOMPARE(wrong, 0);
 }
@@ -814,8 +813,8 @@ void TestRecordSet::fileThatIsNotADatabase()
 
 void TestRecordSet::lockedDatabase()
 {
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &other), SQLITE_OK);
+    const qm::Connection otherConnection(m_db, QStringLiteral("other"));
+    sqlite3* other = otherConnection.handle();
     QCOMPARE(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
 
     auto rs = tableSet(m_db, QStringLiteral("authors"), QStringLiteral("pk_authors"));
@@ -845,7 +844,6 @@ void TestRecordSet::lockedDatabase()
     });
     const bool written = rs->ApplyUpdates();
     release.join();
-    sqlite3_close(other);
     QVERIFY(written);
     QCOMPARE(fixture::scalar(m_db, "select author_name from authors where pk_authors = 1"), QStringLiteral("Waited"));
 }
@@ -884,10 +882,12 @@ void TestRecordSet::refusalsInProgramWords()
     QFETCH(QStringList, params);
     QFETCH(QStringList, names);
     QFETCH(QStringList, said);
+    std::unique_ptr<qm::Connection> otherConnection;
     sqlite3* other = nullptr;
     const bool locked = params.isEmpty();
     if (locked) {
-        QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &other), SQLITE_OK);
+        otherConnection = std::make_unique<qm::Connection>(m_db, QStringLiteral("other"));
+        other = otherConnection->handle();
         QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     auto rs = tableSet(m_db, QStringLiteral("qm_idx"));
@@ -903,7 +903,7 @@ void TestRecordSet::refusalsInProgramWords()
     }
     if (other) {
         sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        otherConnection.reset();
     }
     QVERIFY(!rs->active());
     for (const QString& words : said)

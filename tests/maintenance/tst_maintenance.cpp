@@ -3,6 +3,7 @@
 // show, the index-entry window's lists, count, message and issue picker, and the
 // errors a user can meet (a locked database, letters in a number field).
 #include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/recordset.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
@@ -67,9 +68,9 @@ QMessageBox::StandardButton answerOf(const QString& word)
 // A second program holding the database's write lock.
 class WriteLock {
 public:
-    explicit WriteLock(const QString& path)
+    explicit WriteLock(const QString& path) : m_connection(std::make_unique<qm::Connection>(path, QStringLiteral("other")))
     {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_db = m_connection->handle();
         sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr);
     }
     ~WriteLock() { release(); }
@@ -78,11 +79,12 @@ public:
         if (!m_db)
             return;
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
+        m_connection.reset();
         m_db = nullptr;
     }
 
 private:
+    std::unique_ptr<qm::Connection> m_connection;
     sqlite3* m_db = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Accents and letter case: the folding itself, and "contains" criteria run in
 // folded form on a small database beside the same criteria as they run today.
 #include "support/fixturedb.h"
+#include "db/sqlite.h"
 #include "db/textfold.h"
 #include "query/criteriaquery.h"
 #include "query/foldedcontains.h"
@@ -15,12 +16,11 @@ namespace {
 class Db {
 public:
     explicit Db(const QString& path)
+        : m_connection(path, QStringLiteral("fixture"), Connection::Access::ReadOnly), m_h(m_connection.handle())
     {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_h, SQLITE_OPEN_READONLY, nullptr);
         if (registerFoldFunction(m_h) != SQLITE_OK)
             throw std::runtime_error("qm_fold not registered");
     }
-    ~Db() { sqlite3_close(m_h); }
 
     // The first column of the first row as text, the values bound as text; "<null>" for NULL.
     QString scalar(const QString& sql, const QStringList& params = {}) const
@@ -46,6 +46,7 @@ public:
     }
 
 private:
+    Connection m_connection;
     sqlite3* m_h = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The query window driven by objectName on a small database in a temporary
 // working directory: its states, transitions, layouts, messages and log.
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "querywindowfixture.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
@@ -1052,9 +1053,8 @@ void TestQueryWindow::liveCountFailsQuietly()
     QTRY_COMPARE(msg->text(), "6 articles match");
 
     // Another program holds the database: no count, and no error.
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(m_db.toUtf8().constData(), &other), SQLITE_OK);
-    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    const qm::Connection otherConnection(m_db, QStringLiteral("other"));
+    sqlite3* other = otherConnection.handle();
     QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
     QM_TYPE(w, "E_volume", "2");
     QTRY_VERIFY(msg->isHidden());

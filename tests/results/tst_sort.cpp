@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "db/sqlite.h"
 #include "db/roworder.h"
 #include "matchesfixture.h"
 #include <QSignalSpy>
@@ -21,8 +22,8 @@ int collate(void* collator, int la, const void* a, int lb, const void* b)
 // with the same collation, empty values last, and the query's order among equals.
 QStringList sqlOrder(const QString& db, const QStringList& terms)
 {
-    sqlite3* conn = nullptr;
-    sqlite3_open_v2(db.toUtf8().constData(), &conn, SQLITE_OPEN_READONLY, nullptr);
+    const qm::Connection connection(db, QStringLiteral("fixture"), qm::Connection::Access::ReadOnly);
+    sqlite3* conn = connection.handle();
     QCollator collator = qm::sortCollator();
     sqlite3_create_collation_v2(conn, "locale", SQLITE_UTF8, &collator, collate, nullptr);
     QStringList order;
@@ -42,7 +43,6 @@ QStringList sqlOrder(const QString& db, const QStringList& terms)
         while (sqlite3_step(st) == SQLITE_ROW)
             pks << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    sqlite3_close(conn);
     return pks;
 }
 

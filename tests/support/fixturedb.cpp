@@ -1,4 +1,5 @@
 #include "fixturedb.h"
+#include "db/sqlite.h"
 #include "db/textfold.h"
 #include <QFile>
 #include <QtTest>
@@ -27,34 +28,27 @@ void exec(const QString& dbPath, const QString& sql)
 
 QString scalar(const QString& dbPath, const QString& sql)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const qm::Connection connection(dbPath, QStringLiteral("fixture"), qm::Connection::Access::ReadOnly);
+    sqlite3* db = connection.handle();
     sqlite3_stmt* st = nullptr;
     QString out;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error(msg);
-    }
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
     if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
         out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    sqlite3_close(db);
     return out;
 }
 
 qint64 countBound(const QString& dbPath, const QString& sql, const QStringList& params)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    const qm::Connection connection(dbPath, QStringLiteral("fixture"), qm::Connection::Access::ReadOnly);
+    sqlite3* h = connection.handle();
     qm::registerFoldFunction(h);
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(h);
-        sqlite3_close(h);
-        throw std::runtime_error(msg + " in: " + sql.toStdString());
-    }
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string(sqlite3_errmsg(h)) + " in: " + sql.toStdString());
     for (int i = 0; i < params.size(); ++i) {
         const QByteArray v = params.at(i).toUtf8();
         sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -63,7 +57,6 @@ qint64 countBound(const QString& dbPath, const QString& sql, const QStringList& 
     const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
     const std::string msg = sqlite3_errmsg(h);
     sqlite3_finalize(st);
-    sqlite3_close(h);
     if (rc != SQLITE_ROW)
         throw std::runtime_error("count statement failed: " + msg);
     return n;
