@@ -181,13 +181,21 @@ int main(int argc, char** argv)
                 qmbench::info("import.duplicates", counting, "s");
                 ok = qmbench::figure("import.duplicates_ratio", counting / statement, 1.5) && ok;
             }
+            // The rows the run stages, taken before it: afterwards the window lists
+            // only what is still new.
+            qm::SdfDataSet* set = window.SdfDS_import;
+            std::vector<QStringList> staged;
+            staged.reserve(std::size_t(set->rowCount()));
+            for (int r = 0; r < set->rowCount(); ++r)
+                staged.push_back({set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3),
+                                  QStringLiteral("0"), set->value(r, 4), set->value(r, 5), set->value(r, 6),
+                                  QStringLiteral("0"), set->value(r, 7), set->value(r, 8)});
             run = std::min(run, qmbench::bestSeconds(1, [&] { window.Btn_analyzeClick(); }));
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
 
             // The floor: the same rows staged in one transaction, then the statements.
             copyDatabase(db, runDir + QStringLiteral("-floor"));
-            qm::SdfDataSet* set = window.SdfDS_import;
             floorRun = std::min(
                 floorRun, qmbench::bestSeconds(1, [&] {
                     qm::RecordSet staging(QStringLiteral("floor"));
@@ -198,13 +206,8 @@ int main(int argc, char** argv)
                     staging.executeChecked(qm::importsql::kDropStaging);
                     staging.executeChecked(qm::importsql::kCreateStaging);
                     staging.executeChecked(QStringLiteral("begin immediate transaction;"));
-                    for (int r = 0; r < set->rowCount(); ++r) {
-                        staging.executeBound(qm::importsql::kStageRecord,
-                                             {set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3),
-                                              QStringLiteral("0"), set->value(r, 4), set->value(r, 5), set->value(r, 6),
-                                              QStringLiteral("0"), set->value(r, 7), set->value(r, 8)},
-                                             true);
-                    }
+                    for (const QStringList& row : staged)
+                        staging.executeBound(qm::importsql::kStageRecord, row, true);
                     staging.executeChecked(QStringLiteral("commit;"));
                     for (const QString* sql :
                          {&qm::importsql::kAddAuthors, &qm::importsql::kAddCategories, &qm::importsql::kAddArticles})
