@@ -3,6 +3,7 @@
 // where the windows designed wider than it stand as designed at the default font):
 // the frame lies whole in the part of the work area on the screen, title bar
 // included, and every control stays in reach, by scrolling and by Tab.
+#include "appfixture.h"
 #include "app/startup.h"
 #include "app/tqm_about.h"
 #include "app/tqm_menu.h"
@@ -31,21 +32,8 @@
 
 namespace {
 
-void writeIni(const QString& path, const QString& font, int size)
-{
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Settings/Font"), font);
-    ini.setValue(QStringLiteral("Settings/FontSize"), QString::number(size));
-    ini.sync();
-}
-
-qm::FormWindow* childByName(const QString& name)
-{
-    for (QMdiSubWindow* s : QM_menu->mdiArea()->subWindowList())
-        if (s->objectName() == name)
-            return qobject_cast<qm::FormWindow*>(s);
-    return nullptr;
-}
+using appfixture::childByName;
+using appfixture::writeIni;
 
 QRect globalRect(const QWidget* w)
 {
@@ -95,8 +83,8 @@ class TestScreens : public QObject {
     void showAtFont(int points)
     {
         const QString family = QApplication::font().family();
-        writeIni(QStringLiteral("QM_Indexes.ini"), family, points);
-        writeIni(qm::settingsFilePath(), family, points);
+        writeIni(QStringLiteral("QM_Indexes.ini"), family, QString::number(points));
+        writeIni(qm::settingsFilePath(), family, QString::number(points));
         qm::createWindows();
         qm::showMainWindow(); // full screen, as the program shows it
         QVERIFY(QTest::qWaitForWindowExposed(QM_menu));

@@ -1,5 +1,6 @@
 // The application shell driven as a user drives it: start-up, the menu, window
 // placement, the Exit button, fonts and the settings file, help and About.
+#include "appfixture.h"
 #include "app/helpcommand.h"
 #include "app/startup.h"
 #include "app/tqm_about.h"
@@ -40,21 +41,8 @@
 
 namespace {
 
-void writeIni(const QString& path, const QString& font, const QString& size)
-{
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Settings/Font"), font);
-    ini.setValue(QStringLiteral("Settings/FontSize"), size);
-    ini.sync();
-}
-
-qm::FormWindow* childByName(const QString& name)
-{
-    for (QMdiSubWindow* s : QM_menu->mdiArea()->subWindowList())
-        if (s->objectName() == name)
-            return qobject_cast<qm::FormWindow*>(s);
-    return nullptr;
-}
+using appfixture::childByName;
+using appfixture::writeIni;
 
 QPushButton* closeButton(qm::FormWindow* w)
 {
