@@ -203,6 +203,11 @@ void LiveCount::cancel()
         m_worker->supersede(++m_generation);
 }
 
+QString LiveCount::countingText()
+{
+    return QStringLiteral("counting\u2026");
+}
+
 QString LiveCount::matchesText(qint64 matches)
 {
     QString digits = QString::number(matches);

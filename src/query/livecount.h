@@ -37,6 +37,8 @@ public:
 
     // The message line's text for a count: "1,234 articles match".
     static QString matchesText(qint64 matches);
+    // What the message line says between a keystroke and its count.
+    static QString countingText();
 
 signals:
     void counted(qint64 matches);

@@ -172,7 +172,7 @@ void Tv_qm_idx_query_g::Btn_EntQryClick()
 
     m_criteria.enter();
     m_criteria.first()->setFocus();
-    requestLiveCount(); // the count of no criteria at all
+    requestLiveCount(false); // the count of no criteria at all
 }
 
 void Tv_qm_idx_query_g::showIssueNormalisation(const qm::IssueNormalisation& issue)

@@ -153,7 +153,7 @@ private:
     void rememberQuery(const qm::CriteriaTexts& texts, const qm::IssueNormalisation& issue);
     void fillRecentQueries();
     void criteriaEdited();
-    void requestLiveCount();
+    void requestLiveCount(bool afterKeystroke);
     void showLiveMessage(const QString& text);
     // A word on the results (a box compared as text, an export) on the message line.
     void showResultMessage(const QString& text);

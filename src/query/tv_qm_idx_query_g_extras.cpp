@@ -221,10 +221,10 @@ void Tv_qm_idx_query_g::criteriaEdited()
 {
     if (busy() || !entering())
         return;
-    requestLiveCount();
+    requestLiveCount(true);
 }
 
-void Tv_qm_idx_query_g::requestLiveCount()
+void Tv_qm_idx_query_g::requestLiveCount(bool afterKeystroke)
 {
     const qm::CriteriaQuery q = criteriaAsTyped();
     if (!q.ok()) {
@@ -234,6 +234,10 @@ void Tv_qm_idx_query_g::requestLiveCount()
     }
     m_liveCount->setDatabasePath(qm::databasePath());
     m_liveCount->request(q.query.boundCountStatement, q.query.params);
+    // From the keystroke on, the count shown is never the previous criteria's
+    // (entering criteria starts with the message line hidden).
+    if (afterKeystroke)
+        showLiveMessage(qm::LiveCount::countingText());
 }
 
 void Tv_qm_idx_query_g::showLiveMessage(const QString& text)

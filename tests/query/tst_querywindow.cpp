@@ -1018,6 +1018,8 @@ void TestQueryWindow::liveCount()
     QTRY_COMPARE(msg->text(), "6 articles match");
     QVERIFY(!msg->isHidden());
     QM_TYPE(w, "E_volume", "2");
+    // From the keystroke on, the previous count is no longer shown.
+    QCOMPARE(msg->text(), QStringLiteral("counting\u2026"));
     QTRY_COMPARE(msg->text(), "3 articles match");
     QM_TYPE(w, "M_title", "steam");
     QTRY_COMPARE(msg->text(), "1 article matches");
