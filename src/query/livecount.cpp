@@ -1,4 +1,5 @@
 #include "livecount.h"
+#include "db/countwords.h"
 #include "core/errors.h"
 #include "db/sqlite.h"
 #include "db/textfold.h"
@@ -210,10 +211,7 @@ QString LiveCount::countingText()
 
 QString LiveCount::matchesText(qint64 matches)
 {
-    QString digits = QString::number(matches);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return matches == 1 ? QStringLiteral("1 article matches") : digits + QStringLiteral(" articles match");
+    return countOf(matches, QStringLiteral("article matches"), QStringLiteral("articles match"));
 }
 
 void LiveCount::startCount()
