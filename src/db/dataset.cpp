@@ -87,10 +87,16 @@ void DataSet::open()
     try {
         doOpen(loader);
     } catch (...) {
+        if (m_loading) {
+            stopReading();
+            m_loading = false;
+        }
         d->clear();
         d->rows.setFields({});
         throw;
     }
+    if (m_loading && m_filtered && d->filter)
+        waitForRows(); // a filter needs every row at once
     d->rows.finishLoading();
     rebuildVisible();
     m_cursor = rowCount() > 0 ? 0 : -1;
@@ -100,6 +106,8 @@ void DataSet::open()
     setState(State::Browse);
     emit rowsReset();
     emit currentChanged(m_cursor);
+    if (m_loading)
+        emit loadingChanged(true);
     emit opened();
 }
 
@@ -111,12 +119,109 @@ void DataSet::close()
         ApplyUpdates(); // posts an open edit; a refused write throws and the set stays open
     else if (m_state != State::Browse)
         cancel();
+    stopLoading();
     emit aboutToClose();
     clearRows();
     afterClose();
     emit rowsReset();
     emit currentChanged(-1);
     emit closed();
+}
+
+// ---- rows arriving after open -------------------------------------------------
+
+void DataSet::beginLoading()
+{
+    m_loading = true;
+}
+
+void DataSet::appendRows(const std::function<void(Loader&)>& fill)
+{
+    Loader loader{*this};
+    if (!active()) { // still inside open
+        fill(loader);
+        return;
+    }
+    const int before = rowCount();
+    fill(loader);
+    d->rows.finishLoading();
+    if (d->rows.sortKeys().size() || (m_filtered && d->filter))
+        rebuildVisible();
+    const int after = rowCount();
+    if (after <= before)
+        return;
+    emit rowsAppended(before, after - before);
+    if (m_cursor < 0 && m_state == State::Browse) {
+        m_cursor = 0;
+        d->bof = true;
+        d->eof = false;
+        emit currentChanged(m_cursor);
+    }
+}
+
+void DataSet::endLoading(std::exception_ptr error)
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    if (!active()) { // still inside open: it fails, or goes on as if every row had been there
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    emit loadingChanged(false);
+    if (error) {
+        dropWaitingActions();
+        emit readFailed(error);
+        return;
+    }
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_whenLoaded);
+    for (const auto& action : actions) {
+        // Run from the events: what one throws is told, never thrown into them.
+        try {
+            action();
+        } catch (...) {
+            emit readFailed(std::current_exception());
+        }
+    }
+    if (!actions.empty())
+        emit waitingChanged(false);
+}
+
+void DataSet::whenLoaded(std::function<void()> action)
+{
+    if (!m_loading) {
+        action();
+        return;
+    }
+    m_whenLoaded.push_back(std::move(action));
+    if (m_whenLoaded.size() == 1)
+        emit waitingChanged(true);
+}
+
+void DataSet::completeLoading()
+{
+    if (m_loading)
+        waitForRows();
+}
+
+void DataSet::stopLoading()
+{
+    if (!m_loading)
+        return;
+    stopReading();
+    m_loading = false;
+    dropWaitingActions();
+    emit loadingChanged(false);
+}
+
+void DataSet::dropWaitingActions()
+{
+    if (m_whenLoaded.empty())
+        return;
+    m_whenLoaded.clear();
+    emit waitingChanged(false);
 }
 
 void DataSet::clearRows()
@@ -269,6 +374,10 @@ void DataSet::first()
 void DataSet::last()
 {
     requireActive();
+    if (m_loading) {
+        whenLoaded([this] { last(); });
+        return;
+    }
     leaveEditMode();
     const int target = rowCount() - 1;
     d->eof = true;
@@ -284,7 +393,7 @@ void DataSet::next()
     requireActive();
     leaveEditMode();
     if (m_cursor + 1 >= rowCount()) {
-        d->eof = true;
+        d->eof = !m_loading; // more rows may still come
         return;
     }
     ++m_cursor;
@@ -330,10 +439,12 @@ void DataSet::emitWholeBuffer()
         emit editBufferChanged(c);
 }
 
-void DataSet::requireWritable() const
+void DataSet::requireWritable()
 {
     if (!m_readOnlyReason.isEmpty())
         throw Error(QStringLiteral("%1: %2").arg(name(), m_readOnlyReason));
+    // A change works on the whole set: stored positions and keys stay sound.
+    completeLoading();
 }
 
 void DataSet::setReadOnly(const QString& reason)
@@ -509,6 +620,7 @@ void DataSet::deleteRecord()
 void DataSet::refresh()
 {
     requireActive();
+    completeLoading();
     leaveEditMode();
     rebuildVisible();
     if (m_cursor >= rowCount())
@@ -532,6 +644,10 @@ void DataSet::rebuildVisible()
 void DataSet::setSortKeys(SortKeys keys)
 {
     requireActive();
+    if (m_loading) {
+        whenLoaded([this, keys] { setSortKeys(keys); });
+        return;
+    }
     for (const SortKey& key : keys)
         field(key.field);
     leaveEditMode();
@@ -559,8 +675,10 @@ void DataSet::setFilter(Filter filter)
 
 void DataSet::setFiltered(bool on)
 {
-    if (active())
+    if (active()) {
+        completeLoading();
         leaveEditMode();
+    }
     m_filtered = on;
     if (!active())
         return;

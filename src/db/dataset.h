@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <Qt>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,18 @@ public:
     // Bytes held for rows (for the memory benchmark).
     std::size_t memoryBytes() const;
 
+    // Rows still arriving after open (a record set reading in the background):
+    // rowCount() counts those in so far. Last and a sort wait for the rest; an
+    // edit, an insert, a delete or a filter first takes the rest in.
+    bool loading() const { return m_loading; }
+    // Runs action once every row is in: now when none is awaited, else when the
+    // last arrives. Dropped when the set closes or the reading fails.
+    void whenLoaded(std::function<void()> action);
+    // Takes the rest of the rows in now, waiting for them.
+    void completeLoading();
+    // Stops the reading: the rows in so far stay, nothing more arrives.
+    void stopLoading();
+
 signals:
     void opened();
     // The rows are still there: the last moment to copy what must outlive the close.
@@ -125,6 +138,14 @@ signals:
     void editBufferChanged(int col);
     void AfterPost();
     void AfterDelete();
+    // Rows read after open were added at the end: visible rows first.. first+count-1.
+    void rowsAppended(int first, int count);
+    void loadingChanged(bool loading);
+    // An action waits for the rest of the rows (whenLoaded), or no longer does.
+    void waitingChanged(bool waiting);
+    // Reading the rest of the rows failed (or an action run after it threw):
+    // the rows read so far stay; the error is for the user.
+    void readFailed(std::exception_ptr error);
 
 public:
     // Filled by a subclass's doOpen.
@@ -150,6 +171,17 @@ protected:
     virtual void newRowPosted() {}               // a new row was posted (the next key counts up)
     virtual void afterClose() {}
     void setWidthUnit(WidthUnit unit);
+
+    // For a subclass whose rows keep coming after doOpen returns: beginLoading
+    // in doOpen, appendRows as they arrive (inside doOpen too), endLoading when
+    // all are in (with the error when the reading failed).
+    void beginLoading();
+    void appendRows(const std::function<void(Loader&)>& fill);
+    void endLoading(std::exception_ptr error = {});
+    // Blocks until the subclass has called endLoading.
+    virtual void waitForRows() {}
+    // Stops the reading: nothing more arrives.
+    virtual void stopReading() {}
 
     // For subclasses writing changes.
     using RowStatus = RowTable::RowStatus;
@@ -177,9 +209,12 @@ private:
     int m_cursor = -1;
     bool m_modified = false;
     bool m_filtered = false;
+    bool m_loading = false;
+    std::vector<std::function<void()>> m_whenLoaded;
+    void dropWaitingActions();
     void setState(State s);
     void requireActive() const;
-    void requireWritable() const;
+    void requireWritable();
     QString m_readOnlyReason;
     FieldCheck m_fieldCheck;
     void leaveEditMode();

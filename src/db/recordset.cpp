@@ -1,11 +1,14 @@
 #include "recordset.h"
+#include "backgroundreader.h"
 #include "core/errors.h"
 #include "sqlite.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace qm {
@@ -60,6 +63,7 @@ RecordSet::~RecordSet()
     // The windows close their record sets before the program ends; this is the
     // last resort, and a destructor must not throw. Nobody is told of a dying set.
     blockSignals(true);
+    m_reader.reset(); // stops the reading and waits for its thread
     try {
         close();
     } catch (const std::exception& e) {
@@ -156,9 +160,179 @@ void RecordSet::rethrowInProgramWords(const DatabaseError& e)
 void RecordSet::doOpen(Loader& loader)
 {
     try {
-        openRows(loader);
+        if (m_background)
+            startReading(loader);
+        else
+            openRows(loader);
     } catch (const DatabaseError& e) {
         rethrowInProgramWords(e);
+    }
+}
+
+void RecordSet::startReading(Loader& loader)
+{
+    const QString sql = SQL.trimmed().isEmpty() ? QStringLiteral("Select * from ") + TableName : SQL;
+    for (const QString& p : Params)
+        if (p.contains(QChar(0)))
+            throw Error(QStringLiteral("%1: a criterion holds a NUL character, which cannot be searched for. "
+                                       "Remove it and run the query again.")
+                            .arg(name()));
+    {
+        // Prepared here as well: a statement the engine refuses is refused by open(),
+        // and the fields are known before the first row.
+        Statement st(connection().handle(), sql, name());
+        if (st.isEmptyStatement())
+            throw Error(QStringLiteral("%1: there is no statement to open").arg(name()));
+        m_columns = describeColumns(st.get(), false);
+    }
+    m_layout = setFields(loader, m_columns);
+    computeNextKey(m_layout.keyCol);
+    if (!m_reader)
+        m_reader = std::make_unique<BackgroundReader>(name(), [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { takeRows(); }, Qt::QueuedConnection);
+        });
+    m_firstTaken = false;
+    beginLoading();
+    m_reader->start({m_conn->path(), sql, Params, m_layout.source, initConnection});
+    if (m_settleOnOpen)
+        settle({this});
+}
+
+bool RecordSet::takeRows()
+{
+    if (!loading() || !m_reader)
+        return true;
+    BackgroundReader::Taken t = m_reader->take();
+    if (!m_firstTaken && !t.firstIsInteger.empty()) {
+        m_firstTaken = true;
+        // A computed column (count(*)) declares no type: its first value decides, as
+        // when the rows are read at once.
+        if (declaredFields().empty()) {
+            std::vector<FieldDef>& fields = mutableFields();
+            for (std::size_t f = 0; f < fields.size() && f < m_layout.source.size(); ++f) {
+                const std::size_t c = std::size_t(m_layout.source[f]);
+                if (c < m_columns.size() && !m_columns[c].declared && c < t.firstIsInteger.size())
+                    fields[f].type = t.firstIsInteger[c] ? FieldDef::Type::Integer : FieldDef::Type::Text;
+            }
+        }
+    }
+    if (!t.pieces.empty()) {
+        appendRows([&t](Loader& loader) {
+            std::vector<const char*> cells;
+            std::vector<int> lengths;
+            for (const RowPiece& piece : t.pieces) {
+                cells.resize(std::size_t(piece.columns));
+                lengths.resize(std::size_t(piece.columns));
+                const char* at = piece.text.constData();
+                for (std::size_t i = 0; i < piece.lengths.size(); i += std::size_t(piece.columns)) {
+                    for (int c = 0; c < piece.columns; ++c) {
+                        const int len = piece.lengths[i + std::size_t(c)];
+                        cells[std::size_t(c)] = len < 0 ? nullptr : at;
+                        lengths[std::size_t(c)] = std::max(len, 0);
+                        at += std::max(len, 0);
+                    }
+                    loader.addRow(cells.data(), lengths.data());
+                }
+            }
+        });
+    }
+    if (!t.done)
+        return false;
+    std::exception_ptr error;
+    if (t.errorCode != 0) {
+        m_lastResultCode = t.errorCode;
+        m_lastErrorMessage = t.errorMessage;
+        try {
+            rethrowInProgramWords(DatabaseError(name(), t.errorCode, t.errorMessage));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Still within the opening: it fails as an opening always failed.
+        if (m_settling && active()) {
+            stopLoading();
+            std::rethrow_exception(error);
+        }
+    }
+    endLoading(error);
+    return true;
+}
+
+void RecordSet::waitForRows()
+{
+    while (!takeRows())
+        m_reader->waitForMore(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+}
+
+void RecordSet::stopReading()
+{
+    if (m_reader)
+        m_reader->stop();
+}
+
+void RecordSet::openTogether(std::initializer_list<RecordSet*> sets)
+{
+    std::vector<RecordSet*> started;
+    for (RecordSet* set : sets) {
+        set->m_settleOnOpen = false;
+        try {
+            set->open();
+        } catch (...) {
+            set->m_settleOnOpen = true;
+            throw;
+        }
+        set->m_settleOnOpen = true;
+        started.push_back(set);
+    }
+    try {
+        settle(started);
+    } catch (...) {
+        for (RecordSet* set : started)
+            set->close();
+        throw;
+    }
+}
+
+// Every row when they come soon (a small index, a narrow query: as if read at
+// once); otherwise the first rows of each, so the window answers again at once.
+void RecordSet::settle(const std::vector<RecordSet*>& sets)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Settling {
+        const std::vector<RecordSet*>& sets;
+        explicit Settling(const std::vector<RecordSet*>& s) : sets(s)
+        {
+            for (RecordSet* set : sets)
+                set->m_settling = true;
+        }
+        ~Settling()
+        {
+            for (RecordSet* set : sets)
+                set->m_settling = false;
+        }
+    } settling(sets);
+    const auto start = Clock::now();
+    const auto whole = start + std::chrono::milliseconds(kWholeSetWaitMs);
+    const auto first = start + std::chrono::milliseconds(kFirstRowsWaitMs);
+    for (;;) {
+        bool allDone = true;
+        bool allStarted = true;
+        RecordSet* waiting = nullptr;
+        for (RecordSet* set : sets) {
+            if (!set->loading())
+                continue;
+            if (set->takeRows())
+                continue;
+            allDone = false;
+            if (!set->m_firstTaken || set->rowCount() == 0)
+                allStarted = false;
+            if (!waiting)
+                waiting = set;
+        }
+        const auto now = Clock::now();
+        if (allDone || now >= first || (allStarted && now >= whole))
+            return;
+        waiting->m_reader->waitForMore(std::min(allStarted ? whole : first, now + std::chrono::milliseconds(2)));
     }
 }
 

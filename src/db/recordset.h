@@ -2,6 +2,8 @@
 #include "dataset.h"
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 #include <memory>
 
 struct sqlite3;
@@ -9,6 +11,7 @@ struct sqlite3;
 namespace qm {
 
 class Connection; // sqlite.h: RAII over sqlite3*
+class BackgroundReader;
 class DatabaseError;
 struct ResultColumn;
 
@@ -62,17 +65,37 @@ public:
     void setBusyTimeout(int ms);
 
     // Run on every connection the set takes, before its first statement (to
-    // register SQL functions, say). Throwing refuses the connection.
+    // register SQL functions, say). Throwing refuses the connection. With
+    // background reading it also runs on the reading thread's connection.
     std::function<void(sqlite3*)> initConnection;
+
+    // Reads the rows on a thread of its own: open() returns with every row when
+    // they come within a moment, else with the first ones (a screenful), and the
+    // rest arrive as the events run (rowsAppended). Statement errors are thrown
+    // by open() as ever; an error while reading the rest is readFailed.
+    void setReadInBackground(bool on) { m_background = on; }
+    bool readsInBackground() const { return m_background; }
+    // Opens the sets together: each starts reading, then one wait serves them all.
+    static void openTogether(std::initializer_list<RecordSet*> sets);
+    // How long open() waits for every row before it returns with what is there.
+    static constexpr int kWholeSetWaitMs = 15;
+    static constexpr int kFirstRowsWaitMs = 25;
 
 protected:
     void doOpen(Loader& loader) override;
     void openRows(Loader& loader);
+    void startReading(Loader& loader);
+    void waitForRows() override;
+    void stopReading() override;
     bool doApplyUpdates() override;
     QString newKeyValue() override;
     void newRowPosted() override;
 
 private:
+    // Takes in what the reading thread handed over; true when it has ended.
+    bool takeRows();
+    // Waits until every set has its rows, or its first rows and a moment passed.
+    static void settle(const std::vector<RecordSet*>& sets);
     struct Layout {
         std::vector<int> source; // the result column each field reads
         int keyCol = -1;         // the auto-increment key field
@@ -90,6 +113,13 @@ private:
     [[noreturn]] void rethrowInProgramWords(const DatabaseError& e);
     qint64 highestKey(const QString& keyName); // of TableName; 0 when it is empty
     qint64 m_nextKey = 1;
+    bool m_background = false;
+    bool m_settleOnOpen = true;
+    bool m_settling = false; // a reading error is thrown, not told
+    bool m_firstTaken = false;
+    Layout m_layout;
+    std::vector<ResultColumn> m_columns;
+    std::unique_ptr<BackgroundReader> m_reader;
 };
 
 } // namespace qm

@@ -285,12 +285,14 @@ void MaintenanceWindow::navigatorClick(DBNavigator::Button button)
     m_set->open();
     if (key.isEmpty())
         return;
-    for (int row = 0; row < m_set->rowCount(); ++row) {
-        if (m_set->value(row, keyCol) == key) {
-            m_set->moveTo(row);
-            return;
+    m_set->whenLoaded([this, keyCol, key] {
+        for (int row = 0; row < m_set->rowCount(); ++row) {
+            if (m_set->value(row, keyCol) == key) {
+                m_set->moveTo(row);
+                return;
+            }
         }
-    }
+    });
 }
 
 bool MaintenanceWindow::eventFilter(QObject* watched, QEvent* event)

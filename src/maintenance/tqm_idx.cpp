@@ -73,10 +73,13 @@ Tqm_idx::Tqm_idx(QWidget* parent)
     Sqlite3DS_qm_idx = recordSet();
     Sqlite3DS_qm_idx->SQL = QStringLiteral("select * from qm_idx");
     DS_qm_idx = dataSource();
+    // The whole index and the count of the whole view: the window answers while they are read.
+    Sqlite3DS_qm_idx->setReadInBackground(true);
 
     Sqlite3DS_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_qm_idx_count"), this);
     Sqlite3DS_qm_idx_count->TableName = QStringLiteral("qm_idx");
     Sqlite3DS_qm_idx_count->SQL = QString::fromUtf8(kWholeViewCount);
+    Sqlite3DS_qm_idx_count->setReadInBackground(true);
     DS_qm_idx_count = new qm::DataSource(QStringLiteral("DS_qm_idx_count"), Sqlite3DS_qm_idx_count, this);
 
     Sqlite3DS_categories = new qm::RecordSet(QStringLiteral("Sqlite3DS_categories"), this);
@@ -134,11 +137,10 @@ void Tqm_idx::FormShow()
     LoadDefaultValues();
     writePendingEntries();
     pointAtDatabase(Sqlite3DS_qm_idx, QStringLiteral("qm_idx"));
-    Sqlite3DS_qm_idx->open();
     // The count keeps the statement of the last query, so it matches the entries
     // shown; before any query it counts the whole view.
     pointAtDatabase(Sqlite3DS_qm_idx_count, QStringLiteral("qm_idx"));
-    Sqlite3DS_qm_idx_count->open();
+    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count});
     readList(Sqlite3DS_categories, QStringLiteral("categories"));
     readList(Sqlite3DS_authors, QStringLiteral("authors"));
     DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
@@ -193,12 +195,14 @@ void Tqm_idx::afterQuery(const QString& where, const QStringList& params)
     Sqlite3DS_qm_idx_count->SQL = QStringLiteral("Select count(*) as linhas from qm_idx ") + where;
     Sqlite3DS_qm_idx_count->Params = params;
     Sqlite3DS_qm_idx_count->open();
-    if (DBE_records_found->text() == QLatin1String("0")) {
-        // Between the navigator's row and the Close button, covering neither.
-        qm::placeDesigned(E_messages, QRect(129, designHeight() - 82, 400, qm::designOf(E_messages).height()));
-        E_messages->setText(QString::fromUtf8(kNothingFound));
-        E_messages->show();
-    }
+    Sqlite3DS_qm_idx_count->whenLoaded([this] {
+        if (Sqlite3DS_qm_idx_count->fieldText(QStringLiteral("linhas")) == QLatin1String("0")) {
+            // Between the navigator's row and the Close button, covering neither.
+            qm::placeDesigned(E_messages, QRect(129, designHeight() - 82, 400, qm::designOf(E_messages).height()));
+            E_messages->setText(QString::fromUtf8(kNothingFound));
+            E_messages->show();
+        }
+    });
 }
 
 void Tqm_idx::Sqlite3DS_qm_idxAfterPost()

@@ -72,6 +72,9 @@ void Tv_qm_idx_query_g::createControls()
     Sqlite3DS_v_qm_idx->setDeclaredFields(qm::viewFields());
     Sqlite3DS_v_qm_idx_count = new qm::RecordSet(QStringLiteral("Sqlite3DS_v_qm_idx_count"), this);
     Sqlite3DS_v_qm_idx_count->TableName = QStringLiteral("v_qm_idx");
+    // The first rows and the count show at once; the rest follow while the window answers.
+    Sqlite3DS_v_qm_idx->setReadInBackground(true);
+    Sqlite3DS_v_qm_idx_count->setReadInBackground(true);
     DS_v_qm_idx = new qm::DataSource(QStringLiteral("DS_v_qm_idx"), Sqlite3DS_v_qm_idx, this);
     DS_v_qm_idx_count = new qm::DataSource(QStringLiteral("DS_v_qm_idx_count"), Sqlite3DS_v_qm_idx_count, this);
 
@@ -113,7 +116,6 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx->TableName = QStringLiteral("v_qm_idx");
     Sqlite3DS_v_qm_idx->SQL = QStringLiteral("select * from v_qm_idx order by pk_qm_idx limit 10000");
     Sqlite3DS_v_qm_idx->Params.clear();
-    Sqlite3DS_v_qm_idx->open();
     m_resultWords = QStringLiteral("The first 10000 articles");
 
     // The first view counts the rows it shows, at most 10000, never the whole index.
@@ -124,14 +126,18 @@ void Tv_qm_idx_query_g::FormShow()
     Sqlite3DS_v_qm_idx_count->SQL =
         QStringLiteral("select count(*) as linhas from (select 1 from v_qm_idx limit 10000)");
     Sqlite3DS_v_qm_idx_count->Params.clear();
-    Sqlite3DS_v_qm_idx_count->open();
+    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count});
 
     E_messages->move(E_messages->x(), scaled(kMessageTop));
     E_messages->resize(scaled(670), E_messages->height());
-    // Fewer rows than the cap are the whole index.
-    const int shown = Sqlite3DS_v_qm_idx->rowCount();
-    E_messages->setText(shown < 10000 ? presentingAllMessage(shown) : kFirstRowsMessage);
+    E_messages->setText(kFirstRowsMessage);
     E_messages->show();
+    // Fewer rows than the cap are the whole index.
+    Sqlite3DS_v_qm_idx->whenLoaded([this] {
+        const int shown = Sqlite3DS_v_qm_idx->rowCount();
+        if (shown < 10000)
+            E_messages->setText(presentingAllMessage(shown));
+    });
 
     using N = qm::DBNavigator;
     DBN_qm_idx_query->setVisibleButtons({N::First, N::Prior, N::Next, N::Last, N::Cancel, N::Refresh});
@@ -247,18 +253,20 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     m_resultWords = qm::criteriaInWords(m_operator.connective(), texts);
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
-    Sqlite3DS_v_qm_idx->open();
-    Sqlite3DS_v_qm_idx_count->open();
+    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count});
 
     E_messages->hide();
-    if (Sqlite3DS_v_qm_idx_count->fieldText(QStringLiteral("linhas")) == QLatin1String("0")) {
-        E_messages->setGeometry(scaled(10), Btn_Close->y() + scaled(2), scaled(350), E_messages->height());
-        E_messages->setText(kNoMatchMessage);
-        E_messages->show();
-    }
-    // A number box compared as text finds nothing: never without a word.
-    if (!built.notes.isEmpty())
-        showResultMessage(built.notes.join(QStringLiteral("; ")));
+    const QStringList notes = built.notes;
+    Sqlite3DS_v_qm_idx_count->whenLoaded([this, notes] {
+        if (Sqlite3DS_v_qm_idx_count->fieldText(QStringLiteral("linhas")) == QLatin1String("0")) {
+            E_messages->setGeometry(scaled(10), Btn_Close->y() + scaled(2), scaled(350), E_messages->height());
+            E_messages->setText(kNoMatchMessage);
+            E_messages->show();
+        }
+        // A number box compared as text finds nothing: never without a word.
+        if (!notes.isEmpty())
+            showResultMessage(notes.join(QStringLiteral("; ")));
+    });
     Btn_Browse->setEnabled(true);
     m_beforeEntry = {};
     rememberQuery(typed, issue);
@@ -297,7 +305,10 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
     if (busy())
         return;
     m_liveCount->cancel();
-    hideWindow(); // the record sets stay as they are
+    // A set still reading is of no use to anyone now; a finished one stays as it is.
+    if (Sqlite3DS_v_qm_idx->loading() || Sqlite3DS_v_qm_idx_count->loading())
+        closeRecordSets();
+    hideWindow();
 }
 
 void Tv_qm_idx_query_g::setOperator(const qm::QueryOperator& op)

@@ -2,6 +2,7 @@
 #include "query/criteriabuilder.h"
 #include "widgets/criteriaoverlay.h"
 #include "widgets/formwindow.h"
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -11,6 +12,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace qm {
@@ -138,6 +140,15 @@ private:
     void copySelectedRows();
     // The grid's selected rows as rows of the set, in the set's order.
     std::vector<int> selectedSetRows() const;
+    // The matches still being read after ExecQry: Escape stops it; what needs every
+    // match waits for the last (with a progress line past a second).
+    bool readingMatches() const;
+    void stopReadingMatches();
+    void withAllMatches(std::function<void()> action);
+    void wireReading();
+    QString readingText() const;
+    void printMatches();
+    void exportMatches();
 
     // Accents, recent queries, the live count and the keys (tv_qm_idx_query_g_extras.cpp).
     void addExtraPopupItems();
@@ -167,6 +178,8 @@ private:
     // The query the matches came from, in words: the heading of an export or a print.
     QString m_resultWords;
     qm::LiveCount* m_liveCount = nullptr;
+    QTimer* m_readingProgress = nullptr;
+    bool m_readingShown = false; // the progress line is on the message line
     bool m_recentSaveReported = false;
     // What the results showed before criteria were entered, for Escape.
     struct BeforeEntry {

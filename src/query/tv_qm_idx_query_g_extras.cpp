@@ -294,6 +294,18 @@ bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool press)
             qm::guard([this] { LeaveCriteria(); });
         return true;
     }
+    // Escape while the matches are still read stops the reading; what is there stays.
+    if (k == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !entering() && readingMatches()) {
+        if (press)
+            qm::guard([this] { stopReadingMatches(); });
+        return true;
+    }
+    // The grid's Ctrl+End goes to the last match, not the last one read so far.
+    if (k == Qt::Key_End && ctrlOnly(key) && m_grid && Sqlite3DS_v_qm_idx->loading()) {
+        if (press)
+            qm::guard([this] { Sqlite3DS_v_qm_idx->last(); });
+        return true;
+    }
     // Tab leaves a memo; Ctrl+Tab types the tab character that some notes want.
     // The frame takes Ctrl+Tab's key press to switch windows, so the tab is
     // typed when the key is claimed, and a press that still arrives is dropped.

@@ -17,15 +17,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QTimer>
+#include <QLocale>
 #include <algorithm>
 #include <functional>
 
 namespace {
+
+// More pages than this are printed only after a question.
+constexpr int kPagesWithoutQuestion = 100;
 
 // The magazine's title in copied references ("[References]" "Magazine=").
 const QString kMagazineKey = QStringLiteral("References/Magazine");
@@ -110,6 +116,71 @@ void Tv_qm_idx_query_g::addResultItems()
     connect(Sqlite3DS_v_qm_idx, &qm::DataSet::closed, this, followSet);
     followSet();
     new CopyKeys(DBG_manyrows, [this] { copySelectedRows(); });
+    wireReading();
+}
+
+bool Tv_qm_idx_query_g::readingMatches() const
+{
+    return Sqlite3DS_v_qm_idx->loading() || Sqlite3DS_v_qm_idx_count->loading();
+}
+
+void Tv_qm_idx_query_g::stopReadingMatches()
+{
+    const bool countKnown = !Sqlite3DS_v_qm_idx_count->loading();
+    Sqlite3DS_v_qm_idx->stopLoading();
+    Sqlite3DS_v_qm_idx_count->stopLoading();
+    const QString shown = QLocale(QLocale::English).toString(Sqlite3DS_v_qm_idx->rowCount());
+    showResultMessage(countKnown ? QStringLiteral("Reading stopped: %1 of %2 articles shown")
+                                       .arg(shown, QLocale(QLocale::English).toString(
+                                                       Sqlite3DS_v_qm_idx_count->fieldText(QStringLiteral("linhas"))
+                                                           .toLongLong()))
+                                 : QStringLiteral("Reading stopped: %1 articles shown").arg(shown));
+}
+
+QString Tv_qm_idx_query_g::readingText() const
+{
+    const QLocale english(QLocale::English);
+    const QString read = english.toString(Sqlite3DS_v_qm_idx->rowCount());
+    if (Sqlite3DS_v_qm_idx_count->loading() || !Sqlite3DS_v_qm_idx_count->active())
+        return QStringLiteral("Reading the matches: %1 so far…").arg(read);
+    return QStringLiteral("Reading the matches: %1 of %2…")
+        .arg(read, english.toString(Sqlite3DS_v_qm_idx_count->fieldText(QStringLiteral("linhas")).toLongLong()));
+}
+
+void Tv_qm_idx_query_g::wireReading()
+{
+    // Past a second of waiting for the last match, the message line says how far the reading is.
+    m_readingProgress = new QTimer(this);
+    m_readingProgress->setSingleShot(true);
+    m_readingProgress->setInterval(1000);
+    connect(m_readingProgress, &QTimer::timeout, this, [this] {
+        m_readingShown = true;
+        showResultMessage(readingText());
+    });
+    connect(Sqlite3DS_v_qm_idx, &qm::DataSet::waitingChanged, this, [this](bool waiting) {
+        if (waiting) {
+            m_readingProgress->start();
+            return;
+        }
+        m_readingProgress->stop();
+        if (m_readingShown) {
+            m_readingShown = false;
+            E_messages->hide();
+        }
+    });
+    // The matches and their count fail together (a damaged file, a criterion too
+    // large): told once, by the first.
+    connect(Sqlite3DS_v_qm_idx, &qm::DataSet::readFailed, this, [this] { Sqlite3DS_v_qm_idx_count->stopLoading(); });
+    connect(Sqlite3DS_v_qm_idx_count, &qm::DataSet::readFailed, this, [this] { Sqlite3DS_v_qm_idx->stopLoading(); });
+    connect(Sqlite3DS_v_qm_idx, &qm::DataSet::rowsAppended, this, [this] {
+        if (m_readingShown)
+            E_messages->setText(readingText());
+    });
+}
+
+void Tv_qm_idx_query_g::withAllMatches(std::function<void()> action)
+{
+    Sqlite3DS_v_qm_idx->whenLoaded(std::move(action));
 }
 
 std::vector<qm::ExportColumn> Tv_qm_idx_query_g::exportColumns() const
@@ -122,8 +193,13 @@ std::vector<qm::ExportColumn> Tv_qm_idx_query_g::exportColumns() const
 
 void Tv_qm_idx_query_g::MI_ExportMatchesClick()
 {
-    if (busy())
+    if (busy() || !Sqlite3DS_v_qm_idx->active())
         return;
+    withAllMatches([this] { exportMatches(); });
+}
+
+void Tv_qm_idx_query_g::exportMatches()
+{
     const qm::SaveFileAnswer answer =
         qm::dialogs().saveFile(this, QStringLiteral("Export matches"), qm::exportFilters().join(QStringLiteral(";;")));
     if (answer.name.isEmpty())
@@ -152,9 +228,26 @@ void Tv_qm_idx_query_g::MI_ExportMatchesClick()
 
 void Tv_qm_idx_query_g::MI_PrintMatchesClick()
 {
-    if (busy())
+    if (busy() || !Sqlite3DS_v_qm_idx->active())
         return;
-    QPrintPreviewDialog preview(this);
+    withAllMatches([this] { printMatches(); });
+}
+
+void Tv_qm_idx_query_g::printMatches()
+{
+    QPrinter printer;
+    // A long list is printed only when the user wants that many pages.
+    const int pages = qm::MatchesPrintout(*Sqlite3DS_v_qm_idx, m_resultWords).estimatePages(&printer);
+    if (pages > kPagesWithoutQuestion) {
+        const QLocale english(QLocale::English);
+        const QString question = QStringLiteral("Print %1 on about %2 pages?")
+                                     .arg(qm::countOf(Sqlite3DS_v_qm_idx->rowCount(), QStringLiteral("article"),
+                                                      QStringLiteral("articles")),
+                                          english.toString(pages));
+        if (qm::dialogs().question(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview_matches"));
     qm::connectGuarded(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
         WorkProgress progress(this, QStringLiteral("Laying out the matches…"));

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 
@@ -51,12 +52,24 @@ QTextOption wrapping()
 
 } // namespace
 
-qreal MatchesPrintout::textHeight(QPainter& p, const QFont& font, const QString& text, qreal width) const
+qreal MatchesPrintout::textHeight(QPaintDevice* device, const QFont& font, const QString& text, qreal width) const
 {
-    const QFontMetricsF fm(font, p.device());
+    const QFontMetricsF fm(font, device);
     if (fm.horizontalAdvance(text) <= width && !text.contains(u'\n'))
         return fm.height();
-    return drawText(p, font, text, QRectF(0, 0, width, -1));
+    QString flat = text;
+    flat.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(flat, font, device);
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
 }
 
 // Draws text wrapped into box (nothing when the box has no height); returns its height.
@@ -96,21 +109,84 @@ QStringList MatchesPrintout::cells(int row) const
     return out;
 }
 
-qreal MatchesPrintout::rowHeight(QPainter& p, int row) const
+qreal MatchesPrintout::rowHeight(QPaintDevice* device, int row) const
 {
     qreal h = 0;
     const QStringList values = cells(row);
     for (int c = 0; c < int(m_fields.size()); ++c)
-        h = std::max(h, textHeight(p, m_body, values[c], cellWidth(c)));
+        h = std::max(h, textHeight(device, m_body, values[c], cellWidth(c)));
     return h + 2 * m_pad;
 }
 
-qreal MatchesPrintout::headerHeight(QPainter& p) const
+qreal MatchesPrintout::headerHeight(QPaintDevice* device) const
 {
     qreal h = 0;
     for (int c = 0; c < int(m_columns.size()); ++c)
-        h = std::max(h, textHeight(p, m_bold, m_columns[c].title, cellWidth(c)));
+        h = std::max(h, textHeight(device, m_bold, m_columns[c].title, cellWidth(c)));
     return h + 2 * m_pad;
+}
+
+QSizeF MatchesPrintout::setUp(QPagedPaintDevice* device)
+{
+    const QRectF area = device->pageLayout().paintRectPixels(device->logicalDpiX());
+    m_pad = QFontMetricsF(m_body, device).height() * 0.2;
+    m_x.assign(1, 0);
+    qreal total = 0;
+    for (const PrintColumn& c : m_columns)
+        total += c.share;
+    for (const PrintColumn& c : m_columns)
+        m_x.push_back(m_x.back() + area.width() * c.share / total);
+    return area.size();
+}
+
+std::vector<MatchesPrintout::Page> MatchesPrintout::paginate(QPaintDevice* device, int rows, qreal firstTop,
+                                                             qreal height, const Progress& progress, bool& stopped,
+                                                             qreal* lastFill) const
+{
+    stopped = false;
+    const qreal headerH = headerHeight(device);
+    const qreal footerH = QFontMetricsF(m_body, device).height() + m_pad * 3;
+    std::vector<Page> pages;
+    int row = 0;
+    qreal y = 0;
+    do {
+        const qreal top = (pages.empty() ? firstTop : 0) + headerH;
+        y = top;
+        const int first = row;
+        // A row taller than a page is cut at its foot rather than never printed.
+        while (row < rows) {
+            const qreal h = rowHeight(device, row);
+            if (row != first && y + h > height - footerH)
+                break;
+            y += h;
+            ++row;
+            if (progress && row % 2048 == 0 && !progress(row, rows)) {
+                stopped = true;
+                return pages;
+            }
+        }
+        pages.push_back({first, row});
+        if (lastFill)
+            *lastFill = std::clamp((y - top) / std::max<qreal>(1, height - footerH - top), qreal(0), qreal(1));
+    } while (row < rows);
+    return pages;
+}
+
+int MatchesPrintout::estimatePages(QPagedPaintDevice* device)
+{
+    // A few thousand rows show how many fit on a page; their texts are like the rest.
+    constexpr int kSampleRows = 2000;
+    const QSizeF page = setUp(device);
+    const int rows = m_set.rowCount();
+    const int sample = std::min(rows, kSampleRows);
+    const qreal headingH = textHeight(device, m_title, m_heading, page.width()) + m_pad * 3;
+    bool stopped = false;
+    qreal lastFill = 1;
+    const std::vector<Page> pages = paginate(device, sample, headingH, page.height(), {}, stopped, &lastFill);
+    if (sample == rows)
+        return int(pages.size());
+    const qreal sampled = qreal(pages.size() - 1) + lastFill;
+    return std::max(1, int(std::ceil(sampled * rows / sample)));
 }
 
 qreal MatchesPrintout::drawRow(QPainter& p, qreal y, const QStringList& values, const QFont& font) const
@@ -131,41 +207,18 @@ int MatchesPrintout::print(QPagedPaintDevice* device, int fromPage, int toPage, 
     QPainter p;
     if (!p.begin(device))
         throw Error(QStringLiteral("The printer could not be started"));
-    const QRectF area = device->pageLayout().paintRectPixels(device->logicalDpiX());
-    const qreal width = area.width();
-    const qreal height = area.height();
-    m_pad = QFontMetricsF(m_body, device).height() * 0.2;
-    m_x.assign(1, 0);
-    qreal total = 0;
-    for (const PrintColumn& c : m_columns)
-        total += c.share;
-    for (const PrintColumn& c : m_columns)
-        m_x.push_back(m_x.back() + width * c.share / total);
+    const QSizeF page = setUp(device);
+    const qreal width = page.width();
+    const qreal height = page.height();
 
     // Pages first: the footer names their number.
-    const qreal headingH = drawText(p, m_title, m_heading, QRectF(0, 0, width, -1)) + m_pad * 3;
-    const qreal headerH = headerHeight(p);
-    const qreal footerH = QFontMetricsF(m_body, device).height() + m_pad * 3;
-    const int rows = m_set.rowCount();
-    std::vector<Page> pages;
-    int row = 0;
-    do {
-        qreal y = (pages.empty() ? headingH : 0) + headerH;
-        const int first = row;
-        // A row taller than a page is cut at its foot rather than never printed.
-        while (row < rows) {
-            const qreal h = rowHeight(p, row);
-            if (row != first && y + h > height - footerH)
-                break;
-            y += h;
-            ++row;
-            if (progress && row % 2048 == 0 && !progress(row, rows)) {
-                p.end();
-                return 0;
-            }
-        }
-        pages.push_back({first, row});
-    } while (row < rows);
+    const qreal headingH = textHeight(device, m_title, m_heading, width) + m_pad * 3;
+    bool stopped = false;
+    const std::vector<Page> pages = paginate(device, m_set.rowCount(), headingH, height, progress, stopped);
+    if (stopped) {
+        p.end();
+        return 0;
+    }
 
     const int count = int(pages.size());
     const int from = fromPage > 0 ? std::min(fromPage, count) : 1;

@@ -3,11 +3,13 @@
 // lines rather than cut them, the column titles again at the top of every page,
 // and "Page N of M" at the foot of each.
 #include <QFont>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -40,6 +42,10 @@ public:
     int print(QPrinter* printer, const Progress& progress = {});
     int print(QPagedPaintDevice* device, int fromPage = 0, int toPage = 0, const Progress& progress = {});
 
+    // About how many pages print() would make on device, from the first rows'
+    // layout (all of it when the list is short): quick enough to ask before printing.
+    int estimatePages(QPagedPaintDevice* device);
+
 private:
     struct Page {
         int firstRow;
@@ -55,9 +61,14 @@ private:
     qreal m_pad = 0;
     std::vector<qreal> m_x; // column left edges, then the right edge
     qreal cellWidth(int col) const { return m_x[col + 1] - m_x[col] - 2 * m_pad; }
-    qreal rowHeight(QPainter& p, int row) const;
-    qreal headerHeight(QPainter& p) const;
-    qreal textHeight(QPainter& p, const QFont& font, const QString& text, qreal width) const;
+    // The columns' edges and the padding on device; returns the page's width and height.
+    QSizeF setUp(QPagedPaintDevice* device);
+    qreal rowHeight(QPaintDevice* device, int row) const;
+    qreal headerHeight(QPaintDevice* device) const;
+    qreal textHeight(QPaintDevice* device, const QFont& font, const QString& text, qreal width) const;
+    // The rows' heights laid on pages; the fill of the last page (0..1) too.
+    std::vector<Page> paginate(QPaintDevice* device, int rows, qreal firstTop, qreal height, const Progress& progress,
+                               bool& stopped, qreal* lastFill = nullptr) const;
     qreal drawText(QPainter& p, const QFont& font, const QString& text, const QRectF& box) const;
     qreal drawRow(QPainter& p, qreal y, const QStringList& cells, const QFont& font) const;
     QStringList cells(int row) const;

@@ -16,6 +16,8 @@ void DataSetModel::setDataSet(DataSet* set)
         QObject* links = m_links.renew(this);
         connect(set, &DataSet::rowsReset, links, [this] { reset(); });
         connect(set, &DataSet::rowChanged, links, [this](int row) { rowDataChanged(row); });
+        // Rows still arriving go in at the end: the view keeps its place and selection.
+        connect(set, &DataSet::rowsAppended, links, [this](int first, int count) { rowsAppended(first, count); });
         // The current row shows the edit buffer while editing and the stored
         // row again after post or cancel.
         connect(set, &DataSet::editBufferChanged, links, [this] { rowDataChanged(currentRow()); });
@@ -57,6 +59,17 @@ void DataSetModel::remap()
         m_insertRow = std::max(m_set->recNo(), 0);
         ++m_rows;
     }
+}
+
+void DataSetModel::rowsAppended(int first, int count)
+{
+    if (m_insertRow >= 0 || first != m_rows) {
+        reset();
+        return;
+    }
+    beginInsertRows({}, m_rows, m_rows + count - 1);
+    m_rows += count;
+    endInsertRows();
 }
 
 void DataSetModel::stateChanged()

@@ -57,6 +57,7 @@ private:
     void reset();
     void rowDataChanged(int row);
     bool editingRow(int viewRow) const;
+    void rowsAppended(int first, int count);
     void stateChanged();
     QString sortMark(int field) const;
 };

@@ -15,6 +15,7 @@ class DataSource : public QObject {
     Q_OBJECT
 public:
     explicit DataSource(const QString& name, DataSet* set = nullptr, QObject* parent = nullptr);
+    ~DataSource() override;
     DataSet* dataSet() const { return m_set; }
     void setDataSet(DataSet* set);
     // The set is there and open.
@@ -31,8 +32,13 @@ signals:
     void rowChanged(int row);
     void rowsReset();
     void editBufferChanged(int col);
+    void rowsAppended(int first, int count);
+    void loadingChanged(bool loading);
 
 private:
+    // While an action waits for the rest of the rows the cursor says so.
+    void showWaiting(bool waiting);
+    bool m_waitCursor = false;
     QPointer<DataSet> m_set;
     ConnectionScope m_links;
 };

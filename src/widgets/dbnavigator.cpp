@@ -57,6 +57,8 @@ void DBNavigator::bind(DataSource* source)
         connect(source, &DataSource::stateChanged, links, update);
         connect(source, &DataSource::currentChanged, links, update);
         connect(source, &DataSource::rowsReset, links, update);
+        connect(source, &DataSource::rowsAppended, links, update);
+        connect(source, &DataSource::loadingChanged, links, update);
         connect(source, &QObject::destroyed, links, update);
     }
     updateButtons();
@@ -87,7 +89,8 @@ void DBNavigator::updateButtons()
         const int row = set->recNo();
         const bool hasRow = rows > 0 && row >= 0;
         on[First] = on[Prior] = hasRow && row > 0;
-        on[Next] = on[Last] = hasRow && row < rows - 1;
+        // Rows still arriving lie beyond the last one read.
+        on[Next] = on[Last] = hasRow && (row < rows - 1 || set->loading());
         on[Insert] = true;
         on[Delete] = hasRow || state == DataSet::State::Insert; // deleting a new row drops it
         on[Edit] = hasRow && !editing;

@@ -238,11 +238,12 @@ void TestQueryWindow::showsFirstArticles()
                         "insert into qm_idx (volume, issue, page, title) select 9, 99, i, 'Filler' from k");
     w->hideWindow();
     w->showWindow();
-    QCOMPARE(msg->text(), "Presenting all 9,999 articles");
+    // The words follow once the last row is read.
+    QTRY_COMPARE(msg->text(), "Presenting all 9,999 articles");
     fixture::exec(m_db, "insert into qm_idx (volume, issue, page, title) values (9, 99, 0, 'Filler')");
     w->hideWindow();
     w->showWindow();
-    QCOMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 10000);
+    QTRY_COMPARE(w->Sqlite3DS_v_qm_idx->rowCount(), 10000);
     QCOMPARE(msg->text(), kFirstRows);
 }
 
