@@ -3,7 +3,9 @@
 // one-line figure format "area.figure: value (bound B)".
 #include <chrono>
 #include <cstdio>
+#include <QCoreApplication>
 #include <functional>
+#include <initializer_list>
 
 namespace qmbench {
 
@@ -32,6 +34,20 @@ inline void info(const char* name, double value, const char* unit)
 {
     std::printf("# %s = %.4f %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+// Runs the events until no set is still reading its rows in the background.
+template <typename Set>
+void waitUntilRead(std::initializer_list<Set*> sets)
+{
+    auto reading = [&sets] {
+        for (Set* s : sets)
+            if (s->loading())
+                return true;
+        return false;
+    };
+    while (reading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace qmbench

@@ -88,10 +88,12 @@ int main(int argc, char** argv)
     auto showWindow = [&] {
         shownOnly->hideWindow();
         shownOnly->showWindow();
+        qmbench::waitUntilRead({shownOnly->Sqlite3DS_qm_idx, shownOnly->Sqlite3DS_qm_idx_count});
         failed = failed || shownOnly->DBE_records_found->text().isEmpty();
     };
     auto execQry = [&] {
         qm_idx->Btn_ExecQry->click();
+        qmbench::waitUntilRead({qm_idx->Sqlite3DS_qm_idx, qm_idx->Sqlite3DS_qm_idx_count});
         failed = failed || qm_idx->DBE_records_found->text().isEmpty();
     };
     auto showFloor = [&] {

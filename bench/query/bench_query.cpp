@@ -159,10 +159,15 @@ int main(int argc, char** argv)
             toggle->click();
 
         // The whole command as the user waits for it (log, events, displays, both sets).
-        const double clickSeconds = best([&] { execQry->click(); });
+        // The matches and the count read to their ends.
+        auto runQuery = [&] {
+            execQry->click();
+            qmbench::waitUntilRead({w->Sqlite3DS_v_qm_idx, w->Sqlite3DS_v_qm_idx_count});
+        };
+        const double clickSeconds = best(runQuery);
         // The processor time of one more command: what the machine's load does not inflate.
         const double cpu0 = cpuSeconds();
-        execQry->click();
+        runQuery();
         const double clickCpuSeconds = cpuSeconds() - cpu0;
         const int rows = w->Sqlite3DS_v_qm_idx->rowCount();
         const QString count = found->text();

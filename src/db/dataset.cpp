@@ -119,7 +119,11 @@ void DataSet::close()
         ApplyUpdates(); // posts an open edit; a refused write throws and the set stays open
     else if (m_state != State::Browse)
         cancel();
-    stopLoading();
+    if (m_loading) { // closing says enough: no word of the reading's end
+        stopReading();
+        m_loading = false;
+        dropWaitingActions();
+    }
     emit aboutToClose();
     clearRows();
     afterClose();

@@ -79,7 +79,7 @@ public:
     static void openTogether(std::initializer_list<RecordSet*> sets);
     // How long open() waits for every row before it returns with what is there.
     static constexpr int kWholeSetWaitMs = 15;
-    static constexpr int kFirstRowsWaitMs = 25;
+    static constexpr int kFirstRowsWaitMs = 20;
 
 protected:
     void doOpen(Loader& loader) override;

@@ -88,6 +88,7 @@ Tqm_idx::Tqm_idx(QWidget* parent)
 
     Sqlite3DS_authors = new qm::RecordSet(QStringLiteral("Sqlite3DS_authors"), this);
     Sqlite3DS_authors->TableName = QStringLiteral("authors");
+    Sqlite3DS_authors->setReadInBackground(true);
     DS_authors = new qm::DataSource(QStringLiteral("DS_authors"), Sqlite3DS_authors, this);
 
     Sqlite3DS_year_date = new qm::RecordSet(QStringLiteral("Sqlite3DS_year_date"), this);
@@ -140,9 +141,9 @@ void Tqm_idx::FormShow()
     // The count keeps the statement of the last query, so it matches the entries
     // shown; before any query it counts the whole view.
     pointAtDatabase(Sqlite3DS_qm_idx_count, QStringLiteral("qm_idx"));
-    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count});
+    pointAtDatabase(Sqlite3DS_authors, QStringLiteral("authors"));
+    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count, Sqlite3DS_authors});
     readList(Sqlite3DS_categories, QStringLiteral("categories"));
-    readList(Sqlite3DS_authors, QStringLiteral("authors"));
     DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
 }
 

@@ -174,19 +174,26 @@ std::vector<MatchesPrintout::Page> MatchesPrintout::paginate(QPaintDevice* devic
 
 int MatchesPrintout::estimatePages(QPagedPaintDevice* device)
 {
-    // A few thousand rows show how many fit on a page; their texts are like the rest.
-    constexpr int kSampleRows = 2000;
+    // A short list is laid out whole; a long one from rows taken evenly across
+    // it, their texts being like the rest.
+    constexpr int kSampleRows = 600;
     const QSizeF page = setUp(device);
     const int rows = m_set.rowCount();
-    const int sample = std::min(rows, kSampleRows);
     const qreal headingH = textHeight(device, m_title, m_heading, page.width()) + m_pad * 3;
-    bool stopped = false;
-    qreal lastFill = 1;
-    const std::vector<Page> pages = paginate(device, sample, headingH, page.height(), {}, stopped, &lastFill);
-    if (sample == rows)
-        return int(pages.size());
-    const qreal sampled = qreal(pages.size() - 1) + lastFill;
-    return std::max(1, int(std::ceil(sampled * rows / sample)));
+    if (rows <= kSampleRows) {
+        bool stopped = false;
+        return int(paginate(device, rows, headingH, page.height(), {}, stopped).size());
+    }
+    qreal sum = 0;
+    for (int i = 0; i < kSampleRows; ++i)
+        sum += rowHeight(device, int(qint64(i) * rows / kSampleRows));
+    const qreal rowH = sum / kSampleRows;
+    const qreal footerH = QFontMetricsF(m_body, device).height() + m_pad * 3;
+    const qreal usable = page.height() - footerH - headerHeight(device);
+    // A row that does not fit goes to the next page: half a row is lost per page.
+    const qreal perPage = std::max<qreal>(1, (usable - rowH / 2) / rowH);
+    const qreal first = std::max<qreal>(1, (usable - headingH - rowH / 2) / rowH);
+    return 1 + std::max(0, int(std::ceil((rows - first) / perPage)));
 }
 
 qreal MatchesPrintout::drawRow(QPainter& p, qreal y, const QStringList& values, const QFont& font) const

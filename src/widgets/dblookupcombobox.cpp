@@ -9,8 +9,16 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace qm {
+
+namespace {
+
+// Rows of a list sorted in the event that read them.
+constexpr int kListSortedAtOnce = 2000;
+
+} // namespace
 
 struct DBLookupComboBox::Binding {
     FieldLink data;
@@ -73,6 +81,17 @@ void DBLookupComboBox::setListSource(DataSource* list, const QString& keyField, 
         connectGuarded(list, &DataSource::opened, links, reload);
         connectGuarded(list, &DataSource::rowsReset, links, reload);
         connectGuarded(list, &DataSource::rowChanged, links, [this](int row) { listRowChanged(row); });
+        // A list read in the background is taken once whole; a long one in an event of
+        // its own, so sorting thousands of names is not added to the opening's.
+        connect(list, &DataSource::loadingChanged, links, [this](bool loading) {
+            const DataSet* set = b->list ? b->list->dataSet() : nullptr;
+            if (loading || !set)
+                return;
+            if (set->rowCount() > kListSortedAtOnce)
+                QTimer::singleShot(0, this, [this] { guard([this] { reloadList(); }); });
+            else
+                guard([this] { reloadList(); });
+        });
     }
     guard([this] { reloadList(); });
 }
@@ -148,8 +167,8 @@ void DBLookupComboBox::followRecord()
 void DBLookupComboBox::reloadList()
 {
     DataSet* set = b->list ? b->list->dataSet() : nullptr;
-    if (!set || !set->active())
-        return;
+    if (!set || !set->active() || set->loading())
+        return; // the rows kept from before stay until the new ones are all in
     const int keyCol = set->fieldIndex(b->keyField);
     const int textCol = set->fieldIndex(b->listField);
     if (keyCol < 0 || textCol < 0)

@@ -144,6 +144,7 @@ class TestMaintenance : public QObject {
     {
         MaintenanceWindow* w = window(name);
         w->showWindow();
+        guiactions::waitForRows(w);
         return w;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "query/tv_qm_idx_query_g.h"
 #include "support/fixturedb.h"
+#include "support/guiactions.h"
 #include "support/scripteddialogs.h"
 #include "widgets/appglobals.h"
 #include "widgets/fontsettings.h"
@@ -40,6 +41,7 @@ protected:
         m_area->addSubWindow(w);
         w->hide();
         w->showWindow();
+        guiactions::waitForRows(w);
     }
 
     void closeWindow()

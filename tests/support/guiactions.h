@@ -1,6 +1,9 @@
 #pragma once
+#include "db/dataset.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
@@ -21,14 +24,34 @@ QString find(const QObject* root, const QString& name, T*& found)
     return {};
 }
 
+// A command's rows may still be arriving when its handler returns: a user sees
+// them come; a test waits for them, as long as it takes the machine.
+inline void waitForRows(const QObject* root)
+{
+    const auto reading = [root] {
+        for (const qm::DataSet* set : root->findChildren<qm::DataSet*>())
+            if (set->loading())
+                return true;
+        return false;
+    };
+    if (!root || !reading())
+        return;
+    QDeadlineTimer deadline(30000);
+    while (reading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(); // what waited for the last row
+}
+
 inline QString triggerAction(const QObject* root, const QString& name)
 {
     QAction* a = nullptr;
     QString why = find(root, name, a);
     if (why.isEmpty() && !a->isEnabled())
         why = QStringLiteral("the action %1 is disabled").arg(name);
-    if (why.isEmpty())
+    if (why.isEmpty()) {
         a->trigger();
+        waitForRows(root);
+    }
     return why;
 }
 
@@ -38,8 +61,10 @@ inline QString clickButton(const QObject* root, const QString& name)
     QString why = find(root, name, b);
     if (why.isEmpty() && !b->isEnabled())
         why = QStringLiteral("the button %1 is disabled").arg(name);
-    if (why.isEmpty())
+    if (why.isEmpty()) {
         b->click();
+        waitForRows(root);
+    }
     return why;
 }
 
