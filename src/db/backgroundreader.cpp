@@ -127,6 +127,8 @@ void BackgroundReader::read(const Job& job, quint64 generation)
             // Read-only: this connection never writes, not even by mistake.
             auto db = std::make_unique<Connection>(job.path, m_owner, Connection::Access::ReadOnly);
             sqlite3_exec(db->handle(), "pragma query_only = 1", nullptr, nullptr, nullptr);
+            // Room for the whole index, so a query after the first reads no page twice.
+            sqlite3_exec(db->handle(), "pragma cache_size = -65536", nullptr, nullptr, nullptr);
             if (job.initConnection)
                 job.initConnection(db->handle());
             std::lock_guard lock(m_mutex);
