@@ -98,6 +98,9 @@ void PublishCommand::start()
 void PublishCommand::poll()
 {
     if (m_dialog) {
+        // Cancel, Escape or the dialog's close button.
+        if (m_dialog->wasCanceled())
+            m_cancel = true;
         const int total = m_total;
         if (total > 0 && m_dialog->maximum() != total)
             m_dialog->setMaximum(total);
