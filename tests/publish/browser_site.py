@@ -106,8 +106,9 @@ class Browser:
         self.call("Page.navigate", {"url": url}, session=True)
         self.wait_for(f"document.URL === {json.dumps(url)} && document.readyState === 'complete'")
 
-    def type(self, text):
+    def type(self, text, pause=0.0):
         for ch in text:
+            time.sleep(pause)
             self.call("Input.dispatchKeyEvent", {"type": "keyDown", "text": ch, "key": ch, "unmodifiedText": ch},
                       session=True)
             self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": ch}, session=True)
@@ -299,6 +300,8 @@ def bench_site(args):
     shutil.rmtree(site, ignore_errors=True)
     publish(args, args.bench, site)
     worst_kb = worst_ms = 0.0
+    # Two-word searches: the issue's own, one of the sample's common words, the
+    # commonest word of all with another, a name and a short prefix.
     for query in ["muller inkwell", "golden inkwell", "the golden", "quillfeather ink"]:
         browser = Browser(args.work)
         try:
@@ -311,7 +314,8 @@ def bench_site(args):
                 document.addEventListener('keydown', () => { window.qmTiming.key = performance.now(); }, true);
                 new MutationObserver(() => { window.qmTiming.shown = performance.now(); })
                   .observe(document.getElementById('results'), {attributes: true, attributeFilter: ['data-query']});""")
-            browser.type(query)
+            # At a fast typist's pace (some 12 keys a second), each key's search under way when the next comes.
+            browser.type(query, pause=0.08)
             browser.wait_for(f"document.getElementById('results').dataset.query === {json.dumps(query)}", 60)
             ms = browser.js("window.qmTiming.shown - window.qmTiming.key")
             status = browser.js("document.getElementById('status').textContent")
