@@ -22,9 +22,12 @@ QString pageStart(const QString& title, const QString& root, bool generator = fa
 {
     QString s = QStringLiteral("<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=utf-8>\n"
                                "<meta name=viewport content=\"width=device-width, initial-scale=1\">\n"
-                               // Nothing from elsewhere, nothing inline: only the site's own files.
-                               "<meta http-equiv=Content-Security-Policy content=\"default-src 'none'; "
-                               "script-src 'self'; style-src 'self'; base-uri 'none'; form-action 'none'\">\n");
+                               // Nothing from elsewhere, nothing inline: only the site's own files; a
+                               // script only where the page has one (the search).
+                               "<meta http-equiv=Content-Security-Policy content=\"default-src 'none'; ");
+    if (generator)
+        s += QStringLiteral("script-src 'self'; ");
+    s += QStringLiteral("style-src 'self'; base-uri 'none'; form-action 'none'\">\n");
     if (generator)
         s += QStringLiteral("<meta name=\"generator\" content=\"") + kSiteName + QStringLiteral("\">\n");
     s += QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>\n<link rel=stylesheet href=")
@@ -208,11 +211,10 @@ bool SitePages::write(const Sink& sink) const
     const auto issueHref = [&](int issue, const QString& root) {
         return root + QStringLiteral("issue/") + m.issues[std::size_t(issue)].file;
     };
-    const auto authorCell = [&](const SiteArticle& a, const QString& root) {
-        if (a.author < 0)
-            return QStringLiteral("<td>");
-        const SitePerson& p = m.authors[std::size_t(a.author)];
-        return QStringLiteral("<td>") + ownLink(root + QStringLiteral("author/") + p.file, p.name);
+    // Names as text: a link in every row of every issue would make the site a sixth
+    // larger; the search's results and the list of authors lead to their pages.
+    const auto authorName = [&](const SiteArticle& a) {
+        return a.author < 0 ? QString() : m.authors[std::size_t(a.author)].name;
     };
     const auto categoryName = [&](const SiteArticle& a) {
         return a.category < 0 ? QString() : m.categories[std::size_t(a.category)].name;
@@ -334,7 +336,7 @@ bool SitePages::write(const Sink& sink) const
             for (int k : is.articles) {
                 const SiteArticle& a = m.articles[std::size_t(k)];
                 s += QStringLiteral("<tr id=a") + QString::number(a.place) + QLatin1Char('>') + cell(a.page)
-                     + cell(a.part) + cell(a.title) + authorCell(a, up) + cell(categoryName(a)) + cell(a.notes)
+                     + cell(a.part) + cell(a.title) + cell(authorName(a)) + cell(categoryName(a)) + cell(a.notes)
                      + QLatin1Char('\n');
             }
             s += kTableEnd;
@@ -374,8 +376,9 @@ bool SitePages::write(const Sink& sink) const
     }
 
     // One page per category: the issues that have its articles, by year, each
-    // linked to the first of them. (Its articles themselves, a tenth of the
-    // index for some, are the search's: a category's words find them.)
+    // linked to the first of them, with how many when more than one. (Its
+    // articles themselves, a tenth of the index for some, are the search's: a
+    // category's words find them.)
     for (const SitePerson& p : m.categories) {
         QString s = pageStart(p.name + QStringLiteral(" — ") + kSiteName, up);
         s += QStringLiteral("<h1>") + htmlEscaped(p.name) + QStringLiteral("</h1>\n");
@@ -397,19 +400,19 @@ bool SitePages::write(const Sink& sink) const
                 open = true;
                 year = is.year;
                 body += QStringLiteral("<h2>") + (year.isEmpty() ? QStringLiteral("Year unknown") : htmlEscaped(year))
-                        + QStringLiteral("</h2>\n<ul class=issues>\n");
+                        + QStringLiteral("</h2>\n<ul class=inline>\n");
             }
             body += QStringLiteral("<li>")
                     + ownLink(issueHref(a.issue, up) + QStringLiteral("#a") + QString::number(a.place),
-                              QStringLiteral("Volume ") + orUnknown(is.volume) + QStringLiteral(", issue ")
-                                  + orUnknown(is.issue))
-                    + QStringLiteral(" (") + articlesCount(end - k) + QStringLiteral(")\n");
+                              orUnknown(is.volume) + QLatin1Char('/') + orUnknown(is.issue))
+                    + (end - k > 1 ? QStringLiteral(" (%1)").arg(end - k) : QString()) + QLatin1Char('\n');
             ++issueCount;
             k = end;
         }
         if (open)
             body += QStringLiteral("</ul>\n");
-        s += countOf(issueCount, QStringLiteral("issue"), QStringLiteral("issues")) + QStringLiteral("</p>\n") + body;
+        s += countOf(issueCount, QStringLiteral("issue"), QStringLiteral("issues"))
+             + QStringLiteral(" (volume/issue; in brackets, how many when more than one)</p>\n") + body;
         if (!put(QStringLiteral("category/") + p.file, s + kPageEnd, true))
             return false;
     }

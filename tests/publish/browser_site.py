@@ -262,9 +262,11 @@ def check_site(args):
         heading = browser.js("document.querySelector('h1').textContent")
         print(f"ok issue page: {heading}")
 
-        # An author's name leads to their page: every article, counted.
-        name = browser.js("document.getElementById(location.hash.slice(1)).cells[3].textContent")
-        browser.click(f"tr{browser.js('location.hash')} td:nth-child(4) a")
+        # A result's author leads to their page: every article, counted.
+        browser.open(index + "#q=" + urllib.parse.quote("muller inkw"))
+        browser.wait_for("document.getElementById('results').dataset.query === 'muller inkw'")
+        name = browser.js("document.querySelector('#results tbody tr td:nth-child(5) a').textContent")
+        browser.click("#results tbody tr td:nth-child(5) a")
         browser.wait_for("/\\/author\\/\\d+\\.html$/.test(document.URL) && document.readyState === 'complete'")
         count = db.execute("select count(*) from qm_idx q join authors a on a.pk_authors = q.cod_author"
                            " where a.author_name = ?", (name,)).fetchone()[0]

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(steam > 0 && steam < iron && iron < muller);
         QVERIFY(issue.contains(QLatin1String("<td>Say &quot;hi&quot; &amp; &lt;go&gt;")));
         QVERIFY(issue.contains(QStringLiteral("<tr id=a3><td>14<td><td>A Müller")));
-        QVERIFY(issue.contains(QStringLiteral("<a href=../author/4.html>Hans Müller</a>")));
+        QVERIFY(issue.contains(QStringLiteral("<td>Hans Müller<td>Fountain pens<td>")));
         const QString parts = QString::fromUtf8(files.value(QStringLiteral("issue/1-1.html")));
         QVERIFY(parts.contains(QLatin1String("<tr id=a2><td>7<td>1<td>My grandfather's inkwell")));
 
@@ -174,7 +174,13 @@ private slots:
         QVERIFY(y1950 > 0 && y1950 < y1951 && y1951 < unknown);
         QVERIFY(author.contains(QLatin1String("<a href=../issue/1-1.html#a1>1/1</a>")));
         QVERIFY(files.value(QStringLiteral("author/5.html")).contains("<h1>Zoë &lt;b&gt;Élan&lt;/b&gt; &amp; Co</h1>"));
-        QVERIFY(files.value(QStringLiteral("category/2.html")).contains("Volume 1, issue 1</a> (1 article)"));
+        const QByteArray category = files.value(QStringLiteral("category/2.html"));
+        QVERIFY(category.contains("2 articles in 2 issues"));
+        QVERIFY(category.contains("<h2>1950</h2>\n<ul class=inline>\n<li><a href=../issue/1-1.html#a2>1/1</a>\n"
+                                  "<li><a href=../issue/1-2.html#a1>1/2</a>\n</ul>"));
+        // Only the search page may run a script.
+        QVERIFY(!category.contains("script-src"));
+        QVERIFY(index.contains(QLatin1String("script-src 'self'")));
 
         // The search data: "muller" in the file of "mu", found in the title of the
         // seventh article in the index's order and in its author.
