@@ -29,10 +29,23 @@ bool isPublishedSite(const QString& folder)
     return f.read(4096).contains(kGeneratorMark);
 }
 
-void removeFolder(const QString& path)
+bool isEmptyFolder(const QString& folder)
 {
-    QDir d(path);
-    if (d.exists() && !d.removeRecursively())
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// Removes what a run of this program left beside the site ("<folder>.part",
+// "<folder>.old"); a folder of that name that is someone else's is never touched.
+void removeLeftover(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (!info.isDir() || (!isEmptyFolder(path) && !isPublishedSite(path)))
+        throw Error(QStringLiteral("%1 is in the way of publishing, and this program did not make it. Move it "
+                                   "elsewhere or choose another folder.")
+                        .arg(native(path)));
+    if (!QDir(path).removeRecursively())
         throw FileError(native(path), QStringLiteral("The folder could not be removed."));
 }
 
@@ -55,8 +68,7 @@ void checkSiteFolder(const QString& folder)
         return;
     if (!info.isDir())
         throw FileError(native(folder), QStringLiteral("This is a file, not a folder."));
-    const bool empty = QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (!empty && !isPublishedSite(folder))
+    if (!isEmptyFolder(folder) && !isPublishedSite(folder))
         throw Error(QStringLiteral("The folder %1 holds other files. Publishing replaces the whole folder: choose an "
                                    "empty folder or one this program published to before.")
                         .arg(native(folder)));
@@ -82,8 +94,8 @@ std::optional<PublishSummary> publishSite(const QString& databasePath, const QSt
     if (progress && !progress(0, total))
         return std::nullopt;
 
-    // A part left by a run that was killed is this program's own.
-    removeFolder(part);
+    // A part left by a run that was killed (the front page is its first file).
+    removeLeftover(part);
     if (!QDir().mkpath(part))
         throw FileError(native(part), QStringLiteral("The folder could not be made."));
     struct PartGuard {
@@ -153,7 +165,7 @@ std::optional<PublishSummary> publishSite(const QString& databasePath, const QSt
         return std::nullopt;
 
     // The swap: the old site aside, the new one in its place, the old one gone.
-    removeFolder(old);
+    removeLeftover(old);
     if (hadSite && !QDir().rename(target, old))
         throw FileError(native(target), QStringLiteral("The folder could not be replaced: it may be open in "
                                                        "another program, or its parent folder can not be written."));

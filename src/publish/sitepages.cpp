@@ -220,13 +220,7 @@ bool SitePages::write(const Sink& sink) const
         return a.category < 0 ? QString() : m.categories[std::size_t(a.category)].name;
     };
 
-    // Assets.
-    if (!sink(QStringLiteral("style.css"), asset("style.css"), false))
-        return false;
-    if (!sink(QStringLiteral("search.js"), asset("search.js"), false))
-        return false;
-
-    // The front page: the search.
+    // The front page, the search, first: it marks the folder as a site of this program.
     {
         QString s = pageStart(kSiteName, QString(), true);
         s += QStringLiteral("<h1>") + kSiteName + QStringLiteral("</h1>\n<p>") + articlesCount(m.articles.size())
@@ -250,6 +244,12 @@ bool SitePages::write(const Sink& sink) const
         if (!put(QStringLiteral("index.html"), s, true))
             return false;
     }
+
+    // Assets.
+    if (!sink(QStringLiteral("style.css"), asset("style.css"), false))
+        return false;
+    if (!sink(QStringLiteral("search.js"), asset("search.js"), false))
+        return false;
 
     // The search's summary: its size, the categories, the word files there are.
     {

@@ -244,6 +244,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(qm::Error, qm::publishSite(m_db, folder));
         QCOMPARE(readAll(own.fileName()), QByteArray("my own work"));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".part")));
+        // Nor a folder of someone else's where the run keeps its part or the old site.
+        for (const char* beside : {".part", ".old"}) {
+            const QString site = out.filePath(QStringLiteral("site"));
+            QVERIFY(qm::publishSite(m_db, site));
+            const QString theirs = site + QLatin1String(beside);
+            QVERIFY(QDir().mkpath(theirs));
+            QFile kept(QDir(theirs).filePath(QStringLiteral("kept.txt")));
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            kept.close();
+            QVERIFY_THROWS_EXCEPTION(qm::Error, qm::publishSite(m_db, site));
+            QVERIFY(kept.exists());
+            QVERIFY(QFileInfo::exists(QDir(site).filePath(QStringLiteral("index.html"))));
+            QVERIFY(QDir(theirs).removeRecursively());
+        }
         // A file where the folder should be.
         QVERIFY_THROWS_EXCEPTION(qm::Error, qm::checkSiteFolder(own.fileName()));
         // An empty folder and one not there yet are fine.
@@ -260,6 +274,7 @@ private slots:
         const QMap<QString, QByteArray> before = siteFiles(site);
         // A part left by a killed run is cleared, not published.
         QVERIFY(QDir().mkpath(site + QStringLiteral(".part/issue")));
+        QVERIFY(QFile::copy(QDir(site).filePath(QStringLiteral("index.html")), site + QStringLiteral(".part/index.html")));
 
         int calls = 0;
         const auto stopped = qm::publishSite(m_db, site, [&](int done, int total) {
