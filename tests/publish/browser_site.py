@@ -247,6 +247,16 @@ def check_site(args):
                 failures.append(f"{query!r}: rows {got[:3]}..., expected {want[:3]}...")
             print(f"ok {query!r}: {status}")
 
+        # More rows on demand, the keyboard going on from the first one added.
+        search(browser, "the golden")
+        browser.click("#more")
+        browser.wait_for("document.querySelectorAll('#results tbody tr').length === 50")
+        if shown_results(browser) != expected_results(db, "the golden")[:50]:
+            failures.append("'the golden': the rows after Show more differ from the database's")
+        if not browser.js("document.activeElement === document.querySelectorAll('#results tbody tr')[25]"
+                          ".querySelector('a[href^=\"issue/\"]')"):
+            failures.append("Show more: the focus is not on the first row added")
+
         # The screenshot for the README: a search as a reader types it.
         search(browser, "muller inkw")
         if args.shots:

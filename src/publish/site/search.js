@@ -163,7 +163,7 @@
       });
       el('tbody', undefined, table);
     }
-    var body = table.tBodies[0];
+    var body = table.tBodies[0], firstNew = c.shown;
     for (var i = c.shown; i < upTo; i++) {
       var a = c.list[i], chunk = chunks[Math.floor(a / meta.chunk)], row = chunk.rows[a % meta.chunk];
       var issue = chunk.issues[row[0]], tr = el('tr', undefined, body);
@@ -186,6 +186,8 @@
       more.type = 'button';
       more.addEventListener('click', showMore);
     }
+    // After "Show more", the keyboard goes on from the first row added.
+    if (firstNew > 0 && body.rows[firstNew]) body.rows[firstNew].querySelector('td:nth-child(6) a').focus();
     results.dataset.query = c.text;
   }
 
