@@ -2,7 +2,8 @@
 #include "core/errors.h"
 #include "db/countwords.h"
 #include <QFile>
-#include <QSet>
+#include <QHash>
+#include <algorithm>
 
 // Outside any namespace, as the resource's own function is.
 static void initSiteResources()
