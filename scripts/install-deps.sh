@@ -16,6 +16,7 @@ packages=(
   librsvg2-bin                               # rsvg-convert: the icon's PNG sizes
   desktop-file-utils appstream               # validate the desktop entry and the metainfo
   dpkg-dev file lintian                      # the .deb: shlibdeps, and its check
+  chromium                                   # the published website checked in a real browser
 )
 
 missing=()

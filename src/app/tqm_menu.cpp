@@ -1,5 +1,6 @@
 #include "tqm_menu.h"
 #include "helpcommand.h"
+#include "publishcommand.h"
 #include "tqm_about.h"
 #include "import/tqm_import_xls.h"
 #include "maintenance/tauthors.h"
@@ -88,6 +89,7 @@ TQM_menu::TQM_menu(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     FontDialog = QFont(QStringLiteral("Arial"));
     FontDialog.setPixelSize(15);
 
+    m_publish = new qm::PublishCommand(this);
     buildMenu();
     qm::setMainWindow(this);
     FormCreate();
@@ -109,6 +111,7 @@ void TQM_menu::buildMenu()
     item(file, "file_exit", "E&xit", &TQM_menu::file_exitClick);
     item(file, "Import", "&Import from an Excel file", &TQM_menu::ImportClick);
     item(file, "chosefont", "&Chose a font for the application", &TQM_menu::chosefontClick);
+    item(file, "MI_PublishSite", "&Publish as a website…", &TQM_menu::MI_PublishSiteClick);
 
     auto top = [this, bar](const char* name, const char* caption, void (TQM_menu::*handler)()) {
         QAction* a = bar->addAction(QString::fromUtf8(caption));
@@ -172,6 +175,8 @@ void TQM_menu::closeEvent(QCloseEvent* event)
             qm_import_XLS->stopThen([this] { close(); });
         return;
     }
+    // A site being written is left as it was.
+    m_publish->stop();
     if (!saveBeforeExit()) {
         event->ignore();
         return;
@@ -251,6 +256,11 @@ void TQM_menu::chosefontClick()
     E_font_size->setFont(sizeFont);
     font_size = QString::number(size);
     SaveDefaultValues();
+}
+
+void TQM_menu::MI_PublishSiteClick()
+{
+    m_publish->start();
 }
 
 void TQM_menu::ImportClick()

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 namespace qm {
 class FormWindow;
+class PublishCommand;
 }
 
 // The frame: a multiple-document window that fills the screen, with the menu
@@ -39,6 +40,7 @@ public:
     void file_exitClick();
     void ImportClick();
     void chosefontClick();
+    void MI_PublishSiteClick();
     void query_QMW_IndexClick();
     void maintain_qmw_idxClick();
     void maintain_AuthorsClick();
@@ -50,6 +52,7 @@ public:
 
     // Runs the show steps (placement of the Exit button and the font fields).
     void FormShow();
+    qm::PublishCommand* publishCommand() const { return m_publish; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +67,7 @@ private:
     void showChild(qm::FormWindow* window);
     bool saveBeforeExit();
     QMdiArea* m_mdi;
+    qm::PublishCommand* m_publish = nullptr;
 };
 
 extern TQM_menu* QM_menu;

@@ -55,6 +55,10 @@ public:
             return std::nullopt;
         return f;
     }
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    }
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
@@ -111,6 +115,11 @@ SaveFileAnswer ForwardingDialogs::saveFile(QWidget* parent, const QString& capti
 std::optional<QFont> ForwardingDialogs::chooseFont(QWidget* parent, const QFont& initial)
 {
     return m_next.chooseFont(parent, initial);
+}
+
+QString ForwardingDialogs::chooseFolder(QWidget* parent, const QString& caption, const QString& start)
+{
+    return m_next.chooseFolder(parent, caption, start);
 }
 
 bool ForwardingDialogs::openUrl(const QUrl& url)

@@ -34,6 +34,9 @@ public:
     virtual SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) = 0;
     // The font dialog; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    // The folder dialog, opening on start; empty when cancelled. Never changes
+    // the working directory.
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
     // Hands an address to the user's browser.
     virtual bool openUrl(const QUrl& url) = 0;
 };
@@ -59,6 +62,7 @@ public:
     QString openFile(QWidget* parent) override;
     SaveFileAnswer saveFile(QWidget* parent, const QString& caption, const QString& filters) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
     bool openUrl(const QUrl& url) override;
 
 protected:

@@ -53,6 +53,16 @@ std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& initial)
     return f;
 }
 
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString&, const QString& start)
+{
+    folderStarts << start;
+    if (folders.empty())
+        return {};
+    const QString f = folders.front();
+    folders.pop_front();
+    return f;
+}
+
 bool ScriptedDialogs::openUrl(const QUrl& url)
 {
     urls << url;

@@ -14,6 +14,7 @@ public:
     std::deque<QString> files;              // "" = cancelled
     std::deque<qm::SaveFileAnswer> saves;   // name "" = cancelled
     std::deque<std::optional<QFont>> fonts; // nullopt = cancelled
+    std::deque<QString> folders;            // "" = cancelled
     bool browserResult = true;
 
     QStringList errors;
@@ -24,6 +25,7 @@ public:
     QStringList saveFilters; // the filters each save dialog offered
     int fontDialogs = 0;
     QList<QFont> fontsOffered; // the font each font dialog opened on
+    QStringList folderStarts;  // the folder each folder dialog opened on
 
     void error(QWidget*, const QString& text) override;
     void message(QWidget*, const QString& text) override;
@@ -31,5 +33,6 @@ public:
     QString openFile(QWidget*) override;
     qm::SaveFileAnswer saveFile(QWidget*, const QString& caption, const QString& filters) override;
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override;
+    QString chooseFolder(QWidget*, const QString& caption, const QString& start) override;
     bool openUrl(const QUrl& url) override;
 };
