@@ -1,0 +1,73 @@
+#pragma once
+// Matches as citations for reference managers: RIS, BibTeX and CSL-JSON, one
+// magazine article per row of v_qm_idx.
+#include <QHash>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+class DataSet;
+
+// One person of an author entry: family and given names (and a suffix), or, when
+// the entry cannot be taken apart with certainty, the whole text as one literal name.
+struct PersonName {
+    QString family;
+    QString given;
+    QString suffix;
+    QString literal;
+    bool isLiteral() const { return !literal.isEmpty(); }
+    bool operator==(const PersonName&) const = default;
+};
+
+// The people of an author entry. "A and B", "A & B" and "A, B and C" give one name
+// per person when every piece is a name of two words or more; "Last, First" (and
+// "Last, First, Jr.") is family and given as written; "First Last" takes the
+// surname with its particles ("de la Mare"). Anything else is one literal name.
+std::vector<PersonName> citationNames(const QString& authors);
+
+// The citation key of an article: the first author's family name in plain letters
+// (accents dropped; "anon" without an author), the year when known, and the
+// article's key in the index after a hyphen: "dunmore1951-1234". The index key
+// makes it unique across the whole index and the same on every export.
+QString citationKey(const QString& articleKey, const std::vector<PersonName>& names, const QString& year);
+
+// Year and month (1-12) of an issue from its date text and year, as references
+// write them; 0 for what is not known.
+std::pair<int, int> issueYearMonth(const QString& date, const QString& year);
+
+// BibTeX's special characters escaped (\ { } $ & % # _ ^ ~), line breaks as blanks.
+QString bibtexEscaped(const QString& text);
+
+enum class CitationFormat { Ris, Bibtex, CslJson };
+
+// Writes the citations of the set's rows, row by row, onto a text the caller
+// sends to the file. The set must hold the fields of v_qm_idx.
+class CitationWriter {
+public:
+    // magazine: the container title of every entry (left out when empty).
+    // Throws Error when the set lacks one of the view's fields.
+    CitationWriter(const DataSet& set, CitationFormat format, const QString& magazine);
+    void begin(QString& out);
+    void row(QString& out, int row);
+    void end(QString& out);
+
+private:
+    enum Field { Key, Volume, Issue, Year, Date, Page, Category, Part, Author, Title, Notes, FieldCount };
+    const DataSet& m_set;
+    CitationFormat m_format;
+    QString m_magazine;
+    int m_fields[FieldCount];
+    int m_written = 0;
+    // Author entries and issue dates repeat across the index: each is taken apart once.
+    QHash<QString, std::vector<PersonName>> m_names;
+    QHash<QString, std::pair<int, int>> m_dates;
+    const std::vector<PersonName>& namesOf(const QString& authors);
+    std::pair<int, int> dateOf(const QString& date, const QString& year);
+    void ris(QString& out, int row);
+    void bibtex(QString& out, int row);
+    void cslJson(QString& out, int row);
+};
+
+} // namespace qm
