@@ -98,7 +98,7 @@ std::vector<PersonName> citationNames(const QString& authors)
     return out;
 }
 
-QString citationKey(const QString& articleKey, const std::vector<PersonName>& names, const QString& year)
+QString citationKeyStem(const std::vector<PersonName>& names)
 {
     QString stem;
     if (!names.empty()) {
@@ -108,13 +108,16 @@ QString citationKey(const QString& articleKey, const std::vector<PersonName>& na
             if (c >= u'a' && c <= u'z')
                 stem += c;
     }
-    if (stem.isEmpty())
-        stem = QStringLiteral("anon");
+    return stem.isEmpty() ? QStringLiteral("anon") : stem;
+}
+
+QString citationKey(const QString& articleKey, const std::vector<PersonName>& names, const QString& year)
+{
     QString digits;
     for (const QChar c : year)
         if (c.isDigit() && c.unicode() < 128)
             digits += c;
-    return stem + digits + u'-' + articleKey.trimmed();
+    return citationKeyStem(names) + digits + u'-' + articleKey.trimmed();
 }
 
 std::pair<int, int> issueYearMonth(const QString& date, const QString& year)
@@ -255,21 +258,38 @@ CitationWriter::CitationWriter(const DataSet& set, CitationFormat format, const 
     }
 }
 
-const std::vector<PersonName>& CitationWriter::namesOf(const QString& authors)
+const CitationWriter::Authors& CitationWriter::authorsOf(const QString& authors)
 {
-    auto it = m_names.find(authors);
-    if (it == m_names.end())
-        it = m_names.insert(authors, citationNames(authors));
+    auto it = m_authors.find(authors);
+    if (it == m_authors.end()) {
+        Authors a{citationNames(authors), {}};
+        a.keyStem = citationKeyStem(a.names);
+        it = m_authors.insert(authors, a);
+    }
     return *it;
 }
 
 std::pair<int, int> CitationWriter::dateOf(const QString& date, const QString& year)
 {
+    // Rows come mostly issue by issue: the last issue's date is asked for again.
+    if (date == m_lastDate && year == m_lastYear)
+        return m_lastYearMonth;
     const QString key = year + u'\x1f' + date;
     auto it = m_dates.find(key);
     if (it == m_dates.end())
         it = m_dates.insert(key, issueYearMonth(date, year));
+    m_lastDate = date;
+    m_lastYear = year;
+    m_lastYearMonth = *it;
     return *it;
+}
+
+QString CitationWriter::keyOf(const Authors& a, const QString& articleKey, int year)
+{
+    QString key = a.keyStem;
+    if (year > 0)
+        key += QString::number(year);
+    return key + u'-' + articleKey.trimmed();
 }
 
 void CitationWriter::begin(QString& out)
@@ -298,11 +318,11 @@ void CitationWriter::row(QString& out, int row)
 void CitationWriter::ris(QString& out, int row)
 {
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const std::vector<PersonName>& names = namesOf(v(Author));
-    const QString year = v(Year);
-    const auto [y, month] = dateOf(v(Date), year);
+    const Authors& authors = authorsOf(v(Author));
+    const std::vector<PersonName>& names = authors.names;
+    const auto [y, month] = dateOf(v(Date), v(Year));
     out += QLatin1String("TY  - MGZN\r\n");
-    appendRis(out, "ID", citationKey(v(Key), names, y ? QString::number(y) : QString()));
+    appendRis(out, "ID", keyOf(authors, v(Key), y));
     for (const PersonName& p : names)
         appendRis(out, "AU", nameText(p, false));
     appendRis(out, "TI", v(Title).simplified());
@@ -325,19 +345,20 @@ void CitationWriter::bibtex(QString& out, int row)
     static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const std::vector<PersonName>& names = namesOf(v(Author));
+    const Authors& authors = authorsOf(v(Author));
+    const std::vector<PersonName>& names = authors.names;
     const auto [y, month] = dateOf(v(Date), v(Year));
     if (m_written)
         out += u'\n';
     out += QLatin1String("@article{");
-    out += citationKey(v(Key), names, y ? QString::number(y) : QString());
-    QString authors;
+    out += keyOf(authors, v(Key), y);
+    QString people;
     for (const PersonName& p : names) {
-        if (!authors.isEmpty())
-            authors += QLatin1String(" and ");
-        authors += nameText(p, true);
+        if (!people.isEmpty())
+            people += QLatin1String(" and ");
+        people += nameText(p, true);
     }
-    appendBibtex(out, "author", authors);
+    appendBibtex(out, "author", people);
     appendBibtex(out, "title", bibtexEscaped(v(Title).simplified()));
     appendBibtex(out, "journal", bibtexEscaped(m_magazine));
     appendBibtex(out, "volume", bibtexEscaped(v(Volume)));
@@ -358,9 +379,10 @@ void CitationWriter::bibtex(QString& out, int row)
 void CitationWriter::cslJson(QString& out, int row)
 {
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const std::vector<PersonName>& names = namesOf(v(Author));
+    const Authors& authors = authorsOf(v(Author));
+    const std::vector<PersonName>& names = authors.names;
     const auto [y, month] = dateOf(v(Date), v(Year));
-    const QString key = citationKey(v(Key), names, y ? QString::number(y) : QString());
+    const QString key = keyOf(authors, v(Key), y);
     out += m_written ? QLatin1String(",\n  {\n    \"id\": ") : QLatin1String("\n  {\n    \"id\": ");
     appendJsonString(out, key);
     appendJsonMember(out, "citation-key", key);

@@ -32,6 +32,8 @@ std::vector<PersonName> citationNames(const QString& authors);
 // article's key in the index after a hyphen: "dunmore1951-1234". The index key
 // makes it unique across the whole index and the same on every export.
 QString citationKey(const QString& articleKey, const std::vector<PersonName>& names, const QString& year);
+// The key's first part: the family name in plain lower-case letters, or "anon".
+QString citationKeyStem(const std::vector<PersonName>& names);
 
 // Year and month (1-12) of an issue from its date text and year, as references
 // write them; 0 for what is not known.
@@ -61,10 +63,18 @@ private:
     int m_fields[FieldCount];
     int m_written = 0;
     // Author entries and issue dates repeat across the index: each is taken apart once.
-    QHash<QString, std::vector<PersonName>> m_names;
+    struct Authors {
+        std::vector<PersonName> names;
+        QString keyStem;
+    };
+    QHash<QString, Authors> m_authors;
     QHash<QString, std::pair<int, int>> m_dates;
-    const std::vector<PersonName>& namesOf(const QString& authors);
+    QString m_lastDate, m_lastYear;
+    std::pair<int, int> m_lastYearMonth{0, 0};
+    const Authors& authorsOf(const QString& authors);
     std::pair<int, int> dateOf(const QString& date, const QString& year);
+    // The key from the parts known; equal to citationKey() for the same article.
+    static QString keyOf(const Authors& a, const QString& articleKey, int year);
     void ris(QString& out, int row);
     void bibtex(QString& out, int row);
     void cslJson(QString& out, int row);
