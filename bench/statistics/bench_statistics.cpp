@@ -45,6 +45,11 @@ int main(int argc, char** argv)
             return 2;
         }
         qmbench::info(names[chart], seconds * 1000, "ms");
+        // The count alone, on this thread: what the rest of the time is not.
+        const qm::ChartKind kinds[] = {qm::ChartKind::PerYear, qm::ChartKind::PerVolume, qm::ChartKind::PerCategory,
+                                       qm::ChartKind::AuthorPerYear};
+        const double count = qmbench::bestSeconds(3, [&] { qm::countArticles(db, kinds[chart], {}, author); });
+        std::printf("# %s count alone = %.4f ms\n", names[chart], count * 1000);
         slowest = std::max(slowest, seconds);
     }
     return qmbench::figure("statistics.chart_ms", slowest * 1000, 300) ? 0 : 1;

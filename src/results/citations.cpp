@@ -5,6 +5,8 @@
 #include "db/textfold.h"
 #include <QRegularExpression>
 #include <QStringList>
+#include <charconv>
+#include <tuple>
 
 namespace qm {
 
@@ -197,14 +199,25 @@ void appendJsonMember(QString& out, const char* name, const QString& value)
     appendJsonString(out, value);
 }
 
+// A tag line; a line break inside the value becomes a blank (RIS values are one line).
 void appendRis(QString& out, const char* tag, const QString& value)
 {
     if (value.isEmpty())
         return;
     out += QLatin1String(tag);
     out += QLatin1String("  - ");
-    out += oneLine(value);
+    if (value.contains(u'\n') || value.contains(u'\r') || value.contains(u'\t'))
+        out += oneLine(value);
+    else
+        out += value;
     out += QLatin1String("\r\n");
+}
+
+void appendNumber(QString& out, long long n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out += QLatin1StringView(digits, end - digits);
 }
 
 void appendBibtex(QString& out, const char* name, const QString& value)
@@ -262,34 +275,52 @@ const CitationWriter::Authors& CitationWriter::authorsOf(const QString& authors)
 {
     auto it = m_authors.find(authors);
     if (it == m_authors.end()) {
-        Authors a{citationNames(authors), {}};
+        Authors a{citationNames(authors), {}, {}, {}};
         a.keyStem = citationKeyStem(a.names);
+        for (const PersonName& p : a.names) {
+            appendRis(a.risLines, "AU", nameText(p, false));
+            if (!a.bibtexNames.isEmpty())
+                a.bibtexNames += QLatin1String(" and ");
+            a.bibtexNames += nameText(p, true);
+        }
         it = m_authors.insert(authors, a);
     }
     return *it;
 }
 
-std::pair<int, int> CitationWriter::dateOf(const QString& date, const QString& year)
+const CitationWriter::IssueDate& CitationWriter::dateOf(const QString& date, const QString& year)
 {
     // Rows come mostly issue by issue: the last issue's date is asked for again.
     if (date == m_lastDate && year == m_lastYear)
-        return m_lastYearMonth;
+        return m_lastIssueDate;
     const QString key = year + u'\x1f' + date;
     auto it = m_dates.find(key);
-    if (it == m_dates.end())
-        it = m_dates.insert(key, issueYearMonth(date, year));
+    if (it == m_dates.end()) {
+        IssueDate d;
+        std::tie(d.year, d.month) = issueYearMonth(date, year);
+        if (d.year) {
+            appendRis(d.risLines, "PY", QString::number(d.year));
+            if (d.month)
+                appendRis(d.risLines, "DA",
+                          QStringLiteral("%1/%2//")
+                              .arg(d.year, 4, 10, QLatin1Char('0'))
+                              .arg(d.month, 2, 10, QLatin1Char('0')));
+        }
+        it = m_dates.insert(key, d);
+    }
     m_lastDate = date;
     m_lastYear = year;
-    m_lastYearMonth = *it;
-    return *it;
+    m_lastIssueDate = *it;
+    return m_lastIssueDate;
 }
 
-QString CitationWriter::keyOf(const Authors& a, const QString& articleKey, int year)
+void CitationWriter::appendKey(QString& out, const Authors& a, const QString& articleKey, int year)
 {
-    QString key = a.keyStem;
+    out += a.keyStem;
     if (year > 0)
-        key += QString::number(year);
-    return key + u'-' + articleKey.trimmed();
+        appendNumber(out, year);
+    out += u'-';
+    out += articleKey.trimmed();
 }
 
 void CitationWriter::begin(QString& out)
@@ -319,24 +350,21 @@ void CitationWriter::ris(QString& out, int row)
 {
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
     const Authors& authors = authorsOf(v(Author));
-    const std::vector<PersonName>& names = authors.names;
-    const auto [y, month] = dateOf(v(Date), v(Year));
-    out += QLatin1String("TY  - MGZN\r\n");
-    appendRis(out, "ID", keyOf(authors, v(Key), y));
-    for (const PersonName& p : names)
-        appendRis(out, "AU", nameText(p, false));
-    appendRis(out, "TI", v(Title).simplified());
+    const IssueDate& date = dateOf(v(Date), v(Year));
+    out += QLatin1String("TY  - MGZN\r\nID  - ");
+    appendKey(out, authors, v(Key), date.year);
+    out += QLatin1String("\r\n");
+    out += authors.risLines;
+    appendRis(out, "TI", v(Title));
     appendRis(out, "T2", m_magazine);
     appendRis(out, "VL", v(Volume));
     appendRis(out, "IS", v(Issue));
     appendRis(out, "SP", v(Page));
-    if (y) {
-        appendRis(out, "PY", QString::number(y));
-        if (month)
-            appendRis(out, "DA", QStringLiteral("%1/%2//").arg(y, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')));
-    }
-    appendRis(out, "KW", v(Category).simplified());
-    appendRis(out, "N1", noteOf(v(Part), v(Notes).simplified()));
+    out += date.risLines;
+    appendRis(out, "KW", v(Category));
+    const QString part = v(Part);
+    const QString notes = v(Notes);
+    appendRis(out, "N1", part.isEmpty() && notes.isEmpty() ? QString() : noteOf(part, notes.simplified()));
     out += QLatin1String("ER  - \r\n\r\n");
 }
 
@@ -346,19 +374,14 @@ void CitationWriter::bibtex(QString& out, int row)
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
     const Authors& authors = authorsOf(v(Author));
-    const std::vector<PersonName>& names = authors.names;
-    const auto [y, month] = dateOf(v(Date), v(Year));
+    const IssueDate& date = dateOf(v(Date), v(Year));
+    const int y = date.year;
+    const int month = date.month;
     if (m_written)
         out += u'\n';
     out += QLatin1String("@article{");
-    out += keyOf(authors, v(Key), y);
-    QString people;
-    for (const PersonName& p : names) {
-        if (!people.isEmpty())
-            people += QLatin1String(" and ");
-        people += nameText(p, true);
-    }
-    appendBibtex(out, "author", people);
+    appendKey(out, authors, v(Key), y);
+    appendBibtex(out, "author", authors.bibtexNames);
     appendBibtex(out, "title", bibtexEscaped(v(Title).simplified()));
     appendBibtex(out, "journal", bibtexEscaped(m_magazine));
     appendBibtex(out, "volume", bibtexEscaped(v(Volume)));
@@ -381,8 +404,11 @@ void CitationWriter::cslJson(QString& out, int row)
     const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
     const Authors& authors = authorsOf(v(Author));
     const std::vector<PersonName>& names = authors.names;
-    const auto [y, month] = dateOf(v(Date), v(Year));
-    const QString key = keyOf(authors, v(Key), y);
+    const IssueDate& date = dateOf(v(Date), v(Year));
+    const int y = date.year;
+    const int month = date.month;
+    QString key;
+    appendKey(key, authors, v(Key), y);
     out += m_written ? QLatin1String(",\n  {\n    \"id\": ") : QLatin1String("\n  {\n    \"id\": ");
     appendJsonString(out, key);
     appendJsonMember(out, "citation-key", key);

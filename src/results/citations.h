@@ -62,19 +62,27 @@ private:
     QString m_magazine;
     int m_fields[FieldCount];
     int m_written = 0;
-    // Author entries and issue dates repeat across the index: each is taken apart once.
+    // Author entries and issue dates repeat across the index: each is taken apart,
+    // and its lines written, once.
     struct Authors {
         std::vector<PersonName> names;
         QString keyStem;
+        QString risLines;    // "AU  - Family, Given\r\n" per person
+        QString bibtexNames; // "Family, Given and {Literal}"
+    };
+    struct IssueDate {
+        int year = 0;
+        int month = 0;
+        QString risLines; // "PY  - 1951\r\nDA  - 1951/01//\r\n"
     };
     QHash<QString, Authors> m_authors;
-    QHash<QString, std::pair<int, int>> m_dates;
+    QHash<QString, IssueDate> m_dates;
     QString m_lastDate, m_lastYear;
-    std::pair<int, int> m_lastYearMonth{0, 0};
+    IssueDate m_lastIssueDate;
     const Authors& authorsOf(const QString& authors);
-    std::pair<int, int> dateOf(const QString& date, const QString& year);
+    const IssueDate& dateOf(const QString& date, const QString& year);
     // The key from the parts known; equal to citationKey() for the same article.
-    static QString keyOf(const Authors& a, const QString& articleKey, int year);
+    static void appendKey(QString& out, const Authors& a, const QString& articleKey, int year);
     void ris(QString& out, int row);
     void bibtex(QString& out, int row);
     void cslJson(QString& out, int row);

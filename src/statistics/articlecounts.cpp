@@ -24,8 +24,9 @@ QString countStatement(ChartKind kind, const ArticleSource& source)
                 "left join cross_issue_date d on d.volume = q.volume and d.issue = q.issue "
                 "group by d.year order by d.year is null, d.year");
         case ChartKind::PerVolume:
-            return QStringLiteral(
-                "select volume, count(*) from qm_idx group by volume order by volume is null, volume");
+            // Through the index on issue and volume: no article's row is read.
+            return QStringLiteral("select volume, sum(n) from (select issue, volume, count(*) as n from qm_idx "
+                                  "group by issue, volume) group by volume order by volume is null, volume");
         case ChartKind::PerCategory:
             return QStringLiteral("select c.category, sum(q.n) as n from (select cod_category, count(*) as n from "
                                   "qm_idx group by cod_category) q "
