@@ -285,7 +285,8 @@ void Tqm_statistics::drawChart()
         categories->append(labels);
         categories->setTitleText(m_counts.axis);
         auto* values = new QValueAxis();
-        values->setRange(0, double(std::max<qint64>(most, 1)) * 1.05);
+        values->setRange(0, double(std::max<qint64>(most, 1)));
+        values->applyNiceNumbers(); // round ticks above the tallest bar
         values->setLabelFormat(QStringLiteral("%d"));
         values->setTitleText(QStringLiteral("Articles"));
         if (!horizontal && labels.size() > 12)
