@@ -6,6 +6,8 @@
 
 namespace qm {
 
+// Read on a read-only connection of their own, whole, before anything is laid out.
+
 // Every article of the author (authors.pk_authors = authorKey) by year, then volume,
 // issue, page and part, under a heading per year with its count, and the total.
 // Articles of no known year come last. Throws DatabaseError when the index cannot be read.
