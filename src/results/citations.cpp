@@ -262,6 +262,7 @@ QString noteOf(const QString& part, const QString& notes)
 CitationWriter::CitationWriter(const DataSet& set, CitationFormat format, const QString& magazine)
     : m_set(set), m_format(format), m_magazine(magazine.simplified())
 {
+    appendRis(m_risMagazine, "T2", m_magazine);
     static const char* const kNames[FieldCount] = {"pk_qm_idx", "volume",      "issue", "year",  "date",  "page",
                                                    "category",  "part",        "author_name", "title", "notes"};
     for (int f = 0; f < FieldCount; ++f) {
@@ -273,9 +274,15 @@ CitationWriter::CitationWriter(const DataSet& set, CitationFormat format, const 
 
 const CitationWriter::Authors& CitationWriter::authorsOf(const QString& authors)
 {
-    auto it = m_authors.find(authors);
-    if (it == m_authors.end()) {
-        Authors a{citationNames(authors), {}, {}, {}};
+    const std::size_t hash = qHash(authors);
+    if (const auto known = m_authorsByHash.constFind(hash); known != m_authorsByHash.cend()) {
+        const Authors* a = *known;
+        if (a->text == authors)
+            return *a;
+    }
+    const Authors*& known = m_authors[authors];
+    if (!known) {
+        Authors a{authors, citationNames(authors), {}, {}, {}};
         a.keyStem = citationKeyStem(a.names);
         for (const PersonName& p : a.names) {
             appendRis(a.risLines, "AU", nameText(p, false));
@@ -283,9 +290,11 @@ const CitationWriter::Authors& CitationWriter::authorsOf(const QString& authors)
                 a.bibtexNames += QLatin1String(" and ");
             a.bibtexNames += nameText(p, true);
         }
-        it = m_authors.insert(authors, a);
+        m_authorList.push_back(std::move(a));
+        known = &m_authorList.back();
     }
-    return *it;
+    m_authorsByHash.insert(hash, known);
+    return *known;
 }
 
 const CitationWriter::IssueDate& CitationWriter::dateOf(const QString& date, const QString& year)
@@ -356,7 +365,7 @@ void CitationWriter::ris(QString& out, int row)
     out += QLatin1String("\r\n");
     out += authors.risLines;
     appendRis(out, "TI", v(Title));
-    appendRis(out, "T2", m_magazine);
+    out += m_risMagazine;
     appendRis(out, "VL", v(Volume));
     appendRis(out, "IS", v(Issue));
     appendRis(out, "SP", v(Page));

@@ -2,6 +2,7 @@
 // Matches as citations for reference managers: RIS, BibTeX and CSL-JSON, one
 // magazine article per row of v_qm_idx.
 #include <QHash>
+#include <deque>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -65,6 +66,7 @@ private:
     // Author entries and issue dates repeat across the index: each is taken apart,
     // and its lines written, once.
     struct Authors {
+        QString text; // the entry as the index holds it
         std::vector<PersonName> names;
         QString keyStem;
         QString risLines;    // "AU  - Family, Given\r\n" per person
@@ -75,7 +77,12 @@ private:
         int month = 0;
         QString risLines; // "PY  - 1951\r\nDA  - 1951/01//\r\n"
     };
-    QHash<QString, Authors> m_authors;
+    std::deque<Authors> m_authorList; // stays where it is as it grows
+    QHash<QString, const Authors*> m_authors;
+    // The author entries by their hash, to skip comparing with the entries a probe
+    // passes over: most of a lookup's time went to those comparisons.
+    QHash<std::size_t, const Authors*> m_authorsByHash;
+    QString m_risMagazine; // the T2 line
     QHash<QString, IssueDate> m_dates;
     QString m_lastDate, m_lastYear;
     IssueDate m_lastIssueDate;
