@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev   # the Statistics window: charts, saved as SVG
   libsqlite3-dev sqlite3
   libfreexl-dev
   python3 python3-xlwt

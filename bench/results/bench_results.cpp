@@ -1,6 +1,7 @@
 // Sorting and exporting the 180,000 matches of v_qm_idx, each against a floor
 // measured in the same run: the sort against std::stable_sort over keys made
-// beforehand, the export against writing the same bytes with one write loop.
+// beforehand, the export against writing the same bytes with one write loop, the
+// RIS citations against the CSV export of the same matches.
 #include "benchutil.h"
 #include "db/viewfields.h"
 #include "db/recordset.h"
@@ -176,6 +177,20 @@ int main(int argc, char** argv)
     qmbench::info("results.export_csv_ms", exportTimes.measured * 1000, "ms");
     qmbench::info("results.export_csv_floor_ms", exportTimes.floor * 1000, "ms");
     ok &= qmbench::figure("results.export_csv_ratio", exportTimes.ratio(), 3.0);
+    // Citations of the same matches against the CSV export of them: RIS does the
+    // most per row (a tag line per value, names taken apart, a key per article).
+    const QString ris = QStringLiteral("bench_matches.ris");
+    const auto exportRis = [&] {
+        if (!qm::exportMatches(*set, {}, qm::ExportFormat::Ris, ris, {}, {}, QStringLiteral("The Quillmaker")))
+            std::exit(2);
+    };
+    exportRis();
+    const Pair risTimes = inTurns(4, [] {}, exportRis, exportCsv);
+    qmbench::info("results.export_ris_bytes", double(QFile(ris).size()), "bytes");
+    qmbench::info("results.export_ris_ms", risTimes.measured * 1000, "ms");
+    qmbench::info("results.export_ris_csv_ms", risTimes.floor * 1000, "ms");
+    ok &= qmbench::figure("results.export_ris_ratio", risTimes.ratio(), 2.0);
+    QFile::remove(ris);
     QFile::remove(csv);
     QFile::remove(QStringLiteral("bench_matches_floor.csv"));
 

@@ -7,6 +7,7 @@
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
+#include "statistics/tqm_statistics.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -207,6 +208,7 @@ void createWindows()
 void destroyWindows()
 {
     g_quickCheck.stop();
+    destroy(qm_statistics);
     destroy(cross_issue_date);
     destroy(v_qm_idx_query_g);
     destroy(qm_import_XLS);

@@ -8,6 +8,8 @@
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
+#include "statisticslink.h"
+#include "statistics/tqm_statistics.h"
 #include "core/errors.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
@@ -123,6 +125,7 @@ void TQM_menu::buildMenu()
     top("maintain_Authors", "&4.Maintain Authors", &TQM_menu::maintain_AuthorsClick);
     top("maintain_categories", "&5.Maintain Categories", &TQM_menu::maintain_categoriesClick);
     top("MenuItem1", "&6.Maintain cross issue/date", &TQM_menu::maintain_cross_issue_dateClick);
+    top("statistics", "&Statistics", &TQM_menu::statisticsClick);
     top("help", "&7.Help", &TQM_menu::CallBrowserClick);
     top("about", "&8.About", &TQM_menu::aboutClick);
 }
@@ -291,6 +294,11 @@ void TQM_menu::maintain_categoriesClick()
 void TQM_menu::maintain_cross_issue_dateClick()
 {
     showChild(cross_issue_date);
+}
+
+void TQM_menu::statisticsClick()
+{
+    showChild(qm::statisticsWindow());
 }
 
 void TQM_menu::showChild(qm::FormWindow* window)

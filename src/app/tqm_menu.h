@@ -46,6 +46,7 @@ public:
     void maintain_AuthorsClick();
     void maintain_categoriesClick();
     void maintain_cross_issue_dateClick();
+    void statisticsClick();
     void CallBrowserClick();
     void aboutClick();
     void Btn_ExitClick() { file_exitClick(); }

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/numberlimits.h"
+#include "results/reportprintout.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -10,7 +11,10 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -314,6 +318,34 @@ bool MaintenanceWindow::eventFilter(QObject* watched, QEvent* event)
     if (m_navigator->button(button)->isEnabled())
         m_navigator->click(button);
     return true;
+}
+
+QMenu* MaintenanceWindow::addPopupMenu(const QString& name, const std::function<void()>& aboutToShow)
+{
+    auto* menu = new QMenu(client());
+    menu->setObjectName(name);
+    client()->setContextMenuPolicy(Qt::CustomContextMenu);
+    qm::connectGuarded(client(), &QWidget::customContextMenuRequested, this, [this, menu, aboutToShow](const QPoint& pos) {
+        aboutToShow();
+        menu->popup(client()->mapToGlobal(pos));
+    });
+    return menu;
+}
+
+bool MaintenanceWindow::hasCurrentRecord() const
+{
+    return m_set->active() && m_set->recNo() >= 0 && m_set->state() != DataSet::State::Insert;
+}
+
+void MaintenanceWindow::previewReport(const Report& report, const QString& previewName)
+{
+    ReportPrintout printout(report);
+    QPrintPreviewDialog preview(this);
+    preview.setObjectName(previewName);
+    preview.setWindowTitle(report.title);
+    qm::connectGuarded(&preview, &QPrintPreviewDialog::paintRequested, this,
+                       [&printout](QPrinter* printer) { printout.print(printer); });
+    preview.exec();
 }
 
 } // namespace qm

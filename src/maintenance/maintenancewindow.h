@@ -7,11 +7,15 @@
 #include "widgets/formbuilder.h"
 #include "widgets/formwindow.h"
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class QMenu;
 class QPushButton;
 
 namespace qm {
+
+struct Report;
 
 // What one maintenance window is made of; the base does the rest.
 struct MaintenanceDescriptor {
@@ -123,6 +127,14 @@ protected:
     void limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty = {});
     // Another copy writes the index: every write here is refused with the reason.
     void makeReadOnly(const QString& reason);
+    // The popup menu on the window's background, named name; before it shows,
+    // aboutToShow() may enable or disable its items.
+    QMenu* addPopupMenu(const QString& name, const std::function<void()>& aboutToShow);
+    // A row of the table is current and written (not a new row being inserted):
+    // what a report of the current record needs.
+    bool hasCurrentRecord() const;
+    // The report in the print preview (dialog named previewName): print or save as PDF from there.
+    void previewReport(const Report& report, const QString& previewName);
 
 private:
     MaintenanceDescriptor m_desc;

@@ -1,8 +1,13 @@
 #include "tauthors.h"
+#include "results/reports.h"
+#include "widgets/controlfactory.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbmemo.h"
+#include "widgets/guardedconnect.h"
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -71,5 +76,21 @@ Tauthors::Tauthors(QWidget* parent)
 
     chainTabOrder({DBM_author_name, DBN_authors, DBM_notes, DBE_pk_authors, Btn_EntQry, Btn_ExecQry, E_pk_authors,
                    M_notes, M_author_name, Btn_Close});
+    PM_authors = addPopupMenu(QStringLiteral("PM_authors"), [this] {
+        MI_AuthorBibliography->setEnabled(hasCurrentRecord());
+    });
+    MI_AuthorBibliography =
+        qm::named(PM_authors->addAction(QStringLiteral("Author bibliography…")), "MI_AuthorBibliography");
+    qm::connectGuarded(MI_AuthorBibliography, &QAction::triggered, this, &Tauthors::MI_AuthorBibliographyClick);
     FormCreate();
+}
+
+void Tauthors::MI_AuthorBibliographyClick()
+{
+    if (!hasCurrentRecord())
+        return;
+    const qm::RecordSet& set = *Sqlite3DS_authors;
+    previewReport(qm::authorBibliography(set.fileName(), set.fieldText(QStringLiteral("pk_authors")),
+                                         set.fieldText(QStringLiteral("author_name"))),
+                  QStringLiteral("PrintPreview_bibliography"));
 }

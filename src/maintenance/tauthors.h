@@ -1,7 +1,9 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -29,6 +31,10 @@ public:
     QLineEdit* E_pk_authors;
     QPlainTextEdit* M_author_name;
     QPlainTextEdit* M_notes;
+    QMenu* PM_authors;                // popup on the window's background
+    QAction* MI_AuthorBibliography;   // the current author's articles, printed
+
+    void MI_AuthorBibliographyClick();
 };
 
 extern Tauthors* authors;

@@ -1,8 +1,13 @@
 #include "tcross_issue_date.h"
+#include "results/reports.h"
+#include "widgets/controlfactory.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbmemo.h"
 #include "widgets/formbuilder.h"
+#include "widgets/guardedconnect.h"
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,6 +117,11 @@ Tcross_issue_date::Tcross_issue_date(QWidget* parent)
 
     chainTabOrder({DBM_periodicity, DBN_cross_issue_date, DBM_notes, DBE_volume, Btn_EntQry, Btn_ExecQry, E_volume,
                    M_notes, M_periodicity, Btn_Close, DBE_issue, E_issue, DBE_year, E_year, DBE_date, E_date});
+    PM_cross_issue_date = addPopupMenu(QStringLiteral("PM_cross_issue_date"), [this] {
+        MI_IssueContents->setEnabled(hasCurrentRecord());
+    });
+    MI_IssueContents = qm::named(PM_cross_issue_date->addAction(QStringLiteral("Issue contents…")), "MI_IssueContents");
+    qm::connectGuarded(MI_IssueContents, &QAction::triggered, this, &Tcross_issue_date::MI_IssueContentsClick);
     FormCreate();
 }
 
@@ -153,4 +163,15 @@ void Tcross_issue_date::fitDateBox()
     const QRect box(kDateBox.topLeft(), QSize(width, kDateBox.height()));
     qm::placeDesigned(DBE_date, box);
     qm::placeDesigned(E_date, box);
+}
+
+void Tcross_issue_date::MI_IssueContentsClick()
+{
+    if (!hasCurrentRecord())
+        return;
+    const qm::RecordSet& set = *Sqlite3DS_cross_issue_date;
+    const auto text = [&set](const char* field) { return set.fieldText(QLatin1String(field)); };
+    previewReport(qm::issueContents(set.fileName(),
+                                    {text("volume"), text("issue"), text("year"), text("date"), text("periodicity")}),
+                  QStringLiteral("PrintPreview_issue_contents"));
 }

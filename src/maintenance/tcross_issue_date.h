@@ -1,7 +1,9 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -37,6 +39,10 @@ public:
     QLineEdit* E_date;
     QPlainTextEdit* M_periodicity;
     QPlainTextEdit* M_notes;
+    QMenu* PM_cross_issue_date;  // popup on the window's background
+    QAction* MI_IssueContents;   // the current issue's articles, printed
+
+    void MI_IssueContentsClick();
 
 protected:
     void FormShow() override;

@@ -84,6 +84,13 @@ private:
     QProgressDialog m_dialog;
 };
 
+// The magazine's title in references and citations: the setting, else the default.
+QString magazineTitle()
+{
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    return settings.value(kMagazineKey, qm::defaultMagazineTitle()).toString();
+}
+
 } // namespace
 
 void Tv_qm_idx_query_g::addResultItems()
@@ -207,7 +214,7 @@ void Tv_qm_idx_query_g::exportMatches()
     QString name = answer.name;
     const qm::ExportFormat fmt = qm::exportFormatOf(name, answer.filter);
     if (QFileInfo(name).suffix().isEmpty()) {
-        name += fmt == qm::ExportFormat::Html ? QStringLiteral(".html") : QStringLiteral(".csv");
+        name += qm::exportSuffixOf(fmt);
         // The dialog asked about the name typed, not about this one.
         if (QFileInfo::exists(name)
             && qm::dialogs().question(
@@ -218,7 +225,8 @@ void Tv_qm_idx_query_g::exportMatches()
             return;
     }
     WorkProgress progress(this, QStringLiteral("Exporting the matches…"));
-    if (!qm::exportMatches(*Sqlite3DS_v_qm_idx, exportColumns(), fmt, name, m_resultWords, std::ref(progress)))
+    if (!qm::exportMatches(*Sqlite3DS_v_qm_idx, exportColumns(), fmt, name, m_resultWords, std::ref(progress),
+                           magazineTitle()))
         return;
     showResultMessage(QStringLiteral("Exported %1 to %2")
                           .arg(qm::countOf(Sqlite3DS_v_qm_idx->rowCount(), QStringLiteral("article"),
@@ -270,9 +278,7 @@ void Tv_qm_idx_query_g::MI_CopyReferenceClick()
         rows = selectedSetRows();
     if (rows.empty())
         rows.push_back(set.recNo());
-    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
-    const QString magazine = settings.value(kMagazineKey, qm::defaultMagazineTitle()).toString();
-    QGuiApplication::clipboard()->setText(qm::referencesOf(set, rows, magazine));
+    QGuiApplication::clipboard()->setText(qm::referencesOf(set, rows, magazineTitle()));
 }
 
 std::vector<int> Tv_qm_idx_query_g::selectedSetRows() const

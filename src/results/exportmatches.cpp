@@ -1,16 +1,20 @@
 #include "exportmatches.h"
+#include "citations.h"
 #include "core/errors.h"
 #include "db/dataset.h"
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qm {
 
 QStringList exportFilters()
 {
-    return {QStringLiteral("CSV, comma-separated (*.csv)"), QStringLiteral("Web page (*.html *.htm)")};
+    return {QStringLiteral("CSV, comma-separated (*.csv)"), QStringLiteral("Web page (*.html *.htm)"),
+            QStringLiteral("RIS citations (*.ris)"), QStringLiteral("BibTeX citations (*.bib)"),
+            QStringLiteral("CSL-JSON citations (*.json)")};
 }
 
 ExportFormat exportFormatOf(const QString& fileName, const QString& selectedFilter)
@@ -20,7 +24,33 @@ ExportFormat exportFormatOf(const QString& fileName, const QString& selectedFilt
         return ExportFormat::Csv;
     if (suffix == u"html" || suffix == u"htm")
         return ExportFormat::Html;
-    return selectedFilter.contains(QStringLiteral("*.htm")) ? ExportFormat::Html : ExportFormat::Csv;
+    if (suffix == u"ris")
+        return ExportFormat::Ris;
+    if (suffix == u"bib")
+        return ExportFormat::Bibtex;
+    if (suffix == u"json")
+        return ExportFormat::CslJson;
+    if (selectedFilter.contains(QStringLiteral("*.htm")))
+        return ExportFormat::Html;
+    if (selectedFilter.contains(QStringLiteral("*.ris")))
+        return ExportFormat::Ris;
+    if (selectedFilter.contains(QStringLiteral("*.bib")))
+        return ExportFormat::Bibtex;
+    if (selectedFilter.contains(QStringLiteral("*.json")))
+        return ExportFormat::CslJson;
+    return ExportFormat::Csv;
+}
+
+QString exportSuffixOf(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Csv: break;
+    case ExportFormat::Html: return QStringLiteral(".html");
+    case ExportFormat::Ris: return QStringLiteral(".ris");
+    case ExportFormat::Bibtex: return QStringLiteral(".bib");
+    case ExportFormat::CslJson: return QStringLiteral(".json");
+    }
+    return QStringLiteral(".csv");
 }
 
 namespace {
@@ -92,10 +122,18 @@ private:
 } // namespace
 
 bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns, ExportFormat format,
-                   const QString& fileName, const QString& title, const ExportProgress& progress)
+                   const QString& fileName, const QString& title, const ExportProgress& progress,
+                   const QString& magazine)
 {
+    std::optional<CitationWriter> citations;
+    if (format == ExportFormat::Ris || format == ExportFormat::Bibtex || format == ExportFormat::CslJson)
+        citations.emplace(set,
+                          format == ExportFormat::Ris      ? CitationFormat::Ris
+                          : format == ExportFormat::Bibtex ? CitationFormat::Bibtex
+                                                           : CitationFormat::CslJson,
+                          magazine);
     std::vector<int> fields;
-    for (const ExportColumn& c : columns) {
+    for (const ExportColumn& c : (citations ? std::vector<ExportColumn>{} : columns)) {
         const int f = set.fieldIndex(c.field);
         if (f < 0)
             throw Error(QStringLiteral("%1: field not found: %2").arg(set.name(), c.field));
@@ -110,7 +148,9 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     constexpr int kProgressEvery = 4096;
 
     QString& text = out.text();
-    if (csv) {
+    if (citations) {
+        citations->begin(text);
+    } else if (csv) {
         text += QChar(0xFEFF);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c)
@@ -130,7 +170,9 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
         text += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
     }
     for (int r = 0; r < rows; ++r) {
-        if (csv) {
+        if (citations) {
+            citations->row(text, r);
+        } else if (csv) {
             for (std::size_t c = 0; c < fields.size(); ++c) {
                 if (c)
                     text += QLatin1Char(',');
@@ -149,7 +191,9 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
             return false;
         }
     }
-    if (!csv)
+    if (citations)
+        citations->end(text);
+    else if (!csv)
         text += QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
     out.flush();
     if (progress && !progress(rows, rows)) {

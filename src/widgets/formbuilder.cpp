@@ -8,6 +8,7 @@
 #include "dbnavigator.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QComboBox>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -149,6 +150,12 @@ QWidget* makeControl(QWidget* parent, const ControlDesign& s)
         return g;
     }
     case ControlKind::ProgressBar: return named(new QProgressBar(parent), s.name);
+    case ControlKind::ComboBox: {
+        auto* c = named(new QComboBox(parent), s.name);
+        if (!s.caption.isEmpty())
+            c->addItems(s.caption.split(QLatin1Char('\n')));
+        return c;
+    }
     }
     throw Error(QStringLiteral("Internal error: %1 is of no known kind").arg(s.name));
 }

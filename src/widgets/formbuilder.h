@@ -25,6 +25,7 @@ enum class ControlKind {
     Navigator,   // DBNavigator over binding.source
     Grid,        // DBGrid over binding.source
     ProgressBar, // QProgressBar
+    ComboBox,    // QComboBox; the caption's lines are its items
 };
 
 enum ControlFlag : unsigned {

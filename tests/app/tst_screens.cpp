@@ -219,7 +219,8 @@ private slots:
                                Shown{"maintain_categories", "category", nullptr},
                                Shown{"MenuItem1", "cross_issue_date", nullptr},
                                Shown{"maintain_qmw_idx", "qm_idx", "qm_idx"},
-                               Shown{"query_QMW_Index", "v_qm_idx_query_g", "query-one-row"}}) {
+                               Shown{"query_QMW_Index", "v_qm_idx_query_g", "query-one-row"},
+                               Shown{"statistics", "qm_statistics", nullptr}}) {
             QM_TRIGGER(QM_menu, QString::fromLatin1(s.action));
             checkWindow(childByName(QString::fromLatin1(s.window)),
                         s.shot ? QStringLiteral("%1-%2").arg(QLatin1String(s.shot), tag) : QString());

@@ -144,6 +144,21 @@ void takePictures(PictureSession& s)
     s.picture(QStringLiteral("issue-dates.png"),
               [&] { return referenceWindow(s, "MenuItem1", "cross_issue_date", "DBE_date"); });
 
+    // The Statistics window, its chart of the articles per year drawn.
+    s.picture(QStringLiteral("statistics.png"), [&]() -> QImage {
+        QMdiSubWindow* w = nullptr;
+        if (!s.trigger(QStringLiteral("statistics")) || !(w = s.child(QStringLiteral("qm_statistics"))))
+            return {};
+        QWidget* message = s.control(w, QStringLiteral("E_messages"));
+        if (!message
+            || !s.waitUntil(
+                QStringLiteral("the chart drawn"),
+                [message] { return PictureSession::text(message).contains(QStringLiteral("Click a bar")); }, 60000))
+            return {};
+        PictureSession::settle();
+        return s.grabChild(w, PictureSession::AtRest);
+    });
+
     // The import window, the sample workbook picked in its open-file dialog.
     s.picture(QStringLiteral("import.png"), [&]() -> QImage {
         QMdiSubWindow* w = nullptr;
