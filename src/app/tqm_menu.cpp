@@ -122,6 +122,15 @@ void TQM_menu::buildMenu()
     top("MenuItem1", "&6.Maintain cross issue/date", &TQM_menu::maintain_cross_issue_dateClick);
     top("help", "&7.Help", &TQM_menu::CallBrowserClick);
     top("about", "&8.About", &TQM_menu::aboutClick);
+
+    // Ctrl+K anywhere in the frame: the query window with its Find box focused
+    // (inside the query window the window itself takes the key).
+    auto* find = new QAction(this);
+    find->setObjectName(QStringLiteral("find_anything"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    qm::connectGuarded(find, &QAction::triggered, this, &TQM_menu::findAnythingClick);
 }
 
 void TQM_menu::FormCreate()
@@ -261,6 +270,12 @@ void TQM_menu::ImportClick()
 void TQM_menu::query_QMW_IndexClick()
 {
     showChild(v_qm_idx_query_g);
+}
+
+void TQM_menu::findAnythingClick()
+{
+    showChild(v_qm_idx_query_g);
+    v_qm_idx_query_g->MI_FindAnythingClick();
 }
 
 void TQM_menu::maintain_qmw_idxClick()

@@ -40,6 +40,8 @@ public:
     void ImportClick();
     void chosefontClick();
     void query_QMW_IndexClick();
+    // Ctrl+K: the query window, its Find box focused.
+    void findAnythingClick();
     void maintain_qmw_idxClick();
     void maintain_AuthorsClick();
     void maintain_categoriesClick();

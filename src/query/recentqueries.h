@@ -13,10 +13,11 @@ namespace qm {
 struct RecentQuery {
     CriteriaTexts texts; // as the criteria boxes held them when the query ran
     bool orInForce = false;
+    QString find; // the Find box's words, when the matches came from it (the criteria are then empty)
 
     bool operator==(const RecentQuery&) const = default;
     bool hasCriteria() const;
-    // e.g. Title contains "inkwell" AND Year between 1950 and 1955
+    // e.g. Title contains "inkwell" AND Year between 1950 and 1955; Find: muller inkwell
     QString description() const;
 };
 
