@@ -80,6 +80,10 @@ left join cross_issue_date d on d.pk_cross_issue_date =
 
 create virtual table if not exists qm_search using fts5(title, author_name, category, notes, periodicity, date, content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='2');
 
+create index if not exists qm_search_author_refs on qm_idx (cod_author);
+
+create index if not exists qm_search_category_refs on qm_idx (cod_category);
+
 create trigger if not exists qm_search_qm_idx_insert after insert on qm_idx for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select new.pk_qm_idx); end;
 
 create trigger if not exists qm_search_qm_idx_delete before delete on qm_idx for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select old.pk_qm_idx); end;

@@ -36,15 +36,17 @@ const char* const kTable =
 // and indexed again after it. "rows" selects the articles a change touches.
 QString removeRows(const QString& rows)
 {
-    return QStringLiteral("insert into qm_search(qm_search, rowid, %1) select 'delete', pk_qm_idx, %1 "
-                          "from qm_search_source where pk_qm_idx in (%2);")
+    return QStringLiteral(
+               "insert into qm_search(qm_search, rowid, %1) select 'delete', pk_qm_idx, %1 "
+               "from qm_search_source where pk_qm_idx in (%2);")
         .arg(QLatin1String(kColumns), rows);
 }
 
 QString addRows(const QString& rows)
 {
-    return QStringLiteral("insert into qm_search(rowid, %1) select pk_qm_idx, %1 from qm_search_source "
-                          "where pk_qm_idx in (%2);")
+    return QStringLiteral(
+               "insert into qm_search(rowid, %1) select pk_qm_idx, %1 from qm_search_source "
+               "where pk_qm_idx in (%2);")
         .arg(QLatin1String(kColumns), rows);
 }
 
@@ -118,6 +120,11 @@ qint64 documentsWith(Statement& st, const QString& term)
 QStringList schemaStatements()
 {
     QStringList s{QLatin1String(kSourceView), QLatin1String(kTable)};
+    // The articles of an author or a category, found at once by the triggers
+    // below: an import adding hundreds of authors must not scan every article
+    // for each of them.
+    s << QStringLiteral("create index if not exists qm_search_author_refs on qm_idx (cod_author)")
+      << QStringLiteral("create index if not exists qm_search_category_refs on qm_idx (cod_category)");
     const QString self = QStringLiteral("select new.pk_qm_idx");
     s << trigger(QStringLiteral("qm_search_qm_idx_insert"), QStringLiteral("after insert on qm_idx"),
                  addRows(QStringLiteral("select new.pk_qm_idx")));
@@ -131,8 +138,9 @@ QStringList schemaStatements()
     s << trigger(QStringLiteral("qm_search_qm_idx_update_after"), QStringLiteral("after ") + articleColumns,
                  addRows(self));
 
-    const QString byAuthor = QStringLiteral("select pk_qm_idx from qm_idx where cod_author in (old.pk_authors, "
-                                            "new.pk_authors)");
+    const QString byAuthor = QStringLiteral(
+        "select pk_qm_idx from qm_idx where cod_author in (old.pk_authors, "
+        "new.pk_authors)");
     s << aroundChange(QStringLiteral("qm_search_authors_update"),
                       QStringLiteral("update of pk_authors, author_name on authors"), byAuthor);
     s << aroundChange(QStringLiteral("qm_search_authors_delete"), QStringLiteral("delete on authors"),
@@ -141,8 +149,9 @@ QStringList schemaStatements()
                                QStringLiteral("pk_authors"), QStringLiteral("author_name"),
                                QStringLiteral("cod_author"));
 
-    const QString byCategory = QStringLiteral("select pk_qm_idx from qm_idx where cod_category in "
-                                              "(old.pk_categories, new.pk_categories)");
+    const QString byCategory = QStringLiteral(
+        "select pk_qm_idx from qm_idx where cod_category in "
+        "(old.pk_categories, new.pk_categories)");
     s << aroundChange(QStringLiteral("qm_search_categories_update"),
                       QStringLiteral("update of pk_categories, category on categories"), byCategory);
     s << aroundChange(QStringLiteral("qm_search_categories_delete"), QStringLiteral("delete on categories"),

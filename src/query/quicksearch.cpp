@@ -84,7 +84,7 @@ public:
             if (!column.isEmpty() && colon + 1 < word.size())
                 addWord(word.mid(colon + 1), excluded, column, end);
             else
-                // A colon that names no field separates words.
+            // A colon that names no field separates words.
             {
                 const QStringList parts = word.split(QLatin1Char(':'), Qt::SkipEmptyParts);
                 for (qsizetype p = 0; p < parts.size(); ++p)
@@ -206,12 +206,12 @@ QuickSearch parseQuickSearch(const QString& text)
                                Criterion::Match::Term,
                                {t.text, t.text, t.text, t.text}});
         else
-            numbers.push_back({head, QStringLiteral("(v.volume = ? and v.issue = ?)"), Criterion::Match::Term,
-                               {t.text, t.issue}});
+            numbers.push_back(
+                {head, QStringLiteral("(v.volume = ? and v.issue = ?)"), Criterion::Match::Term, {t.text, t.issue}});
     }
-    const QString without = excluded.size() == 1 ? excluded.first()
-                                                 : QStringLiteral("(") + excluded.join(QStringLiteral(" OR "))
-                                                       + QLatin1Char(')');
+    const QString without = excluded.size() == 1
+                                ? excluded.first()
+                                : QStringLiteral("(") + excluded.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     std::vector<Criterion> criteria;
     QString from;
     QString order;

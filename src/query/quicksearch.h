@@ -23,11 +23,11 @@ namespace qm {
 struct QuickSearchTerm {
     enum class Kind { Word, Phrase, Number, VolumeIssue };
     Kind kind = Kind::Word;
-    QString text;           // the word, the phrase, the number or the volume
-    QString issue;          // VolumeIssue: the issue
-    QString column;         // a word or phrase restricted to one field: its index column
-    bool excluded = false;  // -word
-    bool prefix = false;    // the last word, still being typed
+    QString text;          // the word, the phrase, the number or the volume
+    QString issue;         // VolumeIssue: the issue
+    QString column;        // a word or phrase restricted to one field: its index column
+    bool excluded = false; // -word
+    bool prefix = false;   // the last word, still being typed
 };
 
 struct QuickSearch {

@@ -13,7 +13,7 @@ namespace qm {
 struct RecentQuery {
     CriteriaTexts texts; // as the criteria boxes held them when the query ran
     bool orInForce = false;
-    QString find; // the Find box's words, when the matches came from it (the criteria are then empty)
+    QString find = {}; // the Find box's words, when the matches came from it (the criteria are then empty)
 
     bool operator==(const RecentQuery&) const = default;
     bool hasCriteria() const;

@@ -1,6 +1,7 @@
 // The query window's "Find:" box: a few words over every field of every
 // article, run through the search index as the window's matches.
 #include "tv_qm_idx_query_g.h"
+#include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
 #include "db/searchindex.h"
@@ -29,13 +30,15 @@
 namespace {
 
 const QString kNoMatchMessage = QStringLiteral("No records found obeying Your conditions.");
-const QString kIndexMissing =
-    QStringLiteral("The Find box needs the search index, which this database does not have yet. Press Enter in the "
-                   "Find box to build it (a few seconds).");
-const QString kIndexNotBuilt = QStringLiteral("The search index was not built; the Find box cannot search without "
-                                              "it. Press Enter in the Find box to build it.");
-const QString kIndexReadOnly = QStringLiteral("The Find box needs the search index, which this database does not "
-                                              "have, and the database is open read-only: it cannot be built now.");
+const QString kIndexMissing = QStringLiteral(
+    "The Find box needs the search index, which this database does not have yet. Press Enter in the "
+    "Find box to build it (a few seconds).");
+const QString kIndexNotBuilt = QStringLiteral(
+    "The search index was not built; the Find box cannot search without "
+    "it. Press Enter in the Find box to build it.");
+const QString kIndexReadOnly = QStringLiteral(
+    "The Find box needs the search index, which this database does not "
+    "have, and the database is open read-only: it cannot be built now.");
 
 // The pause after a keystroke before the box searches.
 constexpr int kFindPauseMs = 150;

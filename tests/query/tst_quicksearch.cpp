@@ -43,8 +43,9 @@ QStringList articles()
 QStringList indexObjects(sqlite3* db)
 {
     QStringList out;
-    Statement st(db, QStringLiteral("select type || ' ' || name || ': ' || sql from sqlite_master where name like "
-                                    "'qm_search%' order by name"),
+    Statement st(db,
+                 QStringLiteral("select type || ' ' || name || ': ' || sql from sqlite_master where name like "
+                                "'qm_search%' order by name"),
                  QStringLiteral("test"));
     while (st.step() == SQLITE_ROW)
         out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
@@ -55,9 +56,13 @@ QStringList indexObjects(sqlite3* db)
 void dropIndex(const QString& db)
 {
     const QString triggers = fixture::scalar(
-        db, "select group_concat('drop trigger ' || name, ';') from sqlite_master where type = 'trigger' and "
-            "name like 'qm_search%'");
-    fixture::exec(db, triggers + QStringLiteral(";drop table qm_search;drop view qm_search_source;"));
+        db,
+        "select group_concat('drop trigger ' || name, ';') from sqlite_master where type = 'trigger' and "
+        "name like 'qm_search%'");
+    fixture::exec(
+        db, triggers
+                + QStringLiteral(";drop table qm_search;drop view qm_search_source;drop index qm_search_author_refs;"
+                                 "drop index qm_search_category_refs;"));
 }
 
 // The keys of the articles a search finds, in its order, through the statement
@@ -84,8 +89,7 @@ QList<int> hits(const QString& db, const QString& text)
     const QList<int> literal = keys(s.query.dataStatement, {});
     const QList<int> counted = keys(s.query.boundCountStatement, s.query.params);
     if (literal != bound || counted != QList<int>{int(bound.size())})
-        QTest::qFail("the logged or the count statement disagrees with the statement that runs", __FILE__,
-                     __LINE__);
+        QTest::qFail("the logged or the count statement disagrees with the statement that runs", __FILE__, __LINE__);
     return bound;
 }
 
@@ -123,29 +127,38 @@ void TestQuickSearch::reading_data()
     QTest::addColumn<QString>("match");
     QTest::addColumn<QString>("where");
 
-    QTest::newRow("words, the last one a prefix")
-        << "muller inkw" << R"("muller" AND "inkw" *)" << R"( where qm_search match '"muller" AND "inkw" *')";
-    QTest::newRow("a blank after the last word ends it") << "inkwell " << R"("inkwell")" << R"( where qm_search match '"inkwell"')";
-    QTest::newRow("phrase") << R"("golden nib")" << R"("golden nib")" << R"( where qm_search match '"golden nib"')";
+    QTest::newRow("words, the last one a prefix") << "muller inkw"
+                                                  << R"("muller" AND "inkw" *)"
+                                                  << R"( where qm_search match '"muller" AND "inkw" *')";
+    QTest::newRow("a blank after the last word ends it") << "inkwell "
+                                                         << R"("inkwell")"
+                                                         << R"( where qm_search match '"inkwell"')";
+    QTest::newRow("phrase") << R"("golden nib")"
+                            << R"("golden nib")"
+                            << R"( where qm_search match '"golden nib"')";
     QTest::newRow("exclusions") << "golden -nib -ledger"
                                 << R"(("golden") NOT ("nib" OR "ledger"))"
                                 << R"( where qm_search match '("golden") NOT ("nib" OR "ledger")')";
     QTest::newRow("fields") << "Title:nib author:mull"
                             << R"(title : "nib" AND author_name : "mull" *)"
                             << R"( where qm_search match 'title : "nib" AND author_name : "mull" *')";
-    QTest::newRow("field phrase") << R"(notes:"the inkwell")" << R"(notes : "the inkwell")"
+    QTest::newRow("field phrase") << R"(notes:"the inkwell")"
+                                  << R"(notes : "the inkwell")"
                                   << R"( where qm_search match 'notes : "the inkwell"')";
     QTest::newRow("number") << "1951" << QString()
                             << " where 1 = 1 and (v.volume = '1951' or v.issue = '1951' or v.year = '1951' or "
                                "v.page = '1951')";
     QTest::newRow("volume/issue with a word")
-        << "golden 12/57" << R"("golden")"
+        << "golden 12/57"
+        << R"("golden")"
         << R"( where qm_search match '"golden"' and (v.volume = '12' and v.issue = '57'))";
-    QTest::newRow("only an exclusion") << "-ledger" << R"("ledger")"
+    QTest::newRow("only an exclusion") << "-ledger"
+                                       << R"("ledger")"
                                        << R"( where 1 = 1 and v.pk_qm_idx not in (select rowid from qm_search )"
                                           R"(where qm_search match '"ledger"'))";
     QTest::newRow("engine syntax is words")
-        << R"(AND NEAR * ( ) foo:bar "golden)" << R"("AND" AND "NEAR" AND "foo" AND "bar" AND "golden" *)"
+        << R"(AND NEAR * ( ) foo:bar "golden)"
+        << R"("AND" AND "NEAR" AND "foo" AND "bar" AND "golden" *)"
         << R"( where qm_search match '"AND" AND "NEAR" AND "foo" AND "bar" AND "golden" *')";
     QTest::newRow("quotes and apostrophes are text") << R"(o'brannagh ab"c)"
                                                      << R"("o'brannagh" AND "ab" AND "c" *)"
@@ -216,9 +229,10 @@ void TestQuickSearch::keptInStep()
     QCOMPARE(hits(m_db, "copperplate"), QList<int>{6});
     QCOMPARE(hits(m_db, "ledgers"), QList<int>{});
     // Rows added as the import adds them, in its transaction; and deleted.
-    fixture::exec(m_db, "begin immediate transaction; insert into authors values (NULL, 'Perpetua Quillfeather', "
-                        "NULL); insert into qm_idx select NULL, 13, 59, 30, 2, 'Sealing wax', NULL, pk_authors, "
-                        "NULL from authors where author_name = 'Perpetua Quillfeather'; commit");
+    fixture::exec(m_db,
+                  "begin immediate transaction; insert into authors values (NULL, 'Perpetua Quillfeather', "
+                  "NULL); insert into qm_idx select NULL, 13, 59, 30, 2, 'Sealing wax', NULL, pk_authors, "
+                  "NULL from authors where author_name = 'Perpetua Quillfeather'; commit");
     QCOMPARE(hits(m_db, "quillfeather sealing"), QList<int>{7});
     fixture::exec(m_db, "delete from qm_idx where pk_qm_idx = 7; delete from authors where pk_authors = 2");
     QCOMPARE(hits(m_db, "sealing"), QList<int>{});
@@ -236,7 +250,7 @@ void TestQuickSearch::keptInStep()
 void TestQuickSearch::suggestion()
 {
     Connection c(m_db, QStringLiteral("test"), Connection::Access::ReadOnly);
-    QCOMPARE(searchindex::nearestKnownWord(c.handle(), "inkwel"), QStringLiteral("inkwell"));  // one left out
+    QCOMPARE(searchindex::nearestKnownWord(c.handle(), "inkwel"), QStringLiteral("inkwell"));   // one left out
     QCOMPARE(searchindex::nearestKnownWord(c.handle(), "Inkwelll"), QStringLiteral("inkwell")); // one added
     QCOMPARE(searchindex::nearestKnownWord(c.handle(), "ldeger"), QStringLiteral("ledger"));    // two swapped
     QCOMPARE(searchindex::nearestKnownWord(c.handle(), "gelden"), QStringLiteral("golden"));    // one changed
@@ -287,8 +301,8 @@ void TestQuickSearch::cancelledHalfWay()
     QCOMPARE(fixture::scalar(m_db, "select count(*) from qm_idx"), QStringLiteral("12006"));
     // Interrupted while a slice runs (as Cancel interrupts the worker's statement): the same.
     bool interrupt = false;
-    sqlite3_progress_handler(c.handle(), 100, [](void* flag) { return *static_cast<bool*>(flag) ? 1 : 0; },
-                             &interrupt);
+    sqlite3_progress_handler(
+        c.handle(), 100, [](void* flag) { return *static_cast<bool*>(flag) ? 1 : 0; }, &interrupt);
     QVERIFY(!searchindex::build(c.handle(), [&](qint64, qint64) {
         interrupt = true;
         return true;
