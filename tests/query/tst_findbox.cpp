@@ -22,14 +22,7 @@ const QString kNoMatch = "No records found obeying Your conditions.";
 
 void dropIndex(const QString& db)
 {
-    const QString triggers = fixture::scalar(
-        db,
-        "select group_concat('drop trigger ' || name, ';') from sqlite_master where type = 'trigger' and "
-        "name like 'qm_search%'");
-    fixture::exec(
-        db, triggers
-                + QStringLiteral(";drop table qm_search;drop view qm_search_source;drop index qm_search_author_refs;"
-                                 "drop index qm_search_category_refs;"));
+    fixture::dropSearchIndex(db);
 }
 } // namespace
 

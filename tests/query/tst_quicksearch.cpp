@@ -55,14 +55,7 @@ QStringList indexObjects(sqlite3* db)
 // A database made before the index: its triggers, its table and its view gone.
 void dropIndex(const QString& db)
 {
-    const QString triggers = fixture::scalar(
-        db,
-        "select group_concat('drop trigger ' || name, ';') from sqlite_master where type = 'trigger' and "
-        "name like 'qm_search%'");
-    fixture::exec(
-        db, triggers
-                + QStringLiteral(";drop table qm_search;drop view qm_search_source;drop index qm_search_author_refs;"
-                                 "drop index qm_search_category_refs;"));
+    fixture::dropSearchIndex(db);
 }
 
 // The keys of the articles a search finds, in its order, through the statement
