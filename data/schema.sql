@@ -71,7 +71,10 @@ create index categories_name on categories (category);
 -- from the view below, kept in step by triggers on every table it reads.
 create view if not exists qm_search_source as
 select q.pk_qm_idx as pk_qm_idx, q.title as title, a.author_name as author_name, c.category as category,
-       q.notes as notes, d.periodicity as periodicity, d.date as date
+       q.notes as notes, d.periodicity as periodicity,
+       replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(d.date,
+           '0', ''), '1', ''), '2', ''), '3', ''), '4', ''), '5', ''), '6', ''), '7', ''), '8', ''), '9', '')
+           as date
 from qm_idx q
 left join authors a on a.pk_authors = q.cod_author
 left join categories c on c.pk_categories = q.cod_category

@@ -187,9 +187,12 @@ int main(int argc, char** argv)
     // An author's name and the start of a word, as a user types them.
     const QString words = QStringLiteral("merriwether ink");
     const qm::QuickSearch search = qm::parseQuickSearch(words);
+    // The same words each time, typed alike twice over (a second blank between
+    // them), so that the box runs them anew rather than keep what it shows.
+    bool second = false;
     auto runInWindow = [&] {
-        w->ClearQuickSearch();
-        box->setText(words);
+        second = !second;
+        box->setText(second ? words : QString(words).replace(QLatin1Char(' '), QStringLiteral("  ")));
         w->RunQuickSearch();
     };
     std::size_t sink = 0;

@@ -16,11 +16,17 @@ const char* const kColumns = "title, author_name, category, notes, periodicity, 
 
 // Each article once: the issue's date and periodicity from its first row in
 // cross_issue_date (the view v_qm_idx would list an article twice where an
-// issue has two rows, and the index must hold each article once).
+// issue has two rows, and the index must hold each article once). The date's
+// words without its digits: a number typed in the box is compared with the
+// year (and volume, issue, page) exactly, and the day and year of every
+// article would make the index a tenth larger for nothing.
 const char* const kSourceView =
     "create view if not exists qm_search_source as\n"
     "select q.pk_qm_idx as pk_qm_idx, q.title as title, a.author_name as author_name, c.category as category,\n"
-    "       q.notes as notes, d.periodicity as periodicity, d.date as date\n"
+    "       q.notes as notes, d.periodicity as periodicity,\n"
+    "       replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(d.date,\n"
+    "           '0', ''), '1', ''), '2', ''), '3', ''), '4', ''), '5', ''), '6', ''), '7', ''), '8', ''), '9', '')\n"
+    "           as date\n"
     "from qm_idx q\n"
     "left join authors a on a.pk_authors = q.cod_author\n"
     "left join categories c on c.pk_categories = q.cod_category\n"
