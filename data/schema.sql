@@ -81,7 +81,7 @@ left join categories c on c.pk_categories = q.cod_category
 left join cross_issue_date d on d.pk_cross_issue_date =
     (select min(x.pk_cross_issue_date) from cross_issue_date x where x.volume = q.volume and x.issue = q.issue);
 
-create virtual table if not exists qm_search using fts5(title, author_name, category, notes, periodicity, date, content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='2');
+create virtual table if not exists qm_search using fts5(title, author_name, category, notes, periodicity, date, content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='3');
 
 create index if not exists qm_search_author_refs on qm_idx (cod_author);
 

@@ -35,7 +35,7 @@ const char* const kSourceView =
 
 const char* const kTable =
     "create virtual table if not exists qm_search using fts5(title, author_name, category, notes, periodicity, date, "
-    "content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='2')";
+    "content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='3')";
 
 // The index's content lives in the articles: an entry is removed with the
 // values it was indexed with, which the source view gives before the change

@@ -7,7 +7,7 @@ struct sqlite3;
 
 // The full-text index behind the query window's "Find:" box: an FTS5 table
 // over every article's title, author name, category, notes, periodicity and
-// date text (accents and case ignored, prefix index of two letters), whose
+// date text (accents and case ignored, prefix index of three letters), whose
 // content is read from a view of the articles, so it stores only the index.
 // Triggers on qm_idx, authors, categories and cross_issue_date keep it in step
 // inside the same statement (a renamed author is found under the new name at
