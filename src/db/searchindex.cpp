@@ -2,7 +2,6 @@
 #include "core/errors.h"
 #include "sqlite.h"
 #include "textfold.h"
-#include <QSet>
 #include <limits>
 
 namespace qm::searchindex {
@@ -119,6 +118,23 @@ qint64 documentsWith(Statement& st, const QString& term)
     if (rc != SQLITE_DONE)
         st.fail(rc);
     return 0;
+}
+
+// A letter changed, added or left out, or two neighbours swapped.
+bool oneLetterApart(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    if (a == b || n - m > 1 || m - n > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < n && i < m && a[i] == b[i])
+        ++i;
+    if (n == m) {
+        if (a.mid(i + 1) == b.mid(i + 1))
+            return true;
+        return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && a.mid(i + 2) == b.mid(i + 2);
+    }
+    return n > m ? a.mid(i + 1) == b.mid(i) : a.mid(i) == b.mid(i + 1);
 }
 
 } // namespace
@@ -271,40 +287,30 @@ QString nearestKnownWord(sqlite3* db, const QString& word)
     if (folded.isEmpty())
         return {};
     ensureVocabulary(db);
-    Statement st(db, QStringLiteral("select doc from temp.qm_search_vocab where term = ?1"), kOwner);
-    if (documentsWith(st, folded) > 0)
-        return {};
-    // The letters a near word may differ by: the alphabet, the digits and the word's own.
-    QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    for (QChar c : folded)
-        if (!letters.contains(c))
-            letters += c;
-    QSet<QString> candidates;
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i < folded.size())
-            candidates.insert(QString(folded).remove(i, 1));
-        if (i + 1 < folded.size()) {
-            QString swapped = folded;
-            std::swap(swapped[i], swapped[i + 1]);
-            candidates.insert(swapped);
-        }
-        for (QChar c : letters) {
-            candidates.insert(QString(folded).insert(i, c));
-            if (i < folded.size())
-                candidates.insert(QString(folded).replace(i, 1, c));
-        }
+    {
+        Statement st(db, QStringLiteral("select doc from temp.qm_search_vocab where term = ?1"), kOwner);
+        if (documentsWith(st, folded) > 0)
+            return {};
     }
-    candidates.remove(folded);
-    candidates.remove(QString());
+    // One pass over the words of about the same length: cheaper than a look-up
+    // for every word one letter away.
+    Statement st(db, QStringLiteral("select term, doc from temp.qm_search_vocab where length(term) between ?1 and ?2"),
+                 kOwner);
+    st.bindInt64(1, folded.size() - 1);
+    st.bindInt64(2, folded.size() + 1);
     QString best;
     qint64 bestCount = 0;
-    for (const QString& c : candidates) {
-        const qint64 n = documentsWith(st, c);
-        if (n > bestCount || (n == bestCount && n > 0 && c < best)) {
-            best = c;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const QString term = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        const qint64 n = sqlite3_column_int64(st.get(), 1);
+        if ((n > bestCount || (n == bestCount && term < best)) && oneLetterApart(folded, term)) {
+            best = term;
             bestCount = n;
         }
     }
+    if (rc != SQLITE_DONE)
+        st.fail(rc);
     return best;
 }
 
