@@ -143,6 +143,11 @@ bool remember(QSettings& settings, const RecentQuery& query)
     if (!query.hasCriteria())
         return true;
     QList<RecentQuery> list = load(settings);
+    // A Find search still being typed takes the place of its earlier state
+    // ("inkw", then "inkwell"): one entry per search, not one per pause.
+    if (!query.find.isEmpty() && !list.isEmpty() && !list.first().find.isEmpty()
+        && (query.find.startsWith(list.first().find) || list.first().find.startsWith(query.find)))
+        list.removeFirst();
     list.removeAll(query);
     list.prepend(query);
     while (list.size() > kMaximum)
