@@ -65,3 +65,64 @@ create index qm_idx_issue_volume_page on qm_idx (issue, volume, page, part, titl
 -- The import matches names by equality.
 create index authors_name on authors (author_name);
 create index categories_name on categories (category);
+
+-- The search index of the Find box (src/db/searchindex.cpp makes the same on a
+-- database without it): full-text over each article's words, its content read
+-- from the view below, kept in step by triggers on every table it reads.
+create view if not exists qm_search_source as
+select q.pk_qm_idx as pk_qm_idx, q.title as title, a.author_name as author_name, c.category as category,
+       q.notes as notes, d.periodicity as periodicity,
+       replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(d.date,
+           '0', ''), '1', ''), '2', ''), '3', ''), '4', ''), '5', ''), '6', ''), '7', ''), '8', ''), '9', '')
+           as date
+from qm_idx q
+left join authors a on a.pk_authors = q.cod_author
+left join categories c on c.pk_categories = q.cod_category
+left join cross_issue_date d on d.pk_cross_issue_date =
+    (select min(x.pk_cross_issue_date) from cross_issue_date x where x.volume = q.volume and x.issue = q.issue);
+
+create virtual table if not exists qm_search using fts5(title, author_name, category, notes, periodicity, date, content='qm_search_source', content_rowid='pk_qm_idx', tokenize='unicode61 remove_diacritics 2', prefix='3');
+
+create index if not exists qm_search_author_refs on qm_idx (cod_author);
+
+create index if not exists qm_search_category_refs on qm_idx (cod_category);
+
+create trigger if not exists qm_search_qm_idx_insert after insert on qm_idx for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select new.pk_qm_idx); end;
+
+create trigger if not exists qm_search_qm_idx_delete before delete on qm_idx for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select old.pk_qm_idx); end;
+
+create trigger if not exists qm_search_qm_idx_update_before before update of pk_qm_idx, volume, issue, cod_category, title, cod_author, notes on qm_idx for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select old.pk_qm_idx); end;
+
+create trigger if not exists qm_search_qm_idx_update_after after update of pk_qm_idx, volume, issue, cod_category, title, cod_author, notes on qm_idx for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select new.pk_qm_idx); end;
+
+create trigger if not exists qm_search_authors_update_before before update of pk_authors, author_name on authors for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author in (old.pk_authors, new.pk_authors)); end;
+
+create trigger if not exists qm_search_authors_update_after after update of pk_authors, author_name on authors for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author in (old.pk_authors, new.pk_authors)); end;
+
+create trigger if not exists qm_search_authors_delete_before before delete on authors for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author = old.pk_authors); end;
+
+create trigger if not exists qm_search_authors_delete_after after delete on authors for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author = old.pk_authors); end;
+
+create trigger if not exists qm_search_authors_insert after insert on authors for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, null, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author = new.pk_authors); insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_author = new.pk_authors); end;
+
+create trigger if not exists qm_search_categories_update_before before update of pk_categories, category on categories for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category in (old.pk_categories, new.pk_categories)); end;
+
+create trigger if not exists qm_search_categories_update_after after update of pk_categories, category on categories for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category in (old.pk_categories, new.pk_categories)); end;
+
+create trigger if not exists qm_search_categories_delete_before before delete on categories for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category = old.pk_categories); end;
+
+create trigger if not exists qm_search_categories_delete_after after delete on categories for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category = old.pk_categories); end;
+
+create trigger if not exists qm_search_categories_insert after insert on categories for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, null, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category = new.pk_categories); insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where cod_category = new.pk_categories); end;
+
+create trigger if not exists qm_search_issue_dates_update_before before update of pk_cross_issue_date, volume, issue, date, periodicity on cross_issue_date for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = old.issue and volume = old.volume union select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
+
+create trigger if not exists qm_search_issue_dates_update_after after update of pk_cross_issue_date, volume, issue, date, periodicity on cross_issue_date for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = old.issue and volume = old.volume union select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
+
+create trigger if not exists qm_search_issue_dates_delete_before before delete on cross_issue_date for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = old.issue and volume = old.volume); end;
+
+create trigger if not exists qm_search_issue_dates_delete_after after delete on cross_issue_date for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = old.issue and volume = old.volume); end;
+
+create trigger if not exists qm_search_issue_dates_insert_before before insert on cross_issue_date for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
+
+create trigger if not exists qm_search_issue_dates_insert_after after insert on cross_issue_date for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;

@@ -6,6 +6,7 @@
 #include "maintenance/tcategory.h"
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
+#include "query/searchindexbuild.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "statistics/tqm_statistics.h"
 #include "widgets/appglobals.h"
@@ -59,6 +60,8 @@ public:
 QString g_checkedFile;
 // Start-up found a file that is no index database.
 bool g_fileUnusable = false;
+// Start-up found a file whose changes cannot be written.
+bool g_fileReadOnly = false;
 
 // The engine's quick check of that file, on a worker thread.
 struct QuickCheckRun {
@@ -89,6 +92,7 @@ public:
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, qApp, [] {
                 readWindowRows();
+                ensureSearchIndex();
                 startQuickCheck();
             });
             deleteLater();
@@ -162,6 +166,15 @@ void startQuickCheck()
     });
 }
 
+void ensureSearchIndex()
+{
+    // A database that cannot be written stays as it is: the Find box says why it cannot search.
+    if (g_checkedFile.isEmpty() || g_fileReadOnly || !readOnlyReason().isEmpty())
+        return;
+    // Cancelled, the program works as before and the Find box offers the build again.
+    guard([] { buildSearchIndex(QM_menu, g_checkedFile); });
+}
+
 bool waitForQuickCheck()
 {
     if (!g_quickCheck.worker.joinable())
@@ -185,6 +198,7 @@ void createWindows()
     const DatabaseFileCheck file = inspectDatabaseFile(path);
     g_checkedFile = file.unusable.isEmpty() && QFileInfo::exists(path) ? path : QString();
     g_fileUnusable = !file.unusable.isEmpty();
+    g_fileReadOnly = !file.readOnly.isEmpty();
     if (!file.unusable.isEmpty())
         reportError(file.unusable);
     else if (!file.readOnly.isEmpty())

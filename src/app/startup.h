@@ -18,6 +18,10 @@ void readWindowRows();
 // damage is reported, a healthy file says nothing. Nothing is checked when
 // start-up found the file missing or unusable.
 void finishAfterFirstFrame();
+// A database without the Find box's search index gets it (after the first
+// frame, before the quick check): built on a worker thread with a progress
+// dialog that can be cancelled; nothing is written to a read-only database.
+void ensureSearchIndex();
 // The same check at once (stopping one under way).
 void startQuickCheck();
 // Waits for the check under way, if any, to end: true when one had been started.

@@ -128,6 +128,15 @@ void TQM_menu::buildMenu()
     top("statistics", "&Statistics", &TQM_menu::statisticsClick);
     top("help", "&7.Help", &TQM_menu::CallBrowserClick);
     top("about", "&8.About", &TQM_menu::aboutClick);
+
+    // Ctrl+K anywhere in the frame: the query window with its Find box focused
+    // (inside the query window the window itself takes the key).
+    auto* find = new QAction(this);
+    find->setObjectName(QStringLiteral("find_anything"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    qm::connectGuarded(find, &QAction::triggered, this, &TQM_menu::findAnythingClick);
 }
 
 void TQM_menu::FormCreate()
@@ -274,6 +283,12 @@ void TQM_menu::ImportClick()
 void TQM_menu::query_QMW_IndexClick()
 {
     showChild(v_qm_idx_query_g);
+}
+
+void TQM_menu::findAnythingClick()
+{
+    showChild(v_qm_idx_query_g);
+    v_qm_idx_query_g->MI_FindAnythingClick();
 }
 
 void TQM_menu::maintain_qmw_idxClick()

@@ -42,6 +42,8 @@ public:
     void chosefontClick();
     void MI_PublishSiteClick();
     void query_QMW_IndexClick();
+    // Ctrl+K: the query window, its Find box focused.
+    void findAnythingClick();
     void maintain_qmw_idxClick();
     void maintain_AuthorsClick();
     void maintain_categoriesClick();

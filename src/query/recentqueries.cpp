@@ -1,4 +1,5 @@
 #include "recentqueries.h"
+#include "quicksearch.h"
 #include "rangecondition.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,8 @@ QString toText(const RecentQuery& q)
 {
     QJsonObject o;
     o.insert(QStringLiteral("operator"), q.orInForce ? QStringLiteral("OR") : QStringLiteral("AND"));
+    if (!q.find.isEmpty())
+        o.insert(QStringLiteral("find"), q.find);
     for (int i = 0; i < CriterionCount; ++i)
         if (!q.texts[i].isEmpty())
             o.insert(articleFields()[i].column, q.texts[i]);
@@ -70,6 +73,11 @@ std::optional<RecentQuery> fromText(const QVariant& stored)
         q.orInForce = true;
     else if (op != QJsonValue(QStringLiteral("AND")))
         return std::nullopt;
+    if (const QJsonValue find = o.value(QStringLiteral("find")); !find.isUndefined()) {
+        if (!find.isString())
+            return std::nullopt;
+        q.find = find.toString();
+    }
     for (int i = 0; i < CriterionCount; ++i) {
         const QJsonValue v = o.value(articleFields()[i].column);
         if (v.isUndefined())
@@ -87,6 +95,8 @@ std::optional<RecentQuery> fromText(const QVariant& stored)
 
 bool RecentQuery::hasCriteria() const
 {
+    if (!find.isEmpty())
+        return true;
     for (const QString& t : texts)
         if (!t.isEmpty())
             return true;
@@ -95,6 +105,8 @@ bool RecentQuery::hasCriteria() const
 
 QString RecentQuery::description() const
 {
+    if (!find.isEmpty())
+        return QuickSearch::describe(shown(find));
     QStringList parts;
     for (int i = 0; i < CriterionCount; ++i) {
         const QString& text = texts[i];
@@ -131,6 +143,11 @@ bool remember(QSettings& settings, const RecentQuery& query)
     if (!query.hasCriteria())
         return true;
     QList<RecentQuery> list = load(settings);
+    // A Find search still being typed takes the place of its earlier state
+    // ("inkw", then "inkwell"): one entry per search, not one per pause.
+    if (!query.find.isEmpty() && !list.isEmpty() && !list.first().find.isEmpty()
+        && (query.find.startsWith(list.first().find) || list.first().find.startsWith(query.find)))
+        list.removeFirst();
     list.removeAll(query);
     list.prepend(query);
     while (list.size() > kMaximum)

@@ -13,10 +13,11 @@ namespace qm {
 struct RecentQuery {
     CriteriaTexts texts; // as the criteria boxes held them when the query ran
     bool orInForce = false;
+    QString find = {}; // the Find box's words, when the matches came from it (the criteria are then empty)
 
     bool operator==(const RecentQuery&) const = default;
     bool hasCriteria() const;
-    // e.g. Title contains "inkwell" AND Year between 1950 and 1955
+    // e.g. Title contains "inkwell" AND Year between 1950 and 1955; Find: muller inkwell
     QString description() const;
 };
 
@@ -31,9 +32,11 @@ inline QString group()
 // The stored queries, newest first. An entry that cannot be read is left out.
 QList<RecentQuery> load(QSettings& settings);
 // Puts the query first, drops an equal one further down and the oldest beyond
-// kMaximum, and writes the list back. A query without criteria is not kept:
-// there is nothing to bring back. Returns false when the settings file could
-// not be written (the list then lives on only until the program ends).
+// kMaximum, and writes the list back. A Find search replaces the newest entry
+// when that was the same search while it was typed (one text the start of the
+// other). A query without criteria is not kept: there is nothing to bring back.
+// Returns false when the settings file could not be written (the list then
+// lives on only until the program ends).
 bool remember(QSettings& settings, const RecentQuery& query);
 
 } // namespace RecentQueries

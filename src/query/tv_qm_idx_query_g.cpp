@@ -3,6 +3,7 @@
 #include "db/dbpath.h"
 #include "db/countwords.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "query/criteriawords.h"
 #include "query/criteriaquery.h"
 #include "query/livecount.h"
@@ -88,6 +89,7 @@ void Tv_qm_idx_query_g::createControls()
     Qry_Operator->setToolTip(QStringLiteral("To chose the operator to be used in the next query (OR or AND)."));
     addExtraPopupItems();
     addResultItems();
+    addFindItem();
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     qm::connectGuarded(c, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { PM_Query_G->popup(client()->mapToGlobal(pos)); });
@@ -100,6 +102,7 @@ void Tv_qm_idx_query_g::createControls()
     qm::connectGuarded(MI_Close, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_CloseOnclick);
     qm::connectGuarded(Qry_Operator, &QAction::triggered, this, &Tv_qm_idx_query_g::MI_QueryOperator);
     wireExtras();
+    wireFind();
 
     setTabOrder();
 }
@@ -111,6 +114,7 @@ void Tv_qm_idx_query_g::FormCreate()
 
 void Tv_qm_idx_query_g::FormShow()
 {
+    forgetQuickSearch();
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx->setFileName(qm::databasePath());
     Sqlite3DS_v_qm_idx->TableName = QStringLiteral("v_qm_idx");
@@ -251,6 +255,7 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
 
     // Taken now: the criteria and the operator may change before the matches are printed.
     m_resultWords = qm::criteriaInWords(m_operator.connective(), texts);
+    forgetQuickSearch();
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
     qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count});
@@ -376,6 +381,8 @@ void Tv_qm_idx_query_g::ShowOneRow()
     L_found->move(scaled(805), L_found->y());
     L_operator_used->move(scaled(588), L_operator_used->y());
     E_operator2use->move(scaled(725), E_operator2use->y());
+    L_quick_search->move(scaled(200), L_quick_search->y());
+    E_quick_search->setGeometry(scaled(245), E_quick_search->y(), scaled(325), E_quick_search->height());
 }
 
 void Tv_qm_idx_query_g::ShowManyRows()
@@ -408,6 +415,9 @@ void Tv_qm_idx_query_g::ShowManyRows()
     L_found->move(scaled(1045), L_found->y());
     L_operator_used->move(scaled(838), L_operator_used->y());
     E_operator2use->move(scaled(975), E_operator2use->y());
+    // Above the grid, clear of the count and the operator.
+    L_quick_search->move(scaled(15), L_quick_search->y());
+    E_quick_search->setGeometry(scaled(60), E_quick_search->y(), scaled(500), E_quick_search->height());
 }
 
 void Tv_qm_idx_query_g::closeRecordSets()

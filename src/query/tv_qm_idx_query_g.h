@@ -3,7 +3,10 @@
 #include "widgets/criteriaoverlay.h"
 #include "widgets/formwindow.h"
 #include <functional>
+#include <memory>
 #include <vector>
+
+struct sqlite3;
 
 class QAction;
 class QKeyEvent;
@@ -25,6 +28,7 @@ class DBGrid;
 class DBMemo;
 class DBNavigator;
 class LiveCount;
+class Connection;
 class RecordSet;
 struct ExportColumn;
 struct RecentQuery;
@@ -77,6 +81,10 @@ public:
     QAction* MI_CopyReference;
     QAction* MI_IgnoreAccents; // checkable; kept in the settings file
     QMenu* MI_RecentQueries;   // submenu of the last executed queries, newest first
+    // The "Find:" box over every field (tv_qm_idx_query_g_find.cpp) and its popup item (Ctrl+K).
+    QLabel* L_quick_search;
+    QLineEdit* E_quick_search;
+    QAction* MI_FindAnything;
 
     // The operator in force.
     const qm::QueryOperator& queryOperator() const { return m_operator; }
@@ -98,6 +106,11 @@ public:
     void MI_RecentQueryClick(const qm::RecentQuery& query);
     // Escape while criteria are entered: back to the results as they were, nothing run.
     void LeaveCriteria();
+    // The Find box: focused (Ctrl+K, "Find anything…"), its words run as the
+    // window's matches, and Escape back to the matches of the last query.
+    void MI_FindAnythingClick();
+    void RunQuickSearch();
+    void ClearQuickSearch();
 
     // The one-article form and the grid of the matches.
     void ShowOneRow();
@@ -171,6 +184,23 @@ private:
     void stepRecord(int key);
     bool handleKey(QWidget* target, QKeyEvent* key, bool press);
 
+    // The Find box (tv_qm_idx_query_g_find.cpp).
+    void addFindItem();
+    void wireFind();
+    void quickSearchEdited();
+    // onEnter: Enter (or the menu) asked, not a pause in typing.
+    void runQuickSearch(bool onEnter);
+    // Whether the search index can be used; says on the message line why not.
+    // buildOnRequest: a missing index is built (with progress) rather than offered.
+    bool searchIndexReady(bool buildOnRequest);
+    // "Did you mean: inkwell?" for the first word the index does not know; empty when none.
+    QString suggestionFor(const QString& text);
+    // A query ran or the window showed its first rows: the Find box no longer
+    // stands for what is shown.
+    void forgetQuickSearch();
+    // A read-only connection for what the box asks the index besides its matches.
+    sqlite3* searchConnection();
+
     qm::CriteriaOverlay m_criteria;
     qm::QueryOperator m_operator;
     bool m_grid = false; // the matches in the grid, not the one-article form
@@ -181,6 +211,18 @@ private:
     QTimer* m_readingProgress = nullptr;
     bool m_readingShown = false; // the progress line is on the message line
     bool m_recentSaveReported = false;
+    QTimer* m_findPause = nullptr;
+    // The Find text whose matches are shown; empty when they are a query's.
+    QString m_findShown;
+    std::unique_ptr<qm::Connection> m_searchConnection;
+    // The query's statements and message to go back to when the Find box is cleared.
+    struct BeforeFind {
+        bool valid = false;
+        QString dataSql, countSql, resultWords, message;
+        QStringList dataParams, dataNames, countParams, countNames;
+        QRect messageGeometry;
+        bool messageShown = false;
+    } m_beforeFind;
     // What the results showed before criteria were entered, for Escape.
     struct BeforeEntry {
         bool valid = false;

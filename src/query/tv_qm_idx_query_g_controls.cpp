@@ -117,6 +117,15 @@ std::vector<qm::ControlDesign> Tv_qm_idx_query_g::controlTable() const
          none,
          qm::Centred | qm::ReadOnly},
 
+        // The Find box, right of the short number boxes (moved above the grid by the grid layout).
+        {"L_quick_search", K::Label, qm::at(200, 17), "Find:"},
+        {"E_quick_search",
+         K::Edit,
+         {245, 14, 325, 28},
+         {},
+         "Words over every field of every article, ranked (Ctrl+K): muller inkwell, \"golden nib\", -ledger, "
+         "title:nib, 1951, 12/57. Escape goes back to the query's matches."},
+
         {"E_messages", K::Edit, {13, 421, 80, 28}, {}, {}, none, qm::Centred | qm::ReadOnly | qm::Hidden},
         {"DBG_manyrows", K::Grid, {105, 517, 712, 184}, {}, {}, {DS_v_qm_idx, {}}, qm::Hidden},
     };
@@ -200,6 +209,8 @@ void Tv_qm_idx_query_g::fillMembers(const qm::BuiltControls& built)
     built.fill(E_operator2use, "E_operator2use");
     built.fill(E_messages, "E_messages");
     built.fill(DBG_manyrows, "DBG_manyrows");
+    built.fill(L_quick_search, "L_quick_search");
+    built.fill(E_quick_search, "E_quick_search");
 }
 
 void Tv_qm_idx_query_g::setTabOrder()
@@ -209,7 +220,7 @@ void Tv_qm_idx_query_g::setTabOrder()
     QList<QWidget*> order;
     for (const qm::CriteriaOverlay::Field& f : m_criteria.fields())
         order << f.data;
-    order << DBE_records_found << E_operator2use;
+    order << DBE_records_found << E_operator2use << E_quick_search;
     for (const qm::CriteriaOverlay::Field& f : m_criteria.fields())
         order << f.criteria;
     order << E_messages << Btn_EntQry << Btn_ExecQry << Btn_Close << DBG_manyrows << Btn_Browse;

@@ -177,6 +177,12 @@ void Tv_qm_idx_query_g::MI_RecentQueryClick(const qm::RecentQuery& query)
 {
     if (busy())
         return;
+    if (!query.find.isEmpty()) {
+        // A search of the Find box runs again as it ran.
+        E_quick_search->setText(query.find);
+        runQuickSearch(true);
+        return;
+    }
     if (m_grid)
         MI_CloseOnclick(); // criteria are typed in the one-article form
     Btn_EntQryClick();
@@ -287,6 +293,19 @@ bool Tv_qm_idx_query_g::handleKey(QWidget* target, QKeyEvent* key, bool press)
     if (stepKey && ctrlOnly(key) && !m_grid && !entering() && Sqlite3DS_v_qm_idx->active()) {
         if (press)
             stepRecord(k);
+        return true;
+    }
+    // Ctrl+K goes to the Find box from anywhere in the window (the main window's
+    // own Ctrl+K opens this window).
+    if (k == Qt::Key_K && ctrlOnly(key)) {
+        if (press)
+            qm::guard([this] { MI_FindAnythingClick(); });
+        return true;
+    }
+    // Escape in the Find box clears it: back to the query's matches.
+    if (k == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && target == E_quick_search && !entering()) {
+        if (press)
+            qm::guard([this] { ClearQuickSearch(); });
         return true;
     }
     if (k == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && entering()) {

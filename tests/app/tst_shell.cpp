@@ -397,6 +397,32 @@ private slots:
         QCOMPARE(authors->font().pointSize(), 17);
     }
 
+    void ctrlKOpensTheFindBox()
+    {
+        QM_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(QM_menu));
+        QTest::keyClick(QM_menu, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(v_qm_idx_query_g->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), v_qm_idx_query_g->findChild<QWidget*>("E_quick_search"));
+    }
+
+    void firstStartBuildsTheSearchIndex()
+    {
+        qm::destroyWindows();
+        const QString db = QDir::current().absoluteFilePath(QStringLiteral("QM_idx.db"));
+        fixture::dropSearchIndex(db);
+        // Read-only: left as it is.
+        qm::setReadOnlyReason(QStringLiteral("Read-only: a test."));
+        qm::createWindows();
+        qm::ensureSearchIndex();
+        QCOMPARE(fixture::scalar(db, "select count(*) from sqlite_master where name = 'qm_search'"), "0");
+        qm::destroyWindows();
+        qm::setReadOnlyReason(QString());
+        qm::createWindows();
+        qm::ensureSearchIndex();
+        QCOMPARE(fixture::scalar(db, "select count(*) from qm_search where qm_search match 'inkwell'"), "2");
+    }
+
     void childCloseBoxDoesNothing()
     {
         QM_TRIGGER(QM_menu, QStringLiteral("maintain_categories"));

@@ -313,9 +313,10 @@ void TestQueryResults::popupInGridAndForm()
     for (const QAction* a : w->PM_Query_G->actions())
         items << a->objectName();
     QCOMPARE(items, (QStringList{"MI_Close", "Qry_Operator", "MI_IgnoreAccents", "MI_RecentQueries", "MI_ExportMatches",
-                                 "MI_PrintMatches", "MI_CopyReference"}));
+                                 "MI_PrintMatches", "MI_CopyReference", "MI_FindAnything"}));
     // The items show their keys.
-    const QList<QPair<const char*, QKeySequence>> keys{{"MI_ExportMatches", QKeySequence(Qt::CTRL | Qt::Key_E)},
+    const QList<QPair<const char*, QKeySequence>> keys{{"MI_FindAnything", QKeySequence(Qt::CTRL | Qt::Key_K)},
+                                                       {"MI_ExportMatches", QKeySequence(Qt::CTRL | Qt::Key_E)},
                                                        {"MI_PrintMatches", QKeySequence(Qt::CTRL | Qt::Key_P)},
                                                        {"MI_CopyReference", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}};
     for (const auto& [name, key] : keys) {

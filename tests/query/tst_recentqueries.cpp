@@ -31,6 +31,7 @@ private slots:
     void skipsUnreadableEntries();
     void damagedFile();
     void withoutCriteriaNotKept();
+    void findKeptOncePerSearch();
     void description_data();
     void description();
 
@@ -131,6 +132,28 @@ void TestRecentQueries::withoutCriteriaNotKept()
     QSettings ini(iniPath(), QSettings::IniFormat);
     QVERIFY(RecentQueries::remember(ini, query({}, true)));
     QVERIFY(RecentQueries::load(ini).isEmpty());
+}
+
+// The Find box's searches: stored with their text, described "Find: …", and a
+// search typed with pauses kept once, as it ended.
+void TestRecentQueries::findKeptOncePerSearch()
+{
+    const auto find = [](const QString& text) {
+        RecentQuery q;
+        q.find = text;
+        return q;
+    };
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        for (const char* typed : {"ink", "inkwell", "inkwell golden", "inkwell gol", "nib"})
+            QVERIFY(RecentQueries::remember(ini, find(typed)));
+        QVERIFY(RecentQueries::remember(ini, query({{CTitle, "nib"}})));
+        QVERIFY(RecentQueries::remember(ini, find("nibs")));
+    }
+    QSettings again(iniPath(), QSettings::IniFormat);
+    const QList<RecentQuery> list = RecentQueries::load(again);
+    QCOMPARE(list, (QList<RecentQuery>{find("nibs"), query({{CTitle, "nib"}}), find("nib"), find("inkwell gol")}));
+    QCOMPARE(list.first().description(), "Find: nibs");
 }
 
 void TestRecentQueries::description_data()

@@ -83,6 +83,17 @@ QString createDatabase(const QString& dir, const QStringList& statements)
     return path;
 }
 
+void dropSearchIndex(const QString& dbPath)
+{
+    const QString triggers =
+        scalar(dbPath,
+               "select group_concat('drop trigger ' || name, ';') from sqlite_master where type = 'trigger' "
+               "and name like 'qm_search%'");
+    exec(dbPath, triggers
+                     + QStringLiteral(";drop table qm_search;drop view qm_search_source;drop index "
+                                      "qm_search_author_refs;drop index qm_search_category_refs;"));
+}
+
 QStringList sampleRows()
 {
     return {

@@ -9,6 +9,10 @@ namespace fixture {
 // Returns the database path. Fails the calling test (QFAIL) on any error.
 QString createDatabase(const QString& dir, const QStringList& statements = {});
 
+// Takes the Find box's search index out of a database, as every database made
+// before the index was.
+void dropSearchIndex(const QString& dbPath);
+
 // A handful of issues, authors, categories and articles (with quotes, parts, notes).
 QStringList sampleRows();
 
