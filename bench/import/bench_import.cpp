@@ -39,6 +39,7 @@ public:
         return QMessageBox::Ok;
     }
     QString openFile(QWidget*) override { return file; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     bool openUrl(const QUrl&) override { return true; }

@@ -40,6 +40,7 @@ public:
     QString openFile(QWidget*) override { return {}; }
     qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
 
 private:

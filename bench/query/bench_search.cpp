@@ -46,6 +46,7 @@ public:
     QString openFile(QWidget*) override { return {}; }
     qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
 
 private:
@@ -190,10 +191,15 @@ int main(int argc, char** argv)
     // The same words each time, typed alike twice over (a second blank between
     // them), so that the box runs them anew rather than keep what it shows.
     bool second = false;
+    // Until the count and the first 100 matches (all, when fewer) are in.
     auto runInWindow = [&] {
         second = !second;
         box->setText(second ? words : QString(words).replace(QLatin1Char(' '), QStringLiteral("  ")));
         w->RunQuickSearch();
+        qm::RecordSet* rows = w->Sqlite3DS_v_qm_idx;
+        qm::RecordSet* count = w->Sqlite3DS_v_qm_idx_count;
+        while (count->loading() || (rows->loading() && rows->rowCount() < 100))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     std::size_t sink = 0;
     auto stepFloor = [&] {
@@ -223,6 +229,7 @@ int main(int argc, char** argv)
         if (i < 3)
             likeSeconds = std::min(likeSeconds, qmbench::bestSeconds(1, stepLike));
     }
+    qmbench::waitUntilRead({w->Sqlite3DS_v_qm_idx, w->Sqlite3DS_v_qm_idx_count});
     const int matches = w->Sqlite3DS_v_qm_idx->rowCount();
     std::printf("# search: \"%s\" finds %d articles, count %s\n", qPrintable(words), matches,
                 qPrintable(found->text()));

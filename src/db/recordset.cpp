@@ -270,7 +270,7 @@ void RecordSet::stopReading()
         m_reader->stop();
 }
 
-void RecordSet::openTogether(std::initializer_list<RecordSet*> sets)
+void RecordSet::openTogether(std::initializer_list<RecordSet*> sets, int waitMs)
 {
     std::vector<RecordSet*> started;
     for (RecordSet* set : sets) {
@@ -285,7 +285,7 @@ void RecordSet::openTogether(std::initializer_list<RecordSet*> sets)
         started.push_back(set);
     }
     try {
-        settle(started);
+        settle(started, waitMs);
     } catch (...) {
         for (RecordSet* set : started)
             set->close();
@@ -295,7 +295,7 @@ void RecordSet::openTogether(std::initializer_list<RecordSet*> sets)
 
 // Every row when they come soon (a small index, a narrow query: as if read at
 // once); otherwise the first rows of each, so the window answers again at once.
-void RecordSet::settle(const std::vector<RecordSet*>& sets)
+void RecordSet::settle(const std::vector<RecordSet*>& sets, int waitMs)
 {
     using Clock = std::chrono::steady_clock;
     struct Settling {
@@ -312,8 +312,8 @@ void RecordSet::settle(const std::vector<RecordSet*>& sets)
         }
     } settling(sets);
     const auto start = Clock::now();
-    const auto whole = start + std::chrono::milliseconds(kWholeSetWaitMs);
-    const auto first = start + std::chrono::milliseconds(kFirstRowsWaitMs);
+    const auto whole = start + std::chrono::milliseconds(std::min(kWholeSetWaitMs, waitMs));
+    const auto first = start + std::chrono::milliseconds(waitMs);
     for (;;) {
         bool allDone = true;
         bool allStarted = true;

@@ -29,6 +29,9 @@
 
 namespace {
 
+// How long a search waits for its rows before the window answers again.
+constexpr int kSearchWaitMs = 8;
+
 const QString kNoMatchMessage = QStringLiteral("No records found obeying Your conditions.");
 const QString kIndexMissing = QStringLiteral(
     "The Find box needs the search index, which this database does not have yet. Press Enter in the "
@@ -193,7 +196,8 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     m_findShown = text;
     L_records_found->show();
     DBE_records_found->show();
-    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count});
+    // Searches follow the keys: each waits only a moment for its rows.
+    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count}, kSearchWaitMs);
 
     E_messages->hide();
     Sqlite3DS_v_qm_idx_count->whenLoaded([this, text] {
