@@ -11,6 +11,7 @@
 //   copy of the database without it, against one bare insert … select of the
 //   same rows; search.index_mb: what the index adds to the database.
 #include "benchutil.h"
+#include "heartbeat.h"
 #include "db/searchindex.h"
 #include "db/sqlite.h"
 #include "db/recordset.h"
@@ -126,33 +127,6 @@ QString oldCopy(const QString& from, const QString& dir, const QString& name)
     return path;
 }
 
-// The longest gap between the ticks of a 1 ms timer while work runs in the event loop.
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, this,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,17 +222,17 @@ int main(int argc, char** argv)
     w->ClearQuickSearch();
     box->setFocus();
     const QString typed = QStringLiteral("golden quill");
-    Heartbeat heartbeat;
-    qint64 longest = 0;
+    qmbench::Heartbeat heartbeat;
+    double longest = 0;
     for (QChar key : typed) {
         heartbeat.start();
         QTest::keyClicks(box, QString(key));
         // The pause, the search and its rows.
         QTest::qWait(250);
-        longest = std::max(longest, heartbeat.stop());
+        longest = std::max(longest, heartbeat.stopMs());
     }
     std::printf("# search: \"%s\" typed, %s articles shown\n", qPrintable(typed), qPrintable(found->text()));
-    ok &= qmbench::figure("search.keystroke_block_ms", double(longest), 20);
+    ok &= qmbench::figure("search.keystroke_block_ms", longest, 20);
     w->closeRecordSets();
     delete w;
     v_qm_idx_query_g = nullptr;

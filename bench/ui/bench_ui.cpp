@@ -3,6 +3,7 @@
 // beats while a command runs (its own handler included) until its result is whole.
 // Beside each figure, the statement's own time, stepped with the C API.
 #include "benchutil.h"
+#include "heartbeat.h"
 #include "core/errors.h"
 #include "db/recordset.h"
 #include "maintenance/tqm_idx.h"
@@ -28,43 +29,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-// Counts the longest gap between the beats of a 1 ms timer.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    double stopMs()
-    {
-        beat();
-        m_timer.stop();
-        return double(m_longest) / 1e6;
-    }
-    double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 struct Measure {
     double blockMs = 0;
     double firstMs = 0; // to the first sight of the result
@@ -76,7 +40,7 @@ struct Measure {
 Measure measure(const std::function<void()>& action, const std::function<bool()>& shown,
                 const std::function<bool()>& done)
 {
-    Heartbeat heart;
+    qmbench::Heartbeat heart;
     Measure m;
     bool started = false;
     heart.start();
