@@ -310,6 +310,7 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
     if (busy())
         return;
     m_liveCount->cancel();
+    rememberFind();
     // A set still reading is of no use to anyone now; a finished one stays as it is.
     if (Sqlite3DS_v_qm_idx->loading() || Sqlite3DS_v_qm_idx_count->loading())
         closeRecordSets();
@@ -422,6 +423,7 @@ void Tv_qm_idx_query_g::ShowManyRows()
 
 void Tv_qm_idx_query_g::closeRecordSets()
 {
+    qm::guard([this] { rememberFind(); });
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
 }

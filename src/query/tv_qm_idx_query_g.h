@@ -161,6 +161,8 @@ private:
     void wireReading();
     QString readingText() const;
     void printMatches();
+    // Writes the search found last to the recent queries.
+    void rememberFind();
     void exportMatches();
 
     // Accents, recent queries, the live count and the keys (tv_qm_idx_query_g_extras.cpp).
@@ -212,6 +214,8 @@ private:
     bool m_readingShown = false; // the progress line is on the message line
     bool m_recentSaveReported = false;
     QTimer* m_findPause = nullptr;
+    QTimer* m_findRemember = nullptr;
+    QString m_findToRemember; // a search found while typing, not remembered yet
     // The Find text whose matches are shown; empty when they are a query's.
     QString m_findShown;
     std::unique_ptr<qm::Connection> m_searchConnection;

@@ -29,8 +29,10 @@
 
 namespace {
 
-// How long a search waits for its rows before the window answers again.
+// How long a search run by a pause in typing waits for its rows before the window answers again.
 constexpr int kSearchWaitMs = 8;
+// The rest in typing after which a search found is remembered.
+constexpr int kRememberFindMs = 1000;
 
 const QString kNoMatchMessage = QStringLiteral("No records found obeying Your conditions.");
 const QString kIndexMissing = QStringLiteral(
@@ -66,6 +68,12 @@ void Tv_qm_idx_query_g::wireFind()
     m_findPause->setSingleShot(true);
     m_findPause->setInterval(kFindPauseMs);
     qm::connectGuarded(m_findPause, &QTimer::timeout, this, [this] { runQuickSearch(false); });
+    // A search found while typing is remembered once the typing rests: the settings
+    // file is not written again at every key.
+    m_findRemember = new QTimer(this);
+    m_findRemember->setSingleShot(true);
+    m_findRemember->setInterval(kRememberFindMs);
+    qm::connectGuarded(m_findRemember, &QTimer::timeout, this, &Tv_qm_idx_query_g::rememberFind);
     // Typing only: the program's own changes to the text search nothing.
     qm::connectGuarded(E_quick_search, &QLineEdit::textEdited, this, [this] { quickSearchEdited(); });
     qm::connectGuarded(E_quick_search, &QLineEdit::returnPressed, this, &Tv_qm_idx_query_g::RunQuickSearch);
@@ -196,8 +204,9 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     m_findShown = text;
     L_records_found->show();
     DBE_records_found->show();
-    // Searches follow the keys: each waits only a moment for its rows.
-    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count}, kSearchWaitMs);
+    // Searches that follow the keys wait only a moment for their rows.
+    qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count},
+                                onEnter ? qm::RecordSet::kFirstRowsWaitMs : kSearchWaitMs);
 
     E_messages->hide();
     Sqlite3DS_v_qm_idx_count->whenLoaded([this, text] {
@@ -206,8 +215,21 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     });
     Btn_Browse->setEnabled(true);
 
+    m_findToRemember = text.simplified();
+    if (onEnter)
+        rememberFind();
+    else
+        m_findRemember->start();
+}
+
+void Tv_qm_idx_query_g::rememberFind()
+{
+    m_findRemember->stop();
+    if (m_findToRemember.isEmpty())
+        return;
     qm::RecentQuery recent;
-    recent.find = text.simplified();
+    recent.find = m_findToRemember;
+    m_findToRemember.clear();
     QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
     const bool saved = qm::RecentQueries::remember(settings, recent);
     fillRecentQueries();

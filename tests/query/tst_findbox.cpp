@@ -76,9 +76,10 @@ void TestFindBox::typingRunsOneSearch()
              R"(1.0), v.pk_qm_idx)");
     QTest::qWait(300); // nothing more runs after the pause
     QCOMPARE(logLines().size(), 3);
+    // Remembered once the typing rests.
+    QTRY_VERIFY(w->findChild<QAction*>("MI_RecentQuery1"));
     const auto* recent = w->findChild<QAction*>("MI_RecentQuery1");
-    QVERIFY(recent);
-    QCOMPARE(recent->text(), "Find: grandfather ink");
+    QTRY_COMPARE(recent->text(), "Find: grandfather ink");
     // The recent search runs again as it ran.
     QTest::keyClick(box(), Qt::Key_Escape);
     QCOMPARE(count(), "6");
