@@ -3,6 +3,7 @@
 // The ratio takes both record sets opened as the window opens them; the absolute
 // time is the whole command (log, events, displays) that the user waits for.
 #include "benchutil.h"
+#include "failingdialogs.h"
 #include "core/errors.h"
 #include "db/sqlite.h"
 #include "db/recordset.h"
@@ -26,30 +27,6 @@
 
 namespace {
 
-// No dialog may block a benchmark: anything shown is a failure.
-class FailingDialogs final : public qm::Dialogs {
-public:
-    int shown = 0;
-    void error(QWidget*, const QString& t) override { complain(t); }
-    void message(QWidget*, const QString& t) override { complain(t); }
-    QMessageBox::StandardButton question(QWidget*, const QString& t, QMessageBox::StandardButtons) override
-    {
-        complain(t);
-        return QMessageBox::Cancel;
-    }
-    QString openFile(QWidget*) override { return {}; }
-    qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-
-private:
-    void complain(const QString& t)
-    {
-        ++shown;
-        std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(t));
-    }
-};
 
 struct Floor {
     qm::Connection connection;
@@ -104,7 +81,7 @@ int main(int argc, char** argv)
     QDir::setCurrent(QFileInfo(dbPath).absolutePath());
     // The executions append to the query log here; a log the bench made is removed after.
     const bool hadLog = QFileInfo::exists(QStringLiteral("SQL_Queries_QM.log"));
-    FailingDialogs dialogs;
+    qmbench::FailingDialogs dialogs;
     qm::setDialogs(&dialogs);
 
     Floor floor(dbPath);

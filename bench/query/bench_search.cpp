@@ -11,6 +11,7 @@
 //   copy of the database without it, against one bare insert … select of the
 //   same rows; search.index_mb: what the index adds to the database.
 #include "benchutil.h"
+#include "failingdialogs.h"
 #include "heartbeat.h"
 #include "db/searchindex.h"
 #include "db/sqlite.h"
@@ -34,29 +35,6 @@
 
 namespace {
 
-class FailingDialogs final : public qm::Dialogs {
-public:
-    int shown = 0;
-    void error(QWidget*, const QString& t) override { complain(t); }
-    void message(QWidget*, const QString& t) override { complain(t); }
-    QMessageBox::StandardButton question(QWidget*, const QString& t, QMessageBox::StandardButtons) override
-    {
-        complain(t);
-        return QMessageBox::Cancel;
-    }
-    QString openFile(QWidget*) override { return {}; }
-    qm::SaveFileAnswer saveFile(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-
-private:
-    void complain(const QString& t)
-    {
-        ++shown;
-        std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(t));
-    }
-};
 
 // Steps a statement to at most rows rows (all with -1), reading every column as text.
 std::size_t step(sqlite3* db, const QString& sql, const QStringList& params, int rows = -1)
@@ -139,7 +117,7 @@ int main(int argc, char** argv)
     }
     QDir::setCurrent(QFileInfo(dbPath).absolutePath());
     const bool hadLog = QFileInfo::exists(QStringLiteral("SQL_Queries_QM.log"));
-    FailingDialogs dialogs;
+    qmbench::FailingDialogs dialogs;
     qm::setDialogs(&dialogs);
     bool ok = true;
 
