@@ -124,8 +124,10 @@ void BackgroundReader::read(const Job& job, quint64 generation)
                 std::lock_guard lock(m_mutex);
                 m_db.reset();
             }
-            // Read-only: this connection never writes, not even by mistake.
-            auto db = std::make_unique<Connection>(job.path, m_owner, Connection::Access::ReadOnly);
+            // Its statements never write (query_only); opened for writing all the same, so
+            // that a journal left by a writer that died is rolled back as the window's own
+            // connection would roll it back, instead of refusing to read.
+            auto db = std::make_unique<Connection>(job.path, m_owner);
             sqlite3_exec(db->handle(), "pragma query_only = 1", nullptr, nullptr, nullptr);
             // Room for the whole index, so a query after the first reads no page twice.
             sqlite3_exec(db->handle(), "pragma cache_size = -65536", nullptr, nullptr, nullptr);

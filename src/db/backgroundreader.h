@@ -25,7 +25,8 @@ struct RowPiece {
     int rows() const { return columns > 0 ? int(lengths.size()) / columns : 0; }
 };
 
-// Reads one statement at a time on a thread and connection of its own, so the
+// Reads one statement at a time on a thread and connection of its own (its
+// statements never write), so the
 // window's thread never waits for the engine. Why a thread and not pieces read
 // between events: a single step of the engine (the count of a whole view, the
 // scan up to a rare first match) can take longer than a window may block.
