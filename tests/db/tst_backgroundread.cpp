@@ -2,7 +2,9 @@
 // once, the rest while the events run, nothing of a superseded statement later.
 #include "core/errors.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "support/fixturedb.h"
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +30,7 @@ private slots:
     void statementErrorsThrowFromOpen();
     void errorWhileReadingIsReported();
     void openTogetherServesEverySet();
+    void journalOfADeadWriterIsRolledBack();
 
 private:
     std::unique_ptr<RecordSet> bigSet(const QString& sql = QStringLiteral("select id, body from t order by id"));
@@ -209,6 +212,36 @@ void TestBackgroundRead::openTogetherServesEverySet()
     QCOMPARE(count->fieldText(QStringLiteral("linhas")), QString::number(kRows));
     QCOMPARE(count->field(0).type, qm::FieldDef::Type::Integer);
     QCOMPARE(rows->rowCount(), kRows);
+}
+
+void TestBackgroundRead::journalOfADeadWriterIsRolledBack()
+{
+    // The file and its journal as a killed writer leaves them: copied while a write
+    // is open whose changed pages have already gone to the file.
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("live.db"));
+    const QString left = dir.filePath(QStringLiteral("left.db"));
+    QVERIFY(QFile::copy(m_db, live));
+    {
+        qm::Connection writer(live, QStringLiteral("writer"));
+        QCOMPARE(sqlite3_exec(writer.handle(),
+                              "pragma cache_size = 10; begin; update t set body = 'changed';"
+                              "insert into t (body) select randomblob(2000) from t where id <= 500;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFile::copy(live, left) && QFile::copy(live + QStringLiteral("-journal"),
+                                                       left + QStringLiteral("-journal")));
+    }
+    auto set = bigSet(QStringLiteral("select id, body from t order by id"));
+    set->setFileName(left);
+    bool failed = false;
+    connect(set.get(), &qm::DataSet::readFailed, this, [&failed] { failed = true; });
+    set->open();
+    QTRY_VERIFY_WITH_TIMEOUT(!set->loading(), 10000);
+    QVERIFY(!failed);
+    // The write that never finished is undone, not read.
+    QCOMPARE(set->rowCount(), kRows);
+    QCOMPARE(set->value(kRows - 1, 1), QStringLiteral("row %1").arg(kRows));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundRead)
