@@ -30,7 +30,7 @@
 namespace {
 
 // How long a search run by a pause in typing waits for its rows before the window answers again.
-constexpr int kSearchWaitMs = 8;
+constexpr int kSearchWaitMs = 4;
 // The rest in typing after which a search found is remembered.
 constexpr int kRememberFindMs = 1000;
 
