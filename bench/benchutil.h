@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 #include <functional>
 #include <initializer_list>
 
@@ -34,6 +37,20 @@ inline void info(const char* name, double value, const char* unit)
 {
     std::printf("# %s = %.4f %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+// The 180,000-article database (QM_BENCH_DB), its folder made the working
+// directory where the program looks for it; empty, with a word on stderr, when
+// it is not there.
+inline QString enterBenchDatabase()
+{
+    const QString dbPath = qEnvironmentVariable("QM_BENCH_DB");
+    if (dbPath.isEmpty() || !QFileInfo::exists(dbPath)) {
+        std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
+        return {};
+    }
+    QDir::setCurrent(QFileInfo(dbPath).absolutePath());
+    return dbPath;
 }
 
 // Runs the events until no set is still reading its rows in the background.

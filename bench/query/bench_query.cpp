@@ -73,12 +73,9 @@ struct Case {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString dbPath = qEnvironmentVariable("QM_BENCH_DB");
-    if (dbPath.isEmpty() || !QFileInfo::exists(dbPath)) {
-        std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
+    const QString dbPath = qmbench::enterBenchDatabase();
+    if (dbPath.isEmpty())
         return 2;
-    }
-    QDir::setCurrent(QFileInfo(dbPath).absolutePath());
     // The executions append to the query log here; a log the bench made is removed after.
     const bool hadLog = QFileInfo::exists(QStringLiteral("SQL_Queries_QM.log"));
     qmbench::FailingDialogs dialogs;

@@ -110,12 +110,9 @@ QString oldCopy(const QString& from, const QString& dir, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString dbPath = qEnvironmentVariable("QM_BENCH_DB");
-    if (dbPath.isEmpty() || !QFileInfo::exists(dbPath)) {
-        std::fprintf(stderr, "QM_BENCH_DB does not name the benchmark database\n");
+    const QString dbPath = qmbench::enterBenchDatabase();
+    if (dbPath.isEmpty())
         return 2;
-    }
-    QDir::setCurrent(QFileInfo(dbPath).absolutePath());
     const bool hadLog = QFileInfo::exists(QStringLiteral("SQL_Queries_QM.log"));
     qmbench::FailingDialogs dialogs;
     qm::setDialogs(&dialogs);

@@ -421,12 +421,7 @@ qint64 RecordSet::highestKey(const QString& keyName)
         connection().handle(),
         QStringLiteral("select max(%1) from %2").arg(quoteIdentifier(keyName), quoteIdentifier(TableName.trimmed())),
         name());
-    const int rc = st.step();
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(st.get(), 0);
-    if (rc != SQLITE_DONE)
-        st.fail(rc);
-    return 0;
+    return st.firstInt64();
 }
 
 QString RecordSet::newKeyValue()

@@ -112,12 +112,7 @@ qint64 documentsWith(Statement& st, const QString& term)
 {
     sqlite3_reset(st.get());
     st.bindExactText(1, term);
-    const int rc = st.step();
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(st.get(), 0);
-    if (rc != SQLITE_DONE)
-        st.fail(rc);
-    return 0;
+    return st.firstInt64();
 }
 
 // A letter changed, added or left out, or two neighbours swapped.

@@ -94,6 +94,16 @@ int Statement::step()
     return m_stmt ? sqlite3_step(m_stmt) : SQLITE_DONE;
 }
 
+qint64 Statement::firstInt64()
+{
+    const int rc = step();
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int64(m_stmt, 0);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return 0;
+}
+
 void Statement::run()
 {
     int rc;

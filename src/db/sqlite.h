@@ -55,6 +55,9 @@ public:
     int step(); // returns the sqlite result code
     // Steps to the end; throws DatabaseError on any result but a row or done.
     void run();
+    // Steps once: the first column of the first row as an integer, 0 when there is
+    // no row; throws DatabaseError on failure.
+    qint64 firstInt64();
     [[noreturn]] void fail(int code) const; // throws for this statement's owner
     bool isEmptyStatement() const { return m_stmt == nullptr; }
 

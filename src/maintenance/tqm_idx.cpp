@@ -21,6 +21,9 @@ Tqm_idx* qm_idx = nullptr;
 namespace {
 
 const char* const kWholeViewCount = "Select count(*) as linhas from v_qm_idx";
+// How long showing the window waits for the entries, the count and the authors.
+constexpr int kShowWaitMs = 8;
+
 const char* const kNothingFound = "No record was found obeying Your conditions.";
 
 qm::MaintenanceDescriptor qmIdxDescriptor()
@@ -142,7 +145,8 @@ void Tqm_idx::FormShow()
     // shown; before any query it counts the whole view.
     pointAtDatabase(Sqlite3DS_qm_idx_count, QStringLiteral("qm_idx"));
     pointAtDatabase(Sqlite3DS_authors, QStringLiteral("authors"));
-    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count, Sqlite3DS_authors});
+    // A short wait: showing the window also lays it out and reads the categories.
+    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count, Sqlite3DS_authors}, kShowWaitMs);
     readList(Sqlite3DS_categories, QStringLiteral("categories"));
     DBE_records_found->bind(DS_qm_idx_count, QStringLiteral("linhas"));
 }

@@ -220,10 +220,19 @@ private:
     QString m_findShown;
     std::unique_ptr<qm::Connection> m_searchConnection;
     // The query's statements and message to go back to when the Find box is cleared.
+    // What the matches and their count are opened on.
+    struct MatchStatements {
+        QString dataSql;
+        QStringList dataParams, dataNames;
+        QString countSql;
+        QStringList countParams, countNames;
+    };
+    MatchStatements matchStatements() const;
+    void setMatchStatements(const MatchStatements& s);
     struct BeforeFind {
         bool valid = false;
-        QString dataSql, countSql, resultWords, message;
-        QStringList dataParams, dataNames, countParams, countNames;
+        MatchStatements statements;
+        QString resultWords, message;
         QRect messageGeometry;
         bool messageShown = false;
     } m_beforeFind;

@@ -169,16 +169,7 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
         m_criteria.leave();
     }
     if (!m_beforeFind.valid) {
-        m_beforeFind = {true,
-                        Sqlite3DS_v_qm_idx->SQL,
-                        Sqlite3DS_v_qm_idx_count->SQL,
-                        m_resultWords,
-                        E_messages->text(),
-                        Sqlite3DS_v_qm_idx->Params,
-                        Sqlite3DS_v_qm_idx->ParamNames,
-                        Sqlite3DS_v_qm_idx_count->Params,
-                        Sqlite3DS_v_qm_idx_count->ParamNames,
-                        E_messages->geometry(),
+        m_beforeFind = {true, matchStatements(), m_resultWords, E_messages->text(), E_messages->geometry(),
                         !E_messages->isHidden()};
     }
     const qm::BuiltQuery& q = search.query;
@@ -194,12 +185,7 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     DBE_records_found->bind(DS_v_qm_idx_count, QStringLiteral("linhas"));
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
-    Sqlite3DS_v_qm_idx->SQL = q.boundDataStatement;
-    Sqlite3DS_v_qm_idx->Params = q.params;
-    Sqlite3DS_v_qm_idx->ParamNames = q.paramNames;
-    Sqlite3DS_v_qm_idx_count->SQL = q.boundCountStatement;
-    Sqlite3DS_v_qm_idx_count->Params = q.params;
-    Sqlite3DS_v_qm_idx_count->ParamNames = q.paramNames;
+    setMatchStatements({q.boundDataStatement, q.params, q.paramNames, q.boundCountStatement, q.params, q.paramNames});
     m_resultWords = qm::QuickSearch::describe(text);
     m_findShown = text;
     L_records_found->show();
@@ -239,6 +225,22 @@ void Tv_qm_idx_query_g::rememberFind()
     }
 }
 
+Tv_qm_idx_query_g::MatchStatements Tv_qm_idx_query_g::matchStatements() const
+{
+    return {Sqlite3DS_v_qm_idx->SQL,       Sqlite3DS_v_qm_idx->Params,       Sqlite3DS_v_qm_idx->ParamNames,
+            Sqlite3DS_v_qm_idx_count->SQL, Sqlite3DS_v_qm_idx_count->Params, Sqlite3DS_v_qm_idx_count->ParamNames};
+}
+
+void Tv_qm_idx_query_g::setMatchStatements(const MatchStatements& s)
+{
+    Sqlite3DS_v_qm_idx->SQL = s.dataSql;
+    Sqlite3DS_v_qm_idx->Params = s.dataParams;
+    Sqlite3DS_v_qm_idx->ParamNames = s.dataNames;
+    Sqlite3DS_v_qm_idx_count->SQL = s.countSql;
+    Sqlite3DS_v_qm_idx_count->Params = s.countParams;
+    Sqlite3DS_v_qm_idx_count->ParamNames = s.countNames;
+}
+
 void Tv_qm_idx_query_g::ClearQuickSearch()
 {
     m_findPause->stop();
@@ -254,12 +256,7 @@ void Tv_qm_idx_query_g::ClearQuickSearch()
     m_findShown.clear();
     Sqlite3DS_v_qm_idx->close();
     Sqlite3DS_v_qm_idx_count->close();
-    Sqlite3DS_v_qm_idx->SQL = before.dataSql;
-    Sqlite3DS_v_qm_idx->Params = before.dataParams;
-    Sqlite3DS_v_qm_idx->ParamNames = before.dataNames;
-    Sqlite3DS_v_qm_idx_count->SQL = before.countSql;
-    Sqlite3DS_v_qm_idx_count->Params = before.countParams;
-    Sqlite3DS_v_qm_idx_count->ParamNames = before.countNames;
+    setMatchStatements(before.statements);
     m_resultWords = before.resultWords;
     qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count});
     E_messages->setGeometry(before.messageGeometry);
