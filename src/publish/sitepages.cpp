@@ -21,18 +21,22 @@ const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 // A page's head and the links every page carries; root is "" or "../".
 QString pageStart(const QString& title, const QString& root, bool generator = false)
 {
-    QString s = QStringLiteral("<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=utf-8>\n"
+    // The head and body tags are optional in HTML and would be a few hundred
+    // kilobytes over the site's twelve thousand pages.
+    QString s = QStringLiteral("<!DOCTYPE html>\n<html lang=en>\n<meta charset=utf-8>\n"
                                "<meta name=viewport content=\"width=device-width, initial-scale=1\">\n"
                                // Nothing from elsewhere, nothing inline: only the site's own files; a
                                // script only where the page has one (the search).
                                "<meta http-equiv=Content-Security-Policy content=\"default-src 'none'; ");
     if (generator)
         s += QStringLiteral("script-src 'self'; ");
-    s += QStringLiteral("style-src 'self'; base-uri 'none'; form-action 'none'\">\n");
+    // Only the search page has a form.
+    s += QStringLiteral("style-src 'self'; base-uri 'none'") + (generator ? QStringLiteral("; form-action 'none'") : QString())
+         + QStringLiteral("\">\n");
     if (generator)
         s += QStringLiteral("<meta name=\"generator\" content=\"") + kSiteName + QStringLiteral("\">\n");
     s += QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>\n<link rel=stylesheet href=")
-         + root + QStringLiteral("style.css>\n</head>\n<body>\n<a class=skip href=#main>Skip to the contents</a>\n"
+         + root + QStringLiteral("style.css>\n<a class=skip href=#main>Skip to the contents</a>\n"
                                  "<nav aria-label=Site><a href=")
          + root + QStringLiteral("index.html>Search</a> <a href=") + root
          + QStringLiteral("volumes.html>Volumes and issues</a> <a href=") + root
@@ -41,7 +45,7 @@ QString pageStart(const QString& title, const QString& root, bool generator = fa
     return s;
 }
 
-const QString kPageEnd = QStringLiteral("</main>\n</body>\n</html>\n");
+const QString kPageEnd = QStringLiteral("</main>\n</html>\n");
 
 QString orUnknown(const QString& s)
 {
@@ -74,7 +78,7 @@ QString headRow(std::initializer_list<const char*> titles)
 {
     QString s = QStringLiteral("<table>\n<thead><tr>");
     for (const char* t : titles)
-        s += QStringLiteral("<th scope=col>") + QLatin1String(t);
+        s += QStringLiteral("<th>") + QLatin1String(t);
     return s + QStringLiteral("</thead>\n<tbody>\n");
 }
 
@@ -200,8 +204,10 @@ SitePages::SitePages(const SiteModel& model) : m(model), m_shards(buildSearchSha
 int SitePages::fileCount() const
 {
     const int chunks = int((m.articles.size() + kRowsPerChunk - 1) / kRowsPerChunk);
+    const int nameChunks = int((m.authors.size() + kAuthorsPerChunk - 1) / kAuthorsPerChunk);
     // index, volumes, authors, categories; style and script; the search's summary
-    return 4 + 2 + 1 + int(m.issues.size() + m.authors.size() + m.categories.size()) + int(m_shards.size()) + chunks;
+    return 4 + 2 + 1 + int(m.issues.size() + m.authors.size() + m.categories.size()) + int(m_shards.size()) + chunks
+           + nameChunks;
 }
 
 bool SitePages::write(const Sink& sink) const
@@ -256,6 +262,7 @@ bool SitePages::write(const Sink& sink) const
     {
         QString s = QStringLiteral("window.qmMeta={\"articles\":") + QString::number(m.articles.size())
                     + QStringLiteral(",\"chunk\":") + QString::number(kRowsPerChunk)
+                    + QStringLiteral(",\"authorChunk\":") + QString::number(kAuthorsPerChunk)
                     + QStringLiteral(",\"categories\":[");
         for (std::size_t i = 0; i < m.categories.size(); ++i) {
             s += i ? QStringLiteral(",[") : QStringLiteral("[");
@@ -333,12 +340,20 @@ bool SitePages::write(const Sink& sink) const
         about << articlesCount(is.articles.size());
         s += about.join(QStringLiteral(" · ")) + QStringLiteral("</p>\n");
         if (!is.articles.empty()) {
-            s += headRow({"Page", "Part", "Title", "Author", "Category", "Notes"});
+            s += headRow({"Page", "Title", "Author", "Category", "Notes"});
             for (int k : is.articles) {
                 const SiteArticle& a = m.articles[std::size_t(k)];
-                s += QStringLiteral("<tr id=a") + QString::number(a.place) + QLatin1Char('>') + cell(a.page)
-                     + cell(a.part) + cell(a.title) + cell(authorName(a)) + cell(categoryName(a)) + cell(a.notes)
-                     + QLatin1Char('\n');
+                s += QStringLiteral("<tr id=a") + QString::number(a.place) + QLatin1Char('>');
+                // Empty cells at the end of a row are left out, as HTML allows.
+                // A part beside its page, as the search's results show it.
+                const QString page = a.part.isEmpty() ? a.page : a.page + QStringLiteral(" (part ") + a.part + QLatin1Char(')');
+                const QString cells[] = {page, a.title, authorName(a), categoryName(a), a.notes};
+                int used = std::size(cells);
+                while (used > 0 && cells[used - 1].isEmpty())
+                    --used;
+                for (int c = 0; c < used; ++c)
+                    s += cell(cells[c]);
+                s += QLatin1Char('\n');
             }
             s += kTableEnd;
         }
@@ -437,34 +452,33 @@ bool SitePages::write(const Sink& sink) const
             return false;
     }
 
-    // The rows the results show, kRowsPerChunk articles a file.
+    // The rows the results show, kRowsPerChunk articles a file, a list per column:
+    // the chunk's issues with how many of its rows each holds, then the pages,
+    // titles, authors (into the name files), categories and, when any has one, parts.
     for (std::size_t first = 0, n = 0; first < m.articles.size(); first += kRowsPerChunk, ++n) {
         const std::size_t end = std::min(m.articles.size(), first + kRowsPerChunk);
-        std::vector<int> issues; // the chunk's issues, in the order met
-        QString rows;
+        std::vector<std::pair<int, int>> issues; // the chunk's issues in the order met, and their rows
+        QString pages, titles, authors, categories, parts;
+        bool anyPart = false;
         for (std::size_t k = first; k < end; ++k) {
             const SiteArticle& a = m.articles[k];
-            if (issues.empty() || issues.back() != a.issue)
-                issues.push_back(a.issue);
-            rows += k == first ? QStringLiteral("[") : QStringLiteral(",\n[");
-            rows += QString::number(issues.size() - 1) + QLatin1Char(',');
-            appendJsValue(rows, a.page);
-            rows += QLatin1Char(',');
-            appendJsValue(rows, a.part);
-            rows += QLatin1Char(',');
-            appendJsString(rows, a.title);
-            rows += QLatin1Char(',');
-            if (a.author >= 0) {
-                appendJsString(rows, m.authors[std::size_t(a.author)].name);
-                rows += QLatin1Char(',') + QString::number(m.authors[std::size_t(a.author)].key);
-            } else {
-                rows += QStringLiteral("\"\",null");
-            }
-            rows += QLatin1Char(',') + QString::number(a.category) + QLatin1Char(']');
+            if (issues.empty() || issues.back().first != a.issue)
+                issues.emplace_back(a.issue, 0);
+            ++issues.back().second;
+            const QString sep = k == first ? QString() : QStringLiteral(",");
+            pages += sep;
+            appendJsValue(pages, a.page);
+            titles += sep;
+            appendJsString(titles, a.title);
+            authors += sep + QString::number(a.author);
+            categories += sep + QString::number(a.category);
+            parts += sep;
+            appendJsValue(parts, a.part);
+            anyPart = anyPart || !a.part.isEmpty();
         }
         QString s = QStringLiteral("qmRows(") + QString::number(n) + QStringLiteral(",[");
         for (std::size_t i = 0; i < issues.size(); ++i) {
-            const SiteIssue& is = m.issues[std::size_t(issues[i])];
+            const SiteIssue& is = m.issues[std::size_t(issues[i].first)];
             s += i ? QStringLiteral(",[") : QStringLiteral("[");
             appendJsString(s, is.file);
             for (const QString& v : {is.volume, is.issue, is.year}) {
@@ -473,10 +487,30 @@ bool SitePages::write(const Sink& sink) const
             }
             // The place of the issue's first article in the index: a row's place
             // on the issue's page follows from its own.
-            s += QLatin1Char(',') + QString::number(is.articles.empty() ? 0 : is.articles.front()) + QLatin1Char(']');
+            s += QLatin1Char(',') + QString::number(is.articles.empty() ? 0 : is.articles.front()) + QLatin1Char(',')
+                 + QString::number(issues[i].second) + QLatin1Char(']');
         }
-        s += QStringLiteral("],[\n") + rows + QStringLiteral("]);\n");
+        s += QStringLiteral("],[") + pages + QStringLiteral("],[") + titles + QStringLiteral("],[") + authors
+             + QStringLiteral("],[") + categories + QLatin1Char(']');
+        if (anyPart)
+            s += QStringLiteral(",[") + parts + QLatin1Char(']');
+        s += QStringLiteral(");\n");
         if (!put(QStringLiteral("search/r/") + QString::number(n) + QStringLiteral(".js"), s, false))
+            return false;
+    }
+
+    // The authors' names and page names the rows point to, kAuthorsPerChunk a file.
+    for (std::size_t first = 0, n = 0; first < m.authors.size(); first += kAuthorsPerChunk, ++n) {
+        QString s = QStringLiteral("qmAuthors(") + QString::number(n) + QStringLiteral(",[");
+        for (std::size_t k = first; k < std::min(m.authors.size(), first + kAuthorsPerChunk); ++k) {
+            s += k == first ? QStringLiteral("[") : QStringLiteral(",\n[");
+            appendJsString(s, m.authors[k].name);
+            s += QLatin1Char(',');
+            appendJsString(s, m.authors[k].file);
+            s += QLatin1Char(']');
+        }
+        s += QStringLiteral("]);\n");
+        if (!put(QStringLiteral("search/a/") + QString::number(n) + QStringLiteral(".js"), s, false))
             return false;
     }
     return true;

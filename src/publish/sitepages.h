@@ -19,6 +19,9 @@ SearchShards buildSearchShards(const SiteModel& model);
 
 // Articles per file of the search's rows.
 inline constexpr int kRowsPerChunk = 32;
+// Authors per file of the names the rows point to: a name written once, not in
+// every row of its articles, keeps the site a sixth smaller.
+inline constexpr int kAuthorsPerChunk = 32;
 
 // Every file of the site, in a fixed order, each handed to sink with its path
 // (relative, "/" separated) and whether it is a page; stops when sink returns false.

@@ -266,7 +266,7 @@ def check_site(args):
         title = browser.js("document.querySelector('#results tbody tr td:nth-child(6) a').textContent")
         browser.click("#results tbody tr td:nth-child(6) a")
         browser.wait_for("/\\/issue\\/.*#a\\d+$/.test(document.URL) && document.readyState === 'complete'")
-        row = browser.js("document.getElementById(location.hash.slice(1)).cells[2].textContent")
+        row = browser.js("document.getElementById(location.hash.slice(1)).cells[1].textContent")
         if row != title:
             failures.append(f"issue page: row {row!r}, expected {title!r}")
         heading = browser.js("document.querySelector('h1').textContent")

@@ -156,10 +156,12 @@ private slots:
         const qsizetype muller = issue.indexOf(QStringLiteral("A Müller inkwell for &lt;script&gt;alert(1)&lt;/script&gt;"));
         QVERIFY(steam > 0 && steam < iron && iron < muller);
         QVERIFY(issue.contains(QLatin1String("<td>Say &quot;hi&quot; &amp; &lt;go&gt;")));
-        QVERIFY(issue.contains(QStringLiteral("<tr id=a3><td>14<td><td>A Müller")));
-        QVERIFY(issue.contains(QStringLiteral("<td>Hans Müller<td>Fountain pens<td>")));
+        QVERIFY(issue.contains(QStringLiteral("<tr id=a3><td>14<td>A Müller")));
+        QVERIFY(issue.contains(QStringLiteral("<td>Hans Müller<td>Fountain pens<td>Say")));
+        // Empty cells at a row's end are left out.
+        QVERIFY(issue.contains(QRegularExpression(QStringLiteral("Straße und Tinte<td>Zoë [^\n]*<td>[^<\n]+\n"))));
         const QString parts = QString::fromUtf8(files.value(QStringLiteral("issue/1-1.html")));
-        QVERIFY(parts.contains(QLatin1String("<tr id=a2><td>7<td>1<td>My grandfather's inkwell")));
+        QVERIFY(parts.contains(QLatin1String("<tr id=a2><td>7 (part 1)<td>My grandfather's inkwell")));
 
         // A volume that is no number still gets a page of a safe name.
         QVERIFY(files.contains(QStringLiteral("issue/_2e_2e_2fx-9.html")));
@@ -195,7 +197,11 @@ private slots:
         // Rows and words in plain ASCII, markup written as escapes.
         const QByteArray rows = files.value(QStringLiteral("search/r/0.js"));
         QVERIFY(rows.contains("\"A M\\u00fcller inkwell for \\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""));
-        for (const QByteArray& js : {rows, files.value(QStringLiteral("search/meta.js"))})
+        // A row names its author by place in the files of names, 32 a file.
+        const QByteArray names = files.value(QStringLiteral("search/a/0.js"));
+        QVERIFY2(names.contains("[\"Hans M\\u00fcller\",\""), names.constData());
+        QVERIFY(!rows.contains("Hans"));
+        for (const QByteArray& js : {rows, names, files.value(QStringLiteral("search/meta.js"))})
             for (char c : js)
                 QVERIFY(uchar(c) < 0x80);
     }

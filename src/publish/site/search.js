@@ -13,7 +13,7 @@
 
   var known = {};
   meta.shards.forEach(function (k) { known[k] = true; });
-  var shards = {}, chunks = {}, waiting = {}, decoded = {};
+  var shards = {}, chunks = {}, names = {}, waiting = {}, decoded = {};
   var hit = new Int32Array(meta.articles), inTitle = new Int32Array(meta.articles);
   var generation = 0, current = null;
   var box, status, results;
@@ -53,7 +53,18 @@
     callbacks.forEach(function (f) { f(); });
   }
   window.qmWords = function (key, words) { shards[key] = words; arrived('search/w/' + key + '.js'); };
-  window.qmRows = function (n, issues, rows) { chunks[n] = { issues: issues, rows: rows }; arrived('search/r/' + n + '.js'); };
+  // A file of rows comes as lists per column; each row is made
+  // [issue, page, part, title, author, category] here.
+  window.qmRows = function (n, issues, pages, titles, authors, categories, parts) {
+    var rows = [], i = 0;
+    issues.forEach(function (issue, k) {
+      for (var end = i + issue[5]; i < end; i++)
+        rows.push([k, pages[i], parts ? parts[i] : 0, titles[i], authors[i], categories[i]]);
+    });
+    chunks[n] = { issues: issues, rows: rows };
+    arrived('search/r/' + n + '.js');
+  };
+  window.qmAuthors = function (n, list) { names[n] = list; arrived('search/a/' + n + '.js'); };
 
   function decode(s) {
     var out = [], acc = 0, last = -1;
@@ -131,11 +142,24 @@
     var c = current, upTo = Math.min(c.list.length, c.shown + PAGE);
     var wanted = {};
     for (var i = c.shown; i < upTo; i++) wanted[Math.floor(c.list[i] / meta.chunk)] = true;
-    var ns = Object.keys(wanted), left = ns.length;
-    var ready = function () { if (--left <= 0 && c === current) render(c, upTo); };
-    if (!left) { render(c, upTo); return; }
-    ns.forEach(function (n) { need('search/r/' + n + '.js', chunks, n, ready, failed); });
+    // The rows first, then the files of their authors' names.
+    whenLoaded('search/r/', chunks, Object.keys(wanted), function () {
+      if (c !== current) return;
+      var authors = {};
+      for (var i = c.shown; i < upTo; i++) {
+        var author = rowOf(c.list[i])[4];
+        if (author >= 0) authors[Math.floor(author / meta.authorChunk)] = true;
+      }
+      whenLoaded('search/a/', names, Object.keys(authors), function () { if (c === current) render(c, upTo); });
+    });
   }
+  function whenLoaded(folder, store, ns, done) {
+    var left = ns.length;
+    if (!left) { done(); return; }
+    ns.forEach(function (n) { need(folder + n + '.js', store, n, function () { if (--left === 0) done(); }, failed); });
+  }
+  function rowOf(a) { return chunks[Math.floor(a / meta.chunk)].rows[a % meta.chunk]; }
+  function authorOf(n) { return names[Math.floor(n / meta.authorChunk)][n % meta.authorChunk]; }
 
   function el(name, text, parent) {
     var e = document.createElement(name);
@@ -172,10 +196,10 @@
       el('td', String(row[1] || '') + (row[2] ? ' (part ' + row[2] + ')' : ''), tr);
       el('td', issue[3], tr);
       var author = el('td', undefined, tr);
-      if (row[5] !== null) linkTo('author/' + row[5] + '.html', row[4], author);
+      if (row[4] >= 0) linkTo('author/' + authorOf(row[4])[1], authorOf(row[4])[0], author);
       linkTo('issue/' + issue[0] + '#a' + (a - issue[4] + 1), row[3] || '(no title)', el('td', undefined, tr));
       var cat = el('td', undefined, tr);
-      if (row[6] >= 0) linkTo('category/' + meta.categories[row[6]][1], meta.categories[row[6]][0], cat);
+      if (row[5] >= 0) linkTo('category/' + meta.categories[row[5]][1], meta.categories[row[5]][0], cat);
     }
     c.shown = upTo;
     var more = document.getElementById('more');
