@@ -138,11 +138,10 @@ QList<RecentQuery> load(QSettings& settings)
     return out;
 }
 
-bool remember(QSettings& settings, const RecentQuery& query)
+QList<RecentQuery> added(QList<RecentQuery> list, const RecentQuery& query)
 {
     if (!query.hasCriteria())
-        return true;
-    QList<RecentQuery> list = load(settings);
+        return list;
     // A Find search still being typed takes the place of its earlier state
     // ("inkw", then "inkwell"): one entry per search, not one per pause.
     if (!query.find.isEmpty() && !list.isEmpty() && !list.first().find.isEmpty()
@@ -152,7 +151,14 @@ bool remember(QSettings& settings, const RecentQuery& query)
     list.prepend(query);
     while (list.size() > kMaximum)
         list.removeLast();
+    return list;
+}
 
+bool remember(QSettings& settings, const RecentQuery& query)
+{
+    if (!query.hasCriteria())
+        return true;
+    const QList<RecentQuery> list = added(load(settings), query);
     settings.beginGroup(group());
     settings.remove(QString()); // the whole group: entries no longer listed go too
     for (int i = 0; i < list.size(); ++i)

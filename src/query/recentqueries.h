@@ -31,8 +31,12 @@ inline QString group()
 
 // The stored queries, newest first. An entry that cannot be read is left out.
 QList<RecentQuery> load(QSettings& settings);
-// Puts the query first, drops an equal one further down and the oldest beyond
-// kMaximum, and writes the list back. A Find search replaces the newest entry
+// The list with the query put first, an equal one further down and the oldest
+// beyond kMaximum dropped. A Find search replaces the newest entry when that was
+// the same search while it was typed (one text the start of the other). A query
+// without criteria is not kept: there is nothing to bring back.
+QList<RecentQuery> added(QList<RecentQuery> list, const RecentQuery& query);
+// The stored list with the query added, written back. A Find search replaces the newest entry
 // when that was the same search while it was typed (one text the start of the
 // other). A query without criteria is not kept: there is nothing to bring back.
 // Returns false when the settings file could not be written (the list then

@@ -57,11 +57,16 @@ struct BusyScope {
 Tv_qm_idx_query_g::Tv_qm_idx_query_g(QWidget* parent)
     : qm::FormWindow(QStringLiteral("v_qm_idx_query_g"), QStringLiteral("Query the QM Index"), parent)
 {
+    m_recentWrites.setMaxThreadCount(1);
     createControls();
     FormCreate();
 }
 
-Tv_qm_idx_query_g::~Tv_qm_idx_query_g() = default;
+Tv_qm_idx_query_g::~Tv_qm_idx_query_g()
+{
+    // The recent queries asked for are written before the window goes.
+    m_recentWrites.waitForDone();
+}
 
 void Tv_qm_idx_query_g::createControls()
 {
@@ -148,7 +153,7 @@ void Tv_qm_idx_query_g::FormShow()
 
     LoadDefaultValues();
     ShowOneRow();
-    fillRecentQueries();
+    loadRecentQueries();
 }
 
 void Tv_qm_idx_query_g::LoadDefaultValues()
@@ -314,6 +319,8 @@ void Tv_qm_idx_query_g::Btn_CloseClick()
     // A set still reading is of no use to anyone now; a finished one stays as it is.
     if (Sqlite3DS_v_qm_idx->loading() || Sqlite3DS_v_qm_idx_count->loading())
         closeRecordSets();
+    // A closed window's recent queries are in the file, for whoever reads it next.
+    m_recentWrites.waitForDone();
     hideWindow();
 }
 

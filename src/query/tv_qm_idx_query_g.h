@@ -1,7 +1,9 @@
 #pragma once
 #include "query/criteriabuilder.h"
+#include "query/recentqueries.h"
 #include "widgets/criteriaoverlay.h"
 #include "widgets/formwindow.h"
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -177,6 +179,11 @@ private:
     void refuseMalformed(const qm::CriteriaQuery& query);
     // texts as typed; issue: their Issue text's normalisation.
     void rememberQuery(const qm::CriteriaTexts& texts, const qm::IssueNormalisation& issue);
+    // Shows the query first in the recent queries at once and writes it to the
+    // settings file on m_recentWrites.
+    void rememberRecent(const qm::RecentQuery& query);
+    // The list as the settings file holds it, once the writes asked for are done.
+    void loadRecentQueries();
     void fillRecentQueries();
     void criteriaEdited();
     void requestLiveCount(bool afterKeystroke);
@@ -213,6 +220,11 @@ private:
     QTimer* m_readingProgress = nullptr;
     bool m_readingShown = false; // the progress line is on the message line
     bool m_recentSaveReported = false;
+    QList<qm::RecentQuery> m_recent; // as the menu shows them
+    // The recent queries are written one at a time, in order, on a thread of their
+    // own: the settings file is synced to the disk (its lock file too), a wait no
+    // query should make.
+    QThreadPool m_recentWrites;
     QTimer* m_findPause = nullptr;
     QTimer* m_findRemember = nullptr;
     QString m_findToRemember; // a search found while typing, not remembered yet

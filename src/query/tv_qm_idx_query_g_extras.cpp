@@ -55,7 +55,7 @@ void Tv_qm_idx_query_g::addExtraPopupItems()
     MI_RecentQueries = qm::named(PM_Query_G->addMenu(QStringLiteral("Recent queries")), "MI_RecentQueries");
     MI_RecentQueries->menuAction()->setObjectName(QStringLiteral("MI_RecentQueries"));
     MI_RecentQueries->setToolTipsVisible(true);
-    fillRecentQueries();
+    loadRecentQueries();
 }
 
 void Tv_qm_idx_query_g::wireExtras()
@@ -137,21 +137,44 @@ void Tv_qm_idx_query_g::rememberQuery(const qm::CriteriaTexts& texts, const qm::
     // execution rewrote it (" 7 or 8 "), so that one query is listed once.
     qm::RecentQuery query{texts, m_operator.orInForce()};
     query.texts[qm::CIssue] = issue.issueText.simplified();
-    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
-    const bool saved = qm::RecentQueries::remember(settings, query);
+    rememberRecent(query);
+}
+
+void Tv_qm_idx_query_g::rememberRecent(const qm::RecentQuery& query)
+{
+    if (!query.hasCriteria())
+        return;
+    m_recent = qm::RecentQueries::added(m_recent, query);
     fillRecentQueries();
-    // Said once: the queries still run, only the list is not kept.
-    if (!saved && !m_recentSaveReported) {
-        m_recentSaveReported = true;
-        throw qm::FileError(settings.fileName(), QStringLiteral("the recent queries could not be saved"));
-    }
+    m_recentWrites.start([this, file = qm::settingsFilePath(), query] {
+        QSettings settings(file, QSettings::IniFormat);
+        if (qm::RecentQueries::remember(settings, query))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, file] {
+                // Said once: the queries still run, only the list is not kept.
+                if (m_recentSaveReported)
+                    return;
+                m_recentSaveReported = true;
+                qm::reportException(qm::FileError(file, QStringLiteral("the recent queries could not be saved")));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Tv_qm_idx_query_g::loadRecentQueries()
+{
+    m_recentWrites.waitForDone();
+    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
+    m_recent = qm::RecentQueries::load(settings);
+    fillRecentQueries();
 }
 
 void Tv_qm_idx_query_g::fillRecentQueries()
 {
     MI_RecentQueries->clear();
-    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
-    const QList<qm::RecentQuery> list = qm::RecentQueries::load(settings);
+    const QList<qm::RecentQuery>& list = m_recent;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const qm::RecentQuery q = list.at(i);
         QString caption = q.description();

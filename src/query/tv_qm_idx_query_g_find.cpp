@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -216,13 +215,7 @@ void Tv_qm_idx_query_g::rememberFind()
     qm::RecentQuery recent;
     recent.find = m_findToRemember;
     m_findToRemember.clear();
-    QSettings settings(qm::settingsFilePath(), QSettings::IniFormat);
-    const bool saved = qm::RecentQueries::remember(settings, recent);
-    fillRecentQueries();
-    if (!saved && !m_recentSaveReported) {
-        m_recentSaveReported = true;
-        throw qm::FileError(settings.fileName(), QStringLiteral("the recent queries could not be saved"));
-    }
+    rememberRecent(recent);
 }
 
 Tv_qm_idx_query_g::MatchStatements Tv_qm_idx_query_g::matchStatements() const

@@ -16,6 +16,8 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/formbuilder.h"
 #include <QAction>
+#include <QDir>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -71,6 +72,7 @@ private slots:
     void tooLongForTheEngine();
     void ignoreAccents();
     void recentQueriesAfterRestart();
+    void recentQueriesUnwritable();
     void liveCount();
     void liveCountFailsQuietly();
     void memoTabs();
@@ -1001,14 +1003,36 @@ void TestQueryWindow::recentQueriesAfterRestart()
     QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), orCount);
 
     // An unreadable entry is skipped.
+    QM_CLICK(w, "Btn_Close");
     {
         QSettings ini(qm::settingsFilePath(), QSettings::IniFormat);
         ini.setValue("RecentQueries/Query1", "{not json");
     }
-    QM_CLICK(w, "Btn_Close");
     w->showWindow();
     QCOMPARE(menu()->actions().size(), 1);
     QCOMPARE(menu()->actions()[0]->text(), "Volume is 1 AND Title contains \"inkwell\"");
+}
+
+void TestQueryWindow::recentQueriesUnwritable()
+{
+    // A folder where the settings file should be: it cannot be written.
+    const QString file = qm::settingsFilePath();
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));
+    const auto restore = qScopeGuard([file] { QDir(file).removeRecursively(); });
+    for (const char* title : {"inkwell", "steam"}) {
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, "M_title", title);
+        QM_CLICK(w, "Btn_ExecQry");
+        // The query runs and is listed for this session all the same.
+        QCOMPARE(w->findChild<QAction*>("MI_RecentQuery1")->text(), QStringLiteral("Title contains \"%1\"").arg(title));
+    }
+    // Said once, not at every query.
+    QTRY_COMPARE(m_dialogs->errors.size(), 1);
+    QVERIFY2(m_dialogs->errors[0].contains("the recent queries could not be saved"), qPrintable(m_dialogs->errors[0]));
+    QTest::qWait(50);
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    m_dialogs->errors.clear();
 }
 
 void TestQueryWindow::liveCount()
