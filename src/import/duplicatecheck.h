@@ -1,5 +1,7 @@
 #pragma once
+#include "db/duplicates.h"
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace qm {
@@ -19,6 +21,28 @@ public:
     // The positions (in rowsAsJson's order) of the rows that match an entry,
     // asked on the database file databasePath.
     static std::vector<int> matching(const QString& databasePath, const QString& rowsJson);
+};
+
+// Which rows of the import's data set look like an entry already in the index
+// (the rules of qm::duplicates: same issue and author with an alike title, or
+// the same title and author in another issue) or like an earlier row of the
+// same workbook. The index is read once, when the check is made; the rows are
+// asked as often as they change.
+class ProbableCheck {
+public:
+    explicit ProbableCheck(const QString& databasePath);
+    ~ProbableCheck();
+    // For each of the rows given (stored rows or visible ones), what it looks
+    // like, for its tooltip; empty for a row that looks new. Rows exact says
+    // are already in the index (positions in rows) are neither probable nor
+    // taken as the earlier row of another.
+    std::vector<QString> notes(const DataSet& set, const std::vector<int>& rows, bool storedRows,
+                               const std::vector<bool>& exact);
+
+private:
+    QString m_path;
+    qm::duplicates::AuthorIdentity m_authors;
+    std::unique_ptr<qm::duplicates::EntryIndex> m_index;
 };
 
 } // namespace qm
