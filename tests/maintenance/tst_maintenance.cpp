@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QLabel>
 #include <QAction>
 #include <QScopeGuard>
 #include <QTemporaryDir>
