@@ -10,7 +10,8 @@
 //     load does (rows to JSON, the statement, the grid's marks), against the
 //     statement alone on the same rows;
 //   duplicates.review_seconds: marking the rows that look like entries already in
-//     the index (a few hundred of them planted, as reprints in an old issue).
+//     the index (a few hundred of them planted, as reprints in an old issue);
+//   duplicates.review_edit_ms: a row edited in the grid, checked again.
 #include "benchutil.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
@@ -218,6 +219,15 @@ int main(int argc, char** argv)
                 ok = qmbench::figure("duplicates.review_seconds", review, 2.0) && ok;
                 if (probable < planted)
                     throw std::runtime_error("the review missed planted rows");
+                // A row edited in the grid is checked again, and the rows it may pair with.
+                qm::SdfDataSet* rows = window.SdfDS_import;
+                int edits = 0;
+                const double edit = qmbench::bestSeconds(3, [&] {
+                    rows->moveTo(100);
+                    rows->setFieldText(QStringLiteral("Notes"), QStringLiteral("Edited %1").arg(++edits));
+                    rows->post();
+                });
+                ok = qmbench::figure("duplicates.review_edit_ms", edit * 1000, 50) && ok;
             }
             // The rows the run stages, taken before it: afterwards the window lists
             // only what is still new.

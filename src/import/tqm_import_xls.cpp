@@ -432,10 +432,15 @@ void Tqm_import_XLS::markProbableRows(qint64 lastIssue)
     m_probableCount = int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
     const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
     std::vector<QString> marks;
+    std::vector<bool> kept(std::size_t(stored), false);
     marks.reserve(std::size_t(SdfDS_import->rowCount()));
     for (int r = 0; r < stored; ++r)
-        if (shown(*SdfDS_import, r))
+        if (shown(*SdfDS_import, r)) {
+            kept[std::size_t(r)] = true;
             marks.push_back(std::move(notes[std::size_t(r)]));
+        }
+    // What a grid edit asks again: the shown rows.
+    m_probable->keepOnly(kept);
     m_marks->setProbable(std::move(marks));
     showDuplicateCounts();
     DBG_qm_idx_import->viewport()->update();
@@ -490,9 +495,11 @@ void Tqm_import_XLS::recheckRow(int row)
     if (!SdfDS_import->active() || row < 0)
         return;
     const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, {row}, false);
-    m_marks->setMarked(row, !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty());
-    // The row may now look like another, or another like it.
-    recheckProbableRows();
+    const bool exact = !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty();
+    m_marks->setMarked(row, exact);
+    // The row may now look like another, or another like it: those are asked again.
+    if (m_probable)
+        m_marks->setProbable(m_probable->rowChanged(*SdfDS_import, row, exact));
     DBG_qm_idx_import->viewport()->update();
 }
 

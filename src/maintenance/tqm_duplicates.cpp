@@ -277,10 +277,10 @@ void Tqm_duplicates::deleteSide(bool left)
                                  .arg(left ? QStringLiteral("left") : QStringLiteral("right"), placeAndTitle(fields));
     if (qm::dialogs().question(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // What the index-entry window has pending is written first, so its rows
-    // and the index agree before the entry goes.
+    // What the index-entry window has typed is written first, so its rows and
+    // the index agree before the entry goes.
     if (qm_idx)
-        qm_idx->writePendingEntries();
+        qm_idx->postPendingEntries();
     {
         qm::Connection connection(qm::databasePath(), QStringLiteral("the duplicate articles"));
         qm::duplicates::deleteEntry(connection, key);

@@ -176,6 +176,19 @@ void Tqm_idx::writePendingEntries()
         Sqlite3DS_qm_idx->ApplyUpdates();
 }
 
+void Tqm_idx::postPendingEntries()
+{
+    const auto state = Sqlite3DS_qm_idx->state();
+    if (state == qm::DataSet::State::Edit || state == qm::DataSet::State::Insert) {
+        if (Sqlite3DS_qm_idx->modified())
+            Sqlite3DS_qm_idx->post(); // written at once (AfterPost)
+        else
+            Sqlite3DS_qm_idx->cancel();
+    }
+    if (Sqlite3DS_qm_idx->hasPendingChanges())
+        Sqlite3DS_qm_idx->ApplyUpdates();
+}
+
 void Tqm_idx::Btn_EntQryClick()
 {
     writePendingEntries();
@@ -316,8 +329,8 @@ void Tqm_idx::closeRecordSets()
 
 void Tqm_idx::MI_FindDuplicatesClick()
 {
-    // The scan reads the index as written: what is pending here goes first.
-    writePendingEntries();
+    // The scan reads the index as written: what is typed here goes first.
+    postPendingEntries();
     if (!qm_duplicates) {
         auto* window = new Tqm_duplicates;
         if (mdiArea())
@@ -351,7 +364,7 @@ void Tqm_idx::showEntry(qint64 key)
         if (moveToEntry(key))
             return;
         // Not among the rows of the last query: the whole index, then the entry.
-        writePendingEntries();
+        postPendingEntries();
         Sqlite3DS_qm_idx_count->close();
         E_messages->hide();
         const QString where = descriptor().clauseStart;
@@ -368,7 +381,7 @@ void Tqm_idx::rereadEntries()
 {
     if (!Sqlite3DS_qm_idx->active())
         return;
-    writePendingEntries();
+    postPendingEntries();
     const int row = Sqlite3DS_qm_idx->recNo();
     Sqlite3DS_qm_idx->close();
     Sqlite3DS_qm_idx_count->close();

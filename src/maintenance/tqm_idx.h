@@ -89,6 +89,9 @@ public:
     // Before the entries are closed: an unposted entry is dropped; changes a refused
     // write left pending are written (throws, keeping them, when refused again).
     void writePendingEntries();
+    // Before another window reads or changes the index: an entry being typed is
+    // posted (a refused value throws, keeping it), and everything pending written.
+    void postPendingEntries();
 
     // Posts an entry being typed, writes everything pending, then closes every
     // record set; throws, closing nothing, when the database refuses the write.

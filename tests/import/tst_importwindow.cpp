@@ -615,10 +615,16 @@ private slots:
                  qPrintable(m_w->probableNote(6)));
         QVERIFY(!m_w->isProbableDuplicate(2)); // the earlier row is not marked
         QVERIFY(m_w->isProbableDuplicate(4));
+        // Edited apart, a row is no longer marked.
+        set->moveTo(4);
+        set->setFieldText(QStringLiteral("Title"), QStringLiteral("The Fenwray method, revised"));
+        set->post();
+        QVERIFY(!m_w->isProbableDuplicate(4));
+        QVERIFY(m_w->isProbableDuplicate(6));
 
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
-        QCOMPARE(count("select count(*) from qm_idx where title = 'The Fenwray method'"), 1);
+        QCOMPARE(count("select count(*) from qm_idx where title = 'The Fenwray method, revised'"), 1);
         QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley''s nibs%'"), 2);
     }
 

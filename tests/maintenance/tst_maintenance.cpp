@@ -1053,7 +1053,11 @@ private slots:
         fixture::exec(m_db, "insert into qm_idx values (20, 1, 1, 3, 1, 'Golden nib!', NULL, 1, 'Entered twice')");
         fixture::exec(m_db, "insert into qm_idx values (21, 2, 3, 8, 3, 'The Silver Wren revisited', NULL, 3, NULL)");
         MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        // A title being typed is written before the index is searched.
+        w->recordSet()->moveTo(keysShown(w).indexOf(QStringLiteral("5")));
+        QM_TYPE(w, "DBM_title", "Steam-bent quills, again");
         QM_TRIGGER(w, "MI_FindDuplicates");
+        QCOMPARE(dbValue("select title from qm_idx where pk_qm_idx = 5"), QStringLiteral("Steam-bent quills, again"));
         QVERIFY(qm_duplicates && qm_duplicates->isVisible());
         QCOMPARE(qm_duplicates->objectName(), QStringLiteral("qm_duplicates"));
         QTableWidget* pairs = qm_duplicates->G_duplicate_pairs;
