@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <atomic>
 #include <exception>
@@ -128,6 +129,9 @@ void Tqm_duplicates::FormShow()
 bool Tqm_duplicates::findDuplicates()
 {
     showWindow();
+    if (m_scanning)
+        return false; // asked again while the scan runs: that scan answers
+    const QScopedValueRollback<bool> scanning(m_scanning, true);
     m_pairs.clear();
     fillList();
     L_duplicates_found->setText(QStringLiteral("Looking for duplicate articles…"));

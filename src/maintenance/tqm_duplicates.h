@@ -50,6 +50,7 @@ private:
     void removePairAt(int row);
     void enableButtons();
     std::vector<qm::duplicates::Pair> m_pairs;
+    bool m_scanning = false;
 };
 
 extern Tqm_duplicates* qm_duplicates;

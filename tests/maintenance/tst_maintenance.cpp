@@ -1077,9 +1077,15 @@ private slots:
         QCOMPARE(pairs->rowCount(), 1);
         QCOMPARE(dbValue("select low || '-' || high from qm_idx_not_duplicates"), QStringLiteral("1-20"));
 
+        // Shown from a query that left it out: the whole index is read for it.
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, "E_volume", "1");
+        QM_CLICK(w, "Btn_ExecQry");
+        QVERIFY(!keysShown(w).contains(QStringLiteral("21")));
         QM_CLICK(qm_duplicates, "Btn_show_right");
         guiactions::waitForRows(w);
         QCOMPARE(w->recordSet()->fieldText(QStringLiteral("pk_qm_idx")), QStringLiteral("21"));
+        QCOMPARE(keysShown(w).size(), 8);
 
         m_dialogs->answers.push_back(QMessageBox::No);
         QM_CLICK(qm_duplicates, "Btn_delete_left");
