@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -203,23 +204,28 @@ void Tqm_duplicates::fillList()
 {
     const QSignalBlocker blocker(G_duplicate_pairs);
     G_duplicate_pairs->setRowCount(int(m_pairs.size()));
-    int alike = 0;
     for (int r = 0; r < int(m_pairs.size()); ++r) {
         const Pair& p = m_pairs[std::size_t(r)];
-        alike += p.reason == Reason::Alike ? 1 : 0;
         G_duplicate_pairs->setItem(r, 0, item(reasonText(p)));
         G_duplicate_pairs->setItem(r, 1, item(placeAndTitle(p.leftFields)));
         G_duplicate_pairs->setItem(r, 2, item(placeAndTitle(p.rightFields)));
     }
+    if (!m_pairs.empty())
+        G_duplicate_pairs->setCurrentCell(0, 0);
+    showCounts();
+    showCurrentPair();
+}
+
+void Tqm_duplicates::showCounts()
+{
+    const int alike = int(std::count_if(m_pairs.begin(), m_pairs.end(),
+                                        [](const Pair& p) { return p.reason == Reason::Alike; }));
     const int reprints = int(m_pairs.size()) - alike;
     L_duplicates_found->setText(
         m_pairs.empty() ? QStringLiteral("No probable duplicate articles in the index.")
                         : QStringLiteral("%1 probable duplicate pairs, %2 possible reprints; the most alike first.")
                               .arg(alike)
                               .arg(reprints));
-    if (!m_pairs.empty())
-        G_duplicate_pairs->setCurrentCell(0, 0);
-    showCurrentPair();
 }
 
 const Pair* Tqm_duplicates::currentPair() const
@@ -304,18 +310,12 @@ void Tqm_duplicates::showSide(bool left)
 
 void Tqm_duplicates::forgetEntry(qint64 key)
 {
-    int row = G_duplicate_pairs->currentRow();
+    // Row by row: the list may hold thousands, and stays where the user was.
     for (int r = int(m_pairs.size()) - 1; r >= 0; --r) {
         const Pair& p = m_pairs[std::size_t(r)];
-        if (p.left == key || p.right == key) {
-            m_pairs.erase(m_pairs.begin() + r);
-            if (r < row)
-                --row;
-        }
+        if (p.left == key || p.right == key)
+            removePairAt(r);
     }
-    fillList();
-    if (!m_pairs.empty())
-        G_duplicate_pairs->setCurrentCell(std::min(std::max(row, 0), int(m_pairs.size()) - 1), 0);
 }
 
 void Tqm_duplicates::removePairAt(int row)
@@ -323,7 +323,7 @@ void Tqm_duplicates::removePairAt(int row)
     if (row < 0 || row >= int(m_pairs.size()))
         return;
     m_pairs.erase(m_pairs.begin() + row);
-    fillList();
-    if (!m_pairs.empty())
-        G_duplicate_pairs->setCurrentCell(std::min(row, int(m_pairs.size()) - 1), 0);
+    G_duplicate_pairs->removeRow(row); // the next pair becomes current
+    showCounts();
+    showCurrentPair();
 }

@@ -44,6 +44,7 @@ protected:
 private:
     void createControls();
     void fillList();
+    void showCounts();
     void showCurrentPair();
     // The pairs of deleted entry key go; the list keeps its place.
     void forgetEntry(qint64 key);
