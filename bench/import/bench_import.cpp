@@ -8,9 +8,13 @@
 //     statements;
 //   import.duplicates_ratio: counting the loaded rows already in the index as every
 //     load does (rows to JSON, the statement, the grid's marks), against the
-//     statement alone on the same rows.
+//     statement alone on the same rows;
+//   duplicates.review_seconds: marking the rows that look like entries already in
+//     the index (a few hundred of them planted, as reprints in an old issue);
+//   duplicates.review_edit_ms: a row edited in the grid, checked again.
 #include "benchutil.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "import/duplicatecheck.h"
 #include "import/importstatements.h"
 #include "import/sdfdataset.h"
@@ -27,6 +31,30 @@
 #include <cstdio>
 
 namespace {
+
+// Enters every 200th row of the workbook whose author is known again, in issue 1,
+// as a reprint the review should find; returns how many.
+int plantReprints(const QString& dbFile, const qm::SdfDataSet& set)
+{
+    qm::Connection c(dbFile, QStringLiteral("plant"));
+    sqlite3_exec(c.handle(), "begin", nullptr, nullptr, nullptr);
+    qm::Statement add(c.handle(),
+                      QStringLiteral("insert into qm_idx select NULL, 1, 1, 1, 1, ?1, NULL, pk_authors, NULL "
+                                     "from authors where author_name = ?2"),
+                      QStringLiteral("plant"));
+    int planted = 0;
+    const int title = set.fieldIndex(QStringLiteral("Title"));
+    const int author = set.fieldIndex(QStringLiteral("Author"));
+    for (int r = 0; r < set.storedRows(); r += 200) {
+        sqlite3_reset(add.get());
+        add.bindText(1, set.storedValue(r, title));
+        add.bindText(2, set.storedValue(r, author));
+        add.run();
+        planted += sqlite3_changes(c.handle());
+    }
+    sqlite3_exec(c.handle(), "commit", nullptr, nullptr, nullptr);
+    return planted;
+}
 
 class BenchDialogs final : public qm::Dialogs {
 public:
@@ -181,6 +209,25 @@ int main(int argc, char** argv)
                 qmbench::info("import.duplicates_statement", statement, "s");
                 qmbench::info("import.duplicates", counting, "s");
                 ok = qmbench::figure("import.duplicates_ratio", counting / statement, 1.5) && ok;
+
+                const int planted = plantReprints(dbFile, *window.SdfDS_import);
+                const double review = qmbench::bestSeconds(3, [&] { window.markProbableRows(lastIssue); });
+                int probable = 0;
+                for (int r = 0; r < window.SdfDS_import->rowCount(); ++r)
+                    probable += window.isProbableDuplicate(r) ? 1 : 0;
+                std::printf("# duplicates.review_rows = %d probable (planted %d)\n", probable, planted);
+                ok = qmbench::figure("duplicates.review_seconds", review, 2.0) && ok;
+                if (probable < planted)
+                    throw std::runtime_error("the review missed planted rows");
+                // A row edited in the grid is checked again, and the rows it may pair with.
+                qm::SdfDataSet* rows = window.SdfDS_import;
+                int edits = 0;
+                const double edit = qmbench::bestSeconds(3, [&] {
+                    rows->moveTo(100);
+                    rows->setFieldText(QStringLiteral("Notes"), QStringLiteral("Edited %1").arg(++edits));
+                    rows->post();
+                });
+                ok = qmbench::figure("duplicates.review_edit_ms", edit * 1000, 50) && ok;
             }
             // The rows the run stages, taken before it: afterwards the window lists
             // only what is still new.

@@ -6,6 +6,7 @@
 #include "maintenance/tcategory.h"
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
+#include "maintenance/tqm_duplicates.h"
 #include "query/searchindexbuild.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "statistics/tqm_statistics.h"
@@ -227,6 +228,7 @@ void destroyWindows()
     destroy(v_qm_idx_query_g);
     destroy(qm_import_XLS);
     destroy(qm_about);
+    destroy(qm_duplicates);
     destroy(qm_idx);
     destroy(category);
     destroy(authors);

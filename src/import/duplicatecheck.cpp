@@ -1,6 +1,9 @@
 #include "duplicatecheck.h"
 #include "import/importstatements.h"
 #include "db/recordset.h"
+#include "db/dataset.h"
+#include "db/sqlite.h"
+#include <sqlite3.h>
 
 namespace qm {
 namespace {
@@ -73,6 +76,180 @@ std::vector<int> DuplicateCheck::matching(const QString& databasePath, const QSt
         rows.push_back(probe.value(r, 0).toInt());
     probe.close();
     return rows;
+}
+
+ProbableCheck::ProbableCheck(const QString& databasePath) : m_path(databasePath)
+{
+    Connection connection(databasePath, QStringLiteral("Sqlite3DS_xls_duplicates"), Connection::Access::ReadOnly);
+    sqlite3_exec(connection.handle(), "begin", nullptr, nullptr, nullptr);
+    m_authors = duplicates::AuthorIdentity(connection.handle());
+    m_index = std::make_unique<duplicates::EntryIndex>(duplicates::readEntries(connection.handle(), m_authors));
+    sqlite3_exec(connection.handle(), "rollback", nullptr, nullptr, nullptr);
+}
+
+ProbableCheck::~ProbableCheck() = default;
+
+ProbableCheck::Row ProbableCheck::rowOf(const DataSet& set, int row, bool storedRows)
+{
+    static const char* const names[] = {"Line", "Volume", "Issue", "Page", "Part", "Author", "Title"};
+    if (m_cols.empty())
+        for (const char* name : names)
+            m_cols.push_back(set.fieldIndex(QLatin1String(name)));
+    auto valueOf = [&](int i) {
+        const int col = m_cols[std::size_t(i)];
+        return col < 0 ? QString() : storedRows ? set.storedValue(row, col) : set.value(row, col);
+    };
+    Row r;
+    r.line = valueOf(0);
+    r.title = valueOf(6);
+    r.entry.volume = valueOf(1).trimmed().toLongLong();
+    r.entry.issue = valueOf(2).trimmed().toLongLong();
+    r.entry.page = valueOf(3).trimmed().toLongLong();
+    r.entry.part = valueOf(4).trimmed();
+    r.entry.author = m_authors.byName(valueOf(5));
+    r.entry.folded = duplicates::foldTitle(r.title);
+    return r;
+}
+
+QString ProbableCheck::indexNote(const duplicates::EntryIndex::Match& m)
+{
+    if (!m_connection)
+        m_connection = std::make_unique<Connection>(m_path, QStringLiteral("Sqlite3DS_xls_duplicates"),
+                                                    Connection::Access::ReadOnly);
+    Statement st(m_connection->handle(),
+                 QStringLiteral("select volume, issue, page, part, title, author_name from v_qm_idx "
+                                "where pk_qm_idx = ?1"),
+                 QStringLiteral("Sqlite3DS_xls_duplicates"));
+    st.bindInt64(1, m_index->entries()[std::size_t(m.entry)].key);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE)
+        return {}; // deleted meanwhile: nothing to resemble
+    if (rc != SQLITE_ROW)
+        st.fail(rc);
+    QStringList f;
+    for (int c = 0; c < 6; ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), c));
+        f << (text ? QString::fromUtf8(text) : QString());
+    }
+    QString place = QStringLiteral("vol. %1, issue %2, page %3").arg(f[0], f[1], f[2]);
+    if (!f[3].isEmpty())
+        place += QStringLiteral(", part %1").arg(f[3]);
+    QString entry = QStringLiteral("%1: \"%2\"").arg(place, f[4]);
+    if (!f[5].isEmpty())
+        entry += QStringLiteral(" by %1").arg(f[5]);
+    return (m.reason == duplicates::Reason::Reprint
+                ? QStringLiteral("May be a reprint of the entry already in the index ")
+                : QStringLiteral("Looks like the entry already in the index "))
+           + entry + QStringLiteral(". The import adds this row unless you delete it.");
+}
+
+QString ProbableCheck::rowNote(std::size_t earlier) const
+{
+    const Row& r = m_rows[earlier];
+    return QStringLiteral("Looks like the row of Line %1 in this workbook: \"%2\". The import adds both unless you "
+                          "delete one.")
+        .arg(r.line, r.title);
+}
+
+std::vector<QString> ProbableCheck::notes(const DataSet& set, const std::vector<int>& rows, bool storedRows,
+                                          const std::vector<bool>& exact)
+{
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const int r : rows)
+        m_rows.push_back(rowOf(set, r, storedRows));
+    m_exact = exact;
+    m_exact.resize(rows.size(), false);
+    m_notes.assign(rows.size(), QString());
+
+    // The index's entries first; else an earlier row of the workbook.
+    std::vector<duplicates::Entry> others;
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        if (m_exact[k])
+            continue;
+        const duplicates::EntryIndex::Match m = m_index->bestMatch(m_rows[k].entry);
+        if (m.entry >= 0)
+            m_notes[k] = indexNote(m);
+        duplicates::Entry e = m_rows[k].entry;
+        e.key = qint64(k);
+        others.push_back(std::move(e));
+    }
+    const duplicates::EntryIndex workbook(std::move(others));
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        if (m_exact[k] || !m_notes[k].isEmpty())
+            continue;
+        const auto m = workbook.bestMatch(m_rows[k].entry, [&](int i) {
+            return workbook.entries()[std::size_t(i)].key >= qint64(k);
+        });
+        if (m.entry >= 0)
+            m_notes[k] = rowNote(std::size_t(workbook.entries()[std::size_t(m.entry)].key));
+    }
+    return m_notes;
+}
+
+void ProbableCheck::keepOnly(const std::vector<bool>& keep)
+{
+    std::size_t to = 0;
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        if (k >= keep.size() || !keep[k])
+            continue;
+        m_rows[to] = std::move(m_rows[k]);
+        m_exact[to] = m_exact[k];
+        m_notes[to] = std::move(m_notes[k]);
+        ++to;
+    }
+    m_rows.resize(to);
+    m_exact.resize(to);
+    m_notes.resize(to);
+}
+
+std::vector<QString> ProbableCheck::rowChanged(const DataSet& set, int row, bool exact)
+{
+    if (row < 0 || std::size_t(row) >= m_rows.size())
+        return m_notes;
+    // Rows that may pair with the row as it was or as it is: the same author, and
+    // the same issue or the same folded title.
+    auto near = [](const duplicates::Entry& a, const duplicates::Entry& b) {
+        return a.author == b.author && ((a.volume == b.volume && a.issue == b.issue) || a.folded == b.folded);
+    };
+    const duplicates::Entry before = m_rows[std::size_t(row)].entry;
+    m_rows[std::size_t(row)] = rowOf(set, row, false);
+    m_exact[std::size_t(row)] = exact;
+    const duplicates::Entry& now = m_rows[std::size_t(row)].entry;
+    for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        const duplicates::Entry& e = m_rows[k].entry;
+        if (k != std::size_t(row) && !near(e, before) && !near(e, now))
+            continue;
+        m_notes[k].clear();
+        if (m_exact[k])
+            continue;
+        const duplicates::EntryIndex::Match m = m_index->bestMatch(e);
+        if (m.entry >= 0) {
+            m_notes[k] = indexNote(m);
+            continue;
+        }
+        // The earlier rows it may pair with, most alike first (an alike one before a reprint).
+        int best = -1;
+        double bestLikeness = 0;
+        duplicates::Reason bestReason = duplicates::Reason::Reprint;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (m_exact[j] || !near(m_rows[j].entry, e))
+                continue;
+            duplicates::Reason reason = duplicates::Reason::Alike;
+            const double likeness = duplicates::pairLikeness(e, m_rows[j].entry, &reason);
+            if (likeness <= 0)
+                continue;
+            if (best < 0 || (reason == duplicates::Reason::Alike && bestReason == duplicates::Reason::Reprint)
+                || (reason == bestReason && likeness > bestLikeness)) {
+                best = int(j);
+                bestLikeness = likeness;
+                bestReason = reason;
+            }
+        }
+        if (best >= 0)
+            m_notes[k] = rowNote(std::size_t(best));
+    }
+    return m_notes;
 }
 
 } // namespace qm

@@ -23,6 +23,11 @@ void DuplicateMarks::setMarked(int row, bool marked)
     m_rows[std::size_t(row)] = marked;
 }
 
+void DuplicateMarks::setProbable(std::vector<QString> notes)
+{
+    m_notes = std::move(notes);
+}
+
 int DuplicateMarks::markedCount() const
 {
     return int(std::count(m_rows.begin(), m_rows.end(), true));
@@ -36,16 +41,22 @@ QString DuplicateMarks::toolTip()
 void DuplicateMarks::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (isMarked(m_model->setRowOf(index.row())))
+    const int row = m_model->setRowOf(index.row());
+    if (isMarked(row))
         option->backgroundBrush = QColor(255, 236, 179);
+    else if (isProbable(row))
+        option->backgroundBrush = QColor(205, 228, 255);
 }
 
 bool DuplicateMarks::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                const QModelIndex& index)
 {
-    if (event && event->type() == QEvent::ToolTip && index.isValid() && isMarked(m_model->setRowOf(index.row()))) {
-        QToolTip::showText(event->globalPos(), toolTip(), view);
-        return true;
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const int row = m_model->setRowOf(index.row());
+        if (isMarked(row) || isProbable(row)) {
+            QToolTip::showText(event->globalPos(), isMarked(row) ? toolTip() : probableNote(row), view);
+            return true;
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -391,9 +391,7 @@ void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
         all[std::size_t(r)] = r;
     const std::vector<int> found = qm::DuplicateCheck::matching(
         Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
-    L_xls_duplicates->setText(QStringLiteral("%1 of %2 already in the index")
-                                  .arg(found.size())
-                                  .arg(qm::countOf(stored, QStringLiteral("row is"), QStringLiteral("rows are"))));
+    m_exactCount = int(found.size());
 
     std::vector<bool> inIndex(std::size_t(stored), false);
     for (const int r : found)
@@ -405,9 +403,71 @@ void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
     for (int r = 0; r < stored; ++r)
         if (shown(*SdfDS_import, r))
             marks.push_back(inIndex[std::size_t(r)]);
+    m_exactStored = std::move(inIndex);
     m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
+    showDuplicateCounts();
     DBG_qm_idx_import->viewport()->update();
+}
+
+void Tqm_import_XLS::showDuplicateCounts()
+{
+    L_xls_duplicates->setText(
+        QStringLiteral("%1 of %2 already in the index; %3 more look like entries already there")
+            .arg(m_exactCount)
+            .arg(qm::countOf(SdfDS_import->storedRows(), QStringLiteral("row is"), QStringLiteral("rows are")))
+            .arg(m_probableCount));
+}
+
+void Tqm_import_XLS::markProbableRows(qint64 lastIssue)
+{
+    // Every converted row, as for the exact count; the shown ones are marked from the same answer.
+    m_probable = std::make_unique<qm::ProbableCheck>(Sqlite3DS_xls_qm_index->fileName());
+    const int stored = SdfDS_import->storedRows();
+    std::vector<int> all(static_cast<std::size_t>(stored));
+    for (int r = 0; r < stored; ++r)
+        all[std::size_t(r)] = r;
+    m_exactStored.resize(std::size_t(stored), false);
+    std::vector<QString> notes = m_probable->notes(*SdfDS_import, all, true, m_exactStored);
+    m_probableCount = int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
+    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
+    std::vector<QString> marks;
+    std::vector<bool> kept(std::size_t(stored), false);
+    marks.reserve(std::size_t(SdfDS_import->rowCount()));
+    for (int r = 0; r < stored; ++r)
+        if (shown(*SdfDS_import, r)) {
+            kept[std::size_t(r)] = true;
+            marks.push_back(std::move(notes[std::size_t(r)]));
+        }
+    // What a grid edit asks again: the shown rows.
+    m_probable->keepOnly(kept);
+    m_marks->setProbable(std::move(marks));
+    showDuplicateCounts();
+    DBG_qm_idx_import->viewport()->update();
+}
+
+bool Tqm_import_XLS::isProbableDuplicate(int row) const
+{
+    return m_marks->isProbable(row);
+}
+
+QString Tqm_import_XLS::probableNote(int row) const
+{
+    return m_marks->isProbable(row) ? m_marks->probableNote(row) : QString();
+}
+
+void Tqm_import_XLS::recheckProbableRows()
+{
+    if (!SdfDS_import->active() || !m_probable)
+        return;
+    const int shown = SdfDS_import->rowCount();
+    std::vector<int> rows(static_cast<std::size_t>(shown));
+    std::vector<bool> exact(rows.size());
+    for (int r = 0; r < shown; ++r) {
+        rows[std::size_t(r)] = r;
+        exact[std::size_t(r)] = m_marks->isMarked(r);
+    }
+    m_marks->setProbable(m_probable->notes(*SdfDS_import, rows, false, exact));
 }
 
 void Tqm_import_XLS::recheckShownRows()
@@ -426,6 +486,7 @@ void Tqm_import_XLS::recheckShownRows()
     }
     m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
+    recheckProbableRows();
     DBG_qm_idx_import->viewport()->update();
 }
 
@@ -434,7 +495,11 @@ void Tqm_import_XLS::recheckRow(int row)
     if (!SdfDS_import->active() || row < 0)
         return;
     const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, {row}, false);
-    m_marks->setMarked(row, !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty());
+    const bool exact = !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty();
+    m_marks->setMarked(row, exact);
+    // The row may now look like another, or another like it: those are asked again.
+    if (m_probable)
+        m_marks->setProbable(m_probable->rowChanged(*SdfDS_import, row, exact));
     DBG_qm_idx_import->viewport()->update();
 }
 
@@ -451,6 +516,7 @@ void Tqm_import_XLS::loadTextFile()
     SdfDS_import->setFiltered(true);
     SdfDS_import->open();
     countRowsInIndex(lastIssue);
+    markProbableRows(lastIssue);
     noteWorkbookOddIssues();
 }
 

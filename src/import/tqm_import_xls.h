@@ -1,6 +1,8 @@
 #pragma once
 #include "widgets/formwindow.h"
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -16,6 +18,7 @@ class DBNavigator;
 class RecordSet;
 class SdfDataSet;
 class DuplicateMarks;
+class ProbableCheck;
 } // namespace qm
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -34,7 +37,7 @@ public:
     qm::DBEdit* DBE_qm_last_issue;
     qm::DBEdit* DBE_qm_last_volume;
     QLabel* L_xls_index_rows;
-    QLabel* L_xls_duplicates; // "N of M rows are already in the index"
+    QLabel* L_xls_duplicates; // "N of M rows are already in the index; K more look like entries already there"
     QLabel* L_qm_odd_issues;  // entries of the index, and rows of the workbook, whose issue is not a
                               // whole number (hidden when none)
     QLineEdit* E_xls_index_rows;
@@ -67,6 +70,13 @@ public:
     void countRowsInIndex(qint64 lastIssue);
     // Whether the shown row (a visible row of SdfDS_import) is already in the index.
     bool isMarkedDuplicate(int row) const;
+    // Reads the index's entries once and marks the loaded rows that look like
+    // one of them, or like an earlier row, counting them into L_xls_duplicates;
+    // done by every load, after countRowsInIndex.
+    void markProbableRows(qint64 lastIssue);
+    // Whether the shown row looks like an entry (or an earlier row), and what it looks like.
+    bool isProbableDuplicate(int row) const;
+    QString probableNote(int row) const;
     // Stops a run under way at its next committed batch, then calls then (from
     // the event loop, once the run has ended).
     void stopThen(std::function<void()> then);
@@ -102,6 +112,9 @@ private:
     void refreshAfterRun();
     void recheckShownRows();
     void recheckRow(int row);
+    // The probable marks of the shown rows, again (after an edit, insert or delete).
+    void recheckProbableRows();
+    void showDuplicateCounts();
     bool m_running = false;
     bool m_stopRequested = false;
     QProgressDialog* m_conversionProgress = nullptr;
@@ -112,6 +125,10 @@ private:
     bool m_nothingLeft = false; // a run imported everything listed: Start Import is off
     qm::DuplicateMarks* m_marks = nullptr;
     int m_markedRows = 0; // the shown rows when the marks were last set
+    std::unique_ptr<qm::ProbableCheck> m_probable; // the index as the last load read it
+    std::vector<bool> m_exactStored;                // the stored rows already in the index
+    int m_exactCount = 0;
+    int m_probableCount = 0;
 };
 
 extern Tqm_import_XLS* qm_import_XLS;

@@ -1,6 +1,9 @@
 #include "tqm_idx.h"
 #include "tauthors.h"
 #include "tcategory.h"
+#include "tqm_duplicates.h"
+#include "core/errors.h"
+#include "widgets/controlfactory.h"
 #include "db/dbpath.h"
 #include "widgets/dbedit.h"
 #include "widgets/dbgrid.h"
@@ -10,6 +13,8 @@
 #include "widgets/errorreport.h"
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -123,6 +128,11 @@ Tqm_idx::Tqm_idx(QWidget* parent)
         qm::connectGuarded(category, &qm::MaintenanceWindow::recordsWritten, this,
                            [this] { readList(Sqlite3DS_categories, QStringLiteral("categories")); });
 
+    PM_qm_idx = addPopupMenu(QStringLiteral("PM_qm_idx"), [] {});
+    MI_FindDuplicates =
+        qm::named(PM_qm_idx->addAction(QStringLiteral("Find duplicate articles…")), "MI_FindDuplicates");
+    qm::connectGuarded(MI_FindDuplicates, &QAction::triggered, this, &Tqm_idx::MI_FindDuplicatesClick);
+
     DBG_year_date->installEventFilter(this);
     chainTabOrder({DBN_qm_idx,        DBE_volume,     SBtn_calendar_volume_issue,
                    DBE_issue,         DBE_part,       DBE_page,
@@ -162,6 +172,19 @@ void Tqm_idx::writePendingEntries()
     if (Sqlite3DS_qm_idx->state() == qm::DataSet::State::Edit
         || Sqlite3DS_qm_idx->state() == qm::DataSet::State::Insert)
         Sqlite3DS_qm_idx->cancel();
+    if (Sqlite3DS_qm_idx->hasPendingChanges())
+        Sqlite3DS_qm_idx->ApplyUpdates();
+}
+
+void Tqm_idx::postPendingEntries()
+{
+    const auto state = Sqlite3DS_qm_idx->state();
+    if (state == qm::DataSet::State::Edit || state == qm::DataSet::State::Insert) {
+        if (Sqlite3DS_qm_idx->modified())
+            Sqlite3DS_qm_idx->post(); // written at once (AfterPost)
+        else
+            Sqlite3DS_qm_idx->cancel();
+    }
     if (Sqlite3DS_qm_idx->hasPendingChanges())
         Sqlite3DS_qm_idx->ApplyUpdates();
 }
@@ -302,4 +325,69 @@ void Tqm_idx::closeRecordSets()
     Sqlite3DS_categories->close();
     Sqlite3DS_authors->close();
     Sqlite3DS_year_date->close();
+}
+
+void Tqm_idx::MI_FindDuplicatesClick()
+{
+    // The scan reads the index as written: what is typed here goes first.
+    postPendingEntries();
+    if (!qm_duplicates) {
+        auto* window = new Tqm_duplicates;
+        if (mdiArea())
+            mdiArea()->addSubWindow(window);
+        window->hide();
+        qm_duplicates = window;
+    }
+    qm_duplicates->findDuplicates();
+}
+
+bool Tqm_idx::moveToEntry(qint64 key)
+{
+    if (!Sqlite3DS_qm_idx->active())
+        return false;
+    const int col = Sqlite3DS_qm_idx->fieldIndex(QStringLiteral("pk_qm_idx"));
+    const QString wanted = QString::number(key);
+    for (int r = 0; r < Sqlite3DS_qm_idx->rowCount(); ++r)
+        if (Sqlite3DS_qm_idx->value(r, col) == wanted) {
+            Sqlite3DS_qm_idx->moveTo(r);
+            return true;
+        }
+    return false;
+}
+
+void Tqm_idx::showEntry(qint64 key)
+{
+    showWindow();
+    if (enteringCriteria())
+        criteriaOverlay().leave();
+    Sqlite3DS_qm_idx->whenLoaded([this, key] {
+        if (moveToEntry(key))
+            return;
+        // Not among the rows of the last query: the whole index, then the entry.
+        postPendingEntries();
+        Sqlite3DS_qm_idx_count->close();
+        E_messages->hide();
+        const QString where = descriptor().clauseStart;
+        runQuery(descriptor().queryPrefix + where + descriptor().querySuffix, {});
+        afterQuery(where, {});
+        Sqlite3DS_qm_idx->whenLoaded([this, key] {
+            if (!moveToEntry(key))
+                throw qm::Error(QStringLiteral("The entry %1 is no longer in the index.").arg(key));
+        });
+    });
+}
+
+void Tqm_idx::rereadEntries()
+{
+    if (!Sqlite3DS_qm_idx->active())
+        return;
+    postPendingEntries();
+    const int row = Sqlite3DS_qm_idx->recNo();
+    Sqlite3DS_qm_idx->close();
+    Sqlite3DS_qm_idx_count->close();
+    qm::RecordSet::openTogether({Sqlite3DS_qm_idx, Sqlite3DS_qm_idx_count}, kShowWaitMs);
+    Sqlite3DS_qm_idx->whenLoaded([this, row] {
+        if (row >= 0 && Sqlite3DS_qm_idx->rowCount() > 0)
+            Sqlite3DS_qm_idx->moveTo(std::min(row, Sqlite3DS_qm_idx->rowCount() - 1));
+    });
 }

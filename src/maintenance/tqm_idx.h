@@ -1,8 +1,10 @@
 #pragma once
 #include "maintenancewindow.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -74,6 +76,22 @@ public:
     void Btn_Accept_dateClick();
     void Btn_reject_dateClick();
     void Sqlite3DS_qm_idxAfterPost();
+    QMenu* PM_qm_idx;            // popup on the window's background
+    QAction* MI_FindDuplicates;  // the duplicates window, over the whole index
+    void MI_FindDuplicatesClick();
+
+    // Shows the window with entry key current: among the rows shown, or else
+    // among the whole index's (read again for it).
+    void showEntry(qint64 key);
+    // Reads the entries and their count again (another window changed the
+    // index), staying near the current row.
+    void rereadEntries();
+    // Before the entries are closed: an unposted entry is dropped; changes a refused
+    // write left pending are written (throws, keeping them, when refused again).
+    void writePendingEntries();
+    // Before another window reads or changes the index: an entry being typed is
+    // posted (a refused value throws, keeping it), and everything pending written.
+    void postPendingEntries();
 
     // Posts an entry being typed, writes everything pending, then closes every
     // record set; throws, closing nothing, when the database refuses the write.
@@ -89,10 +107,9 @@ protected:
 private:
     // Builds the controls of the table and fills the members from them.
     void buildFromTable();
-    // Before the entries are closed: an unposted entry is dropped; changes a refused
-    // write left pending are written (throws, keeping them, when refused again).
-    void writePendingEntries();
     void hidePicker();
+    // Makes entry key current when it is among the rows read.
+    bool moveToEntry(qint64 key);
     // (Re-)reads a list's whole table.
     void readList(qm::RecordSet* set, const QString& table);
     bool m_writingAll = false;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -155,6 +156,16 @@ QWidget* makeControl(QWidget* parent, const ControlDesign& s)
         if (!s.caption.isEmpty())
             c->addItems(s.caption.split(QLatin1Char('\n')));
         return c;
+    }
+    case ControlKind::Table: {
+        auto* t = named(new QTableWidget(parent), s.name);
+        const QStringList titles = s.caption.split(QLatin1Char('\n'));
+        t->setColumnCount(int(titles.size()));
+        t->setHorizontalHeaderLabels(titles);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        return t;
     }
     }
     throw Error(QStringLiteral("Internal error: %1 is of no known kind").arg(s.name));

@@ -26,6 +26,7 @@ enum class ControlKind {
     Grid,        // DBGrid over binding.source
     ProgressBar, // QProgressBar
     ComboBox,    // QComboBox; the caption's lines are its items
+    Table,       // QTableWidget, read-only, whole rows selected; the caption's lines are its column titles
 };
 
 enum ControlFlag : unsigned {

@@ -467,7 +467,7 @@ private slots:
         show(workbook("import-articles.xls"));
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
-        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index"));
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index; 0 more look like entries already there"));
         QVERIFY(!m_w->L_qm_odd_issues->isHidden());
         QCOMPARE(m_w->L_qm_odd_issues->text(),
                  QStringLiteral("Not listed, Issue not a whole number: row 2 (Issue \"\"), row 3 (Issue \"five\")"));
@@ -480,7 +480,7 @@ private slots:
         fixture::exec(m_db, "delete from qm_idx where pk_qm_idx = 30");
         show(workbook("titles-only.xls"));
         QVERIFY(m_w->L_qm_odd_issues->isHidden());
-        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("0 of 0 rows are already in the index"));
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("0 of 0 rows are already in the index; 0 more look like entries already there"));
     }
 
     // An entry whose issue is text neither blocks the window nor the run.
@@ -546,7 +546,7 @@ private slots:
     {
         show(workbook("import-articles.xls"));
         // Line 1 (not shown: issue 4) equals entry 6, whose part is missing where the row's is empty.
-        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index"));
+        QCOMPARE(m_w->L_xls_duplicates->text(), QStringLiteral("1 of 11 rows are already in the index; 0 more look like entries already there"));
         QVERIFY(!m_w->isMarkedDuplicate(0) && !m_w->isMarkedDuplicate(1) && !m_w->isMarkedDuplicate(2));
 
         // A row edited in the grid into an entry (entry 5, no part) is marked at once.
@@ -580,6 +580,52 @@ private slots:
             m_dialogs->messages[0].startsWith(QStringLiteral(
                 "Imported 3 articles, 0 new authors, 0 new categories; 2 rows were already in the index; backup: ")),
             qPrintable(m_dialogs->messages[0]));
+    }
+
+    // Rows that look like an entry already in the index (here a reprint of one)
+    // or like an earlier row of the workbook: marked probable at load and at an
+    // edit, their tooltip naming what they look like, counted apart from the
+    // exact ones; the run still imports them.
+    void probableDuplicates()
+    {
+        // Line 8, "The Fenwray method" by Agnes Ashdown (issue 6), was printed in issue 1.
+        fixture::exec(m_db, "insert into qm_idx values (30, 1, 1, 20, 1, 'The Fenwray Method!', NULL, 1, NULL)");
+        show(workbook("import-articles.xls"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_w->L_xls_duplicates->text(),
+                 QStringLiteral("1 of 11 rows are already in the index; 1 more look like entries already there"));
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        QCOMPARE(set->value(4, 0), QStringLiteral("8"));
+        QVERIFY(m_w->isProbableDuplicate(4));
+        QVERIFY(!m_w->isMarkedDuplicate(4));
+        QCOMPARE(m_w->probableNote(4),
+                 QStringLiteral("May be a reprint of the entry already in the index vol. 1, issue 1, page 20: \"The "
+                                "Fenwray Method!\" by Agnes Ashdown. The import adds this row unless you delete it."));
+        for (const int r : {0, 1, 2, 3, 5, 6, 7})
+            QVERIFY2(!m_w->isProbableDuplicate(r), qPrintable(set->value(r, 0)));
+
+        // Line 10 edited into a slip of line 6 (same issue, same new author).
+        QCOMPARE(set->value(6, 0), QStringLiteral("10"));
+        set->moveTo(6);
+        set->setFieldText(QStringLiteral("Title"), QStringLiteral("O'Malley's nibs: a repair step-by-step"));
+        set->setFieldText(QStringLiteral("Author"), QStringLiteral("Edwin Quillfeather"));
+        set->post();
+        QVERIFY(m_w->isProbableDuplicate(6));
+        QVERIFY2(m_w->probableNote(6).startsWith(QStringLiteral("Looks like the row of Line 6 in this workbook: ")),
+                 qPrintable(m_w->probableNote(6)));
+        QVERIFY(!m_w->isProbableDuplicate(2)); // the earlier row is not marked
+        QVERIFY(m_w->isProbableDuplicate(4));
+        // Edited apart, a row is no longer marked.
+        set->moveTo(4);
+        set->setFieldText(QStringLiteral("Title"), QStringLiteral("The Fenwray method, revised"));
+        set->post();
+        QVERIFY(!m_w->isProbableDuplicate(4));
+        QVERIFY(m_w->isProbableDuplicate(6));
+
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from qm_idx where title = 'The Fenwray method, revised'"), 1);
+        QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley''s nibs%'"), 2);
     }
 
     // Exit during a run: the run stops at a committed batch, says so in the log,

@@ -38,7 +38,7 @@ private slots:
             QCOMPARE(window.E_xls_index_rows->text(), QStringLiteral("35")); // titles and 34 articles
             QCOMPARE(window.SdfDS_import->rowCount(), 31); // three rows of the last registered issue hidden
             // As the help page says: the demo holds other articles under issue 33.
-            QCOMPARE(window.L_xls_duplicates->text(), QStringLiteral("0 of 34 rows are already in the index"));
+            QCOMPARE(window.L_xls_duplicates->text(), QStringLiteral("0 of 34 rows are already in the index; 0 more look like entries already there"));
             QVERIFY(window.L_qm_odd_issues->isHidden());
             window.Btn_analyze->click();
             QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));

@@ -9,6 +9,7 @@
 #include "maintenance/tcategory.h"
 #include "maintenance/tcross_issue_date.h"
 #include "maintenance/tqm_idx.h"
+#include "maintenance/tqm_duplicates.h"
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
@@ -22,6 +23,9 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QLabel>
+#include <QAction>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -121,6 +125,8 @@ class TestMaintenance : public QObject {
 
     void destroyWindows()
     {
+        delete qm_duplicates;
+        qm_duplicates = nullptr;
         delete cross_issue_date;
         delete qm_idx;
         delete category;
@@ -1037,6 +1043,86 @@ private slots:
         m_db = fixture::createDatabase(m_dir->path(), fixture::sampleRows());
         QM_CLICK(w, "Btn_ExecQry");
         QCOMPARE(keysShown(w), (QStringList{"1", "2", "3"}));
+    }
+
+    // The duplicates window from the index-entry window's popup: the pairs with
+    // their differing fields marked; Keep both remembered; Show makes the entry
+    // current; Delete asks, deletes one entry, and the entry window follows.
+    void duplicateArticles()
+    {
+        fixture::exec(m_db, "insert into qm_idx values (20, 1, 1, 3, 1, 'Golden nib!', NULL, 1, 'Entered twice')");
+        fixture::exec(m_db, "insert into qm_idx values (21, 2, 3, 8, 3, 'The Silver Wren revisited', NULL, 3, NULL)");
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        // A title being typed is written before the index is searched.
+        w->recordSet()->moveTo(keysShown(w).indexOf(QStringLiteral("5")));
+        QM_TYPE(w, "DBM_title", "Steam-bent quills, again");
+        QM_TRIGGER(w, "MI_FindDuplicates");
+        QCOMPARE(dbValue("select title from qm_idx where pk_qm_idx = 5"), QStringLiteral("Steam-bent quills, again"));
+        QVERIFY(qm_duplicates && qm_duplicates->isVisible());
+        QCOMPARE(qm_duplicates->objectName(), QStringLiteral("qm_duplicates"));
+        QTableWidget* pairs = qm_duplicates->G_duplicate_pairs;
+        QTableWidget* fields = qm_duplicates->G_duplicate_fields;
+        // Parts 1 and 2 of the inkwell article are no pair.
+        QCOMPARE(pairs->rowCount(), 2);
+        QCOMPARE(qm_duplicates->L_duplicates_found->text(),
+                 QStringLiteral("2 probable duplicate pairs, 0 possible reprints; the most alike first."));
+        QCOMPARE(pairs->item(0, 1)->text(), QStringLiteral("vol. 1, issue 1, p. 3: The golden nib"));
+        QCOMPARE(pairs->item(0, 2)->text(), QStringLiteral("vol. 1, issue 1, p. 3: Golden nib!"));
+        // Title and notes differ (marked), the page does not.
+        QCOMPARE(fields->item(5, 2)->text(), QStringLiteral("Golden nib!"));
+        QVERIFY(fields->item(5, 1)->font().bold() && fields->item(7, 2)->font().bold());
+        QVERIFY(!fields->item(2, 1)->font().bold());
+
+        QM_CLICK(qm_duplicates, "Btn_keep_both");
+        QCOMPARE(pairs->rowCount(), 1);
+        QCOMPARE(dbValue("select low || '-' || high from qm_idx_not_duplicates"), QStringLiteral("1-20"));
+
+        // Shown from a query that left it out: the whole index is read for it.
+        QM_CLICK(w, "Btn_EntQry");
+        QM_TYPE(w, "E_volume", "1");
+        QM_CLICK(w, "Btn_ExecQry");
+        QVERIFY(!keysShown(w).contains(QStringLiteral("21")));
+        QM_CLICK(qm_duplicates, "Btn_show_right");
+        guiactions::waitForRows(w);
+        QCOMPARE(w->recordSet()->fieldText(QStringLiteral("pk_qm_idx")), QStringLiteral("21"));
+        QCOMPARE(keysShown(w).size(), 8);
+
+        m_dialogs->answers.push_back(QMessageBox::No);
+        QM_CLICK(qm_duplicates, "Btn_delete_left");
+        QCOMPARE(dbValue("select count(*) from qm_idx where pk_qm_idx = 4"), QStringLiteral("1"));
+        m_dialogs->answers.push_back(QMessageBox::Yes);
+        QM_CLICK(qm_duplicates, "Btn_delete_left");
+        QCOMPARE(m_dialogs->questions.last(),
+                 QStringLiteral("Delete the left entry (vol. 2, issue 3, p. 2: The \"Silver Wren\" revisited) from the "
+                                "index?"));
+        QCOMPARE(dbValue("select count(*) from qm_idx where pk_qm_idx = 4"), QStringLiteral("0"));
+        QCOMPARE(pairs->rowCount(), 0);
+        QVERIFY(!qm_duplicates->Btn_delete_left->isEnabled());
+        guiactions::waitForRows(w);
+        QVERIFY(!keysShown(w).contains(QStringLiteral("4")));
+        QVERIFY(keysShown(w).contains(QStringLiteral("21")));
+
+        // Found again: neither the kept pair nor the deleted entry.
+        QM_TRIGGER(w, "MI_FindDuplicates");
+        QCOMPARE(pairs->rowCount(), 0);
+        QCOMPARE(qm_duplicates->L_duplicates_found->text(), QStringLiteral("No probable duplicate articles in the index."));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    }
+
+    // A read-only copy lists the pairs but neither keeps nor deletes.
+    void duplicatesReadOnly()
+    {
+        fixture::exec(m_db, "insert into qm_idx values (20, 1, 1, 3, 1, 'Golden nib!', NULL, 1, NULL)");
+        destroyWindows();
+        qm::setReadOnlyReason(QStringLiteral("Another copy writes the index."));
+        const auto writable = qScopeGuard([] { qm::setReadOnlyReason({}); });
+        createWindows();
+        MaintenanceWindow* w = shown(QStringLiteral("qm_idx"));
+        QM_TRIGGER(w, "MI_FindDuplicates");
+        QCOMPARE(qm_duplicates->G_duplicate_pairs->rowCount(), 1);
+        QVERIFY(!qm_duplicates->Btn_keep_both->isEnabled());
+        QVERIFY(!qm_duplicates->Btn_delete_right->isEnabled());
+        QVERIFY(qm_duplicates->Btn_show_right->isEnabled());
     }
 };
 
