@@ -173,6 +173,9 @@ private:
     // The statements of the criteria as they stand; the Issue text as its
     // normalisation would leave it, without writing it back.
     qm::CriteriaQuery criteriaAsTyped() const;
+    // The name the typed author is a known variant of; empty when it is none
+    // (or the variants cannot be read: the query then reports the database).
+    QString authorKeptName(const QString& typedAuthor) const;
     // Says that a criterion holds no condition and keeps it on screen.
     void refuseMalformed(const qm::CriteriaQuery& query);
     // texts as typed; issue: their Issue text's normalisation.
