@@ -35,7 +35,7 @@ public:
         : DataSet(QStringLiteral("Sqlite3DS_variants"), parent), m_pairs(pairs)
     {
         using T = qm::FieldDef::Type;
-        setDeclaredFields({
+        m_fields = {
             {QStringLiteral("left_code"), T::Integer, 0},
             {QStringLiteral("left_name"), T::Text, 255},
             {QStringLiteral("left_articles"), T::Integer, 0},
@@ -43,13 +43,14 @@ public:
             {QStringLiteral("right_name"), T::Text, 255},
             {QStringLiteral("right_articles"), T::Integer, 0},
             {QStringLiteral("reason"), T::Text, 60},
-        });
+        };
         setReadOnly(QStringLiteral("The pairs are merged with the buttons below the list."));
     }
 
 protected:
     void doOpen(Loader& loader) override
     {
+        loader.setFields(m_fields);
         for (const CandidatePair& p : m_pairs) {
             const QByteArray cells[] = {
                 QByteArray::number(p.left.key),  p.left.name.toUtf8(),  QByteArray::number(p.left.articles),
@@ -69,6 +70,7 @@ protected:
 
 private:
     const std::vector<CandidatePair>& m_pairs;
+    std::vector<qm::FieldDef> m_fields;
 };
 
 QString quoted(const QString& name)
