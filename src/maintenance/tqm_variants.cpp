@@ -124,14 +124,16 @@ Tqm_variants::Tqm_variants(QWidget* parent)
                        [this](const QModelIndex& index) { DBG_variantsDoubleClick(index.column()); });
     connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &Tqm_variants::searchFinished);
     connect(m_set, &qm::DataSet::currentChanged, this, &Tqm_variants::enableButtons);
+    connect(&m_merge, &QFutureWatcher<QString>::finished, this, [this] { qm::guard([this] { mergeFinished(); }); });
     setWindowSize(820, 425);
     enableButtons();
 }
 
 Tqm_variants::~Tqm_variants()
 {
-    // The search reads on a connection of its own: it ends before the window goes.
+    // The search and the merge work on connections of their own: they end before the window goes.
     m_watcher.waitForFinished();
+    m_merge.waitForFinished();
 }
 
 void Tqm_variants::setArticlesOpener(ArticlesOpener o)
@@ -156,7 +158,7 @@ void Tqm_variants::showFor(Kind kind)
 
 void Tqm_variants::search()
 {
-    if (m_watcher.isRunning()) {
+    if (m_watcher.isRunning() || m_merge.isRunning()) {
         m_searchAgain = true; // the kind or the names changed meanwhile
         return;
     }
@@ -205,7 +207,7 @@ void Tqm_variants::fillGrid()
 
 void Tqm_variants::enableButtons()
 {
-    const bool pair = !m_watcher.isRunning() && m_set->active() && m_set->recNo() >= 0;
+    const bool pair = !m_watcher.isRunning() && !m_merge.isRunning() && m_set->active() && m_set->recNo() >= 0;
     const bool writable = !qm::indexReadOnly();
     Btn_MergeLeft->setEnabled(pair && writable);
     Btn_MergeRight->setEnabled(pair && writable);
@@ -214,7 +216,7 @@ void Tqm_variants::enableButtons()
 
 const CandidatePair* Tqm_variants::currentPair() const
 {
-    if (m_watcher.isRunning() || !m_set->active() || m_set->recNo() < 0)
+    if (m_watcher.isRunning() || m_merge.isRunning() || !m_set->active() || m_set->recNo() < 0)
         return nullptr;
     const qint64 left = m_set->fieldText(QStringLiteral("left_code")).toLongLong();
     const qint64 right = m_set->fieldText(QStringLiteral("right_code")).toLongLong();
@@ -229,28 +231,60 @@ void Tqm_variants::mergeCurrent(bool intoLeft)
     if (qm::indexReadOnly())
         throw qm::Error(qm::readOnlyReason());
     const CandidatePair* pair = currentPair();
-    if (!pair)
+    if (!pair || m_merge.isRunning())
         return;
-    const qm::variants::NameRow keep = intoLeft ? pair->left : pair->right;
-    const qm::variants::NameRow merged = intoLeft ? pair->right : pair->left;
-    {
-        qm::Connection db(qm::databasePath(), QStringLiteral("name_variants"));
-        qm::variants::merge(db, m_kind, keep.key, merged.key);
+    m_merging = {intoLeft ? pair->left : pair->right, intoLeft ? pair->right : pair->left};
+    E_messages->setText(QStringLiteral("Merging %1 into %2…").arg(quoted(m_merging.merged.name),
+                                                                  quoted(m_merging.keep.name)));
+    // The articles' full-text entries are rewritten with them: more than a window
+    // may wait for, so the merge runs on a connection of its own.
+    const QString path = qm::databasePath();
+    const Kind kind = m_kind;
+    const qint64 keep = m_merging.keep.key;
+    const qint64 merged = m_merging.merged.key;
+    m_merge.setFuture(QtConcurrent::run([path, kind, keep, merged]() -> QString {
+        try {
+            qm::Connection db(path, QStringLiteral("name_variants"));
+            qm::variants::merge(db, kind, keep, merged);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }));
+    enableButtons();
+}
+
+void Tqm_variants::mergeFinished()
+{
+    const QString error = m_merge.result();
+    const Merge done = m_merging;
+    if (!error.isEmpty()) {
+        E_messages->setText(QStringLiteral("Nothing was merged."));
+        enableButtons();
+        emit mergeDone();
+        qm::reportError(error);
+        if (std::exchange(m_searchAgain, false))
+            search();
+        return;
     }
     // The merged name is gone from every pair; the kept one holds its articles now.
     std::erase_if(m_pairs, [&](const CandidatePair& p) {
-        return p.left.key == merged.key || p.right.key == merged.key;
+        return p.left.key == done.merged.key || p.right.key == done.merged.key;
     });
     for (CandidatePair& p : m_pairs)
         for (qm::variants::NameRow* side : {&p.left, &p.right})
-            if (side->key == keep.key)
-                side->articles += merged.articles;
+            if (side->key == done.keep.key)
+                side->articles += done.merged.articles;
     const int row = m_set->recNo();
     fillGrid();
     if (m_set->rowCount() > 0)
         m_set->moveTo(std::min(row, m_set->rowCount() - 1));
-    E_messages->setText(QStringLiteral("%1 merged into %2.").arg(quoted(merged.name), quoted(keep.name)));
+    E_messages->setText(QStringLiteral("%1 merged into %2.").arg(quoted(done.merged.name), quoted(done.keep.name)));
     emit namesMerged(m_kind);
+    emit mergeDone();
+    // Asked for another kind while the merge was written.
+    if (std::exchange(m_searchAgain, false))
+        search();
 }
 
 void Tqm_variants::Btn_NotSameClick()

@@ -42,6 +42,8 @@ public:
     // The pairs as listed (empty while they are looked for).
     const std::vector<qm::variants::CandidatePair>& pairs() const { return m_pairs; }
     bool searching() const { return m_watcher.isRunning(); }
+    // A merge is being written (on the worker thread).
+    bool merging() const { return m_merge.isRunning(); }
     // Looks for the pairs again on the worker thread; searchDone follows.
     void search();
 
@@ -62,6 +64,8 @@ signals:
     void searchDone();
     // A merge was written: the windows over the kind's table read it again.
     void namesMerged(qm::variants::Kind kind);
+    // A merge ended, written or refused (the refusal was told).
+    void mergeDone();
 
 protected:
     void FormShow() override;
@@ -72,6 +76,7 @@ private:
         QString error;
     };
     void mergeCurrent(bool intoLeft);
+    void mergeFinished();
     // The current pair, or nullptr when none is current.
     const qm::variants::CandidatePair* currentPair() const;
     void searchFinished();
@@ -83,6 +88,13 @@ private:
     qm::DataSet* m_set;
     qm::DataSource* m_source;
     QFutureWatcher<Outcome> m_watcher;
+    // The merge under way: the names, and the failure's text when it failed.
+    struct Merge {
+        qm::variants::NameRow keep;
+        qm::variants::NameRow merged;
+    };
+    Merge m_merging;
+    QFutureWatcher<QString> m_merge;
     bool m_searchAgain = false;
 };
 

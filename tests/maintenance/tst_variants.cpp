@@ -50,6 +50,17 @@ class TestVariantsWindow : public QObject {
         return w;
     }
 
+    // Clicks a merge button and waits for the merge written on the worker thread.
+    static QString merge(Tqm_variants* w, const char* button)
+    {
+        const QString why = guiactions::clickButton(w, QLatin1String(button));
+        QDeadlineTimer deadline(30000);
+        while (w->merging() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return why;
+    }
+
     static QStringList listed(const Tqm_variants* w)
     {
         QStringList out;
@@ -135,7 +146,8 @@ private slots:
     {
         Tqm_variants* w = findVariants(authors);
         QVERIFY(w);
-        QM_CLICK(w, "Btn_MergeLeft");
+        QVERIFY(!w->merging());
+        QCOMPARE(merge(w, "Btn_MergeLeft"), QString());
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QCOMPARE(dbValue("select group_concat(cod_author) from qm_idx"), QStringLiteral("1,1,1,7"));
         QCOMPARE(dbValue("select count(*) from authors where pk_authors = 2"), QStringLiteral("0"));
@@ -178,7 +190,7 @@ private slots:
         Tqm_variants* w = findVariants(authors);
         QVERIFY(w);
         fixture::exec(m_db, "delete from authors where pk_authors = 1");
-        QM_CLICK(w, "Btn_MergeRight");
+        QCOMPARE(merge(w, "Btn_MergeRight"), QString());
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("removed meanwhile")), qPrintable(m_dialogs->errors[0]));
         QCOMPARE(dbValue("select group_concat(cod_author) from qm_idx"), QStringLiteral("1,1,2,7"));
