@@ -158,10 +158,11 @@ void Tqm_variants::showFor(Kind kind)
 
 void Tqm_variants::search()
 {
-    if (m_watcher.isRunning() || m_merge.isRunning()) {
+    if (m_searching || m_mergeUnderWay) {
         m_searchAgain = true; // the kind or the names changed meanwhile
         return;
     }
+    m_searching = true;
     m_pairs.clear();
     fillGrid();
     E_messages->setText(QStringLiteral("Looking for names spelt two ways…"));
@@ -180,6 +181,7 @@ void Tqm_variants::search()
 
 void Tqm_variants::searchFinished()
 {
+    m_searching = false;
     if (std::exchange(m_searchAgain, false)) {
         search();
         return;
@@ -207,7 +209,7 @@ void Tqm_variants::fillGrid()
 
 void Tqm_variants::enableButtons()
 {
-    const bool pair = !m_watcher.isRunning() && !m_merge.isRunning() && m_set->active() && m_set->recNo() >= 0;
+    const bool pair = !m_searching && !m_mergeUnderWay && m_set->active() && m_set->recNo() >= 0;
     const bool writable = !qm::indexReadOnly();
     Btn_MergeLeft->setEnabled(pair && writable);
     Btn_MergeRight->setEnabled(pair && writable);
@@ -216,7 +218,7 @@ void Tqm_variants::enableButtons()
 
 const CandidatePair* Tqm_variants::currentPair() const
 {
-    if (m_watcher.isRunning() || m_merge.isRunning() || !m_set->active() || m_set->recNo() < 0)
+    if (m_searching || m_mergeUnderWay || !m_set->active() || m_set->recNo() < 0)
         return nullptr;
     const qint64 left = m_set->fieldText(QStringLiteral("left_code")).toLongLong();
     const qint64 right = m_set->fieldText(QStringLiteral("right_code")).toLongLong();
@@ -231,9 +233,10 @@ void Tqm_variants::mergeCurrent(bool intoLeft)
     if (qm::indexReadOnly())
         throw qm::Error(qm::readOnlyReason());
     const CandidatePair* pair = currentPair();
-    if (!pair || m_merge.isRunning())
+    if (!pair || m_mergeUnderWay)
         return;
     m_merging = {intoLeft ? pair->left : pair->right, intoLeft ? pair->right : pair->left};
+    m_mergeUnderWay = true;
     E_messages->setText(QStringLiteral("Merging %1 into %2…").arg(quoted(m_merging.merged.name),
                                                                   quoted(m_merging.keep.name)));
     // The articles' full-text entries are rewritten with them: more than a window
@@ -256,6 +259,7 @@ void Tqm_variants::mergeCurrent(bool intoLeft)
 
 void Tqm_variants::mergeFinished()
 {
+    m_mergeUnderWay = false;
     const QString error = m_merge.result();
     const Merge done = m_merging;
     if (!error.isEmpty()) {

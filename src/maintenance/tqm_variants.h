@@ -41,9 +41,10 @@ public:
     qm::variants::Kind kind() const { return m_kind; }
     // The pairs as listed (empty while they are looked for).
     const std::vector<qm::variants::CandidatePair>& pairs() const { return m_pairs; }
-    bool searching() const { return m_watcher.isRunning(); }
+    // Until the pairs are listed (the worker may be done before the window hears of it).
+    bool searching() const { return m_searching; }
     // A merge is being written (on the worker thread).
-    bool merging() const { return m_merge.isRunning(); }
+    bool merging() const { return m_mergeUnderWay; }
     // Looks for the pairs again on the worker thread; searchDone follows.
     void search();
 
@@ -96,6 +97,8 @@ private:
     Merge m_merging;
     QFutureWatcher<QString> m_merge;
     bool m_searchAgain = false;
+    bool m_searching = false;
+    bool m_mergeUnderWay = false;
 };
 
 extern Tqm_variants* qm_variants;
