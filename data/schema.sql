@@ -126,3 +126,15 @@ create trigger if not exists qm_search_issue_dates_delete_after after delete on 
 create trigger if not exists qm_search_issue_dates_insert_before before insert on cross_issue_date for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
 
 create trigger if not exists qm_search_issue_dates_insert_after after insert on cross_issue_date for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
+
+-- Spellings merged into the name kept (src/db/namevariants.cpp makes the same on a
+-- database without them, at its first merge): the import and the query by author
+-- find the kept name by a variant's name key; name_distinct holds the pairs the
+-- user said are two names.
+create table if not exists name_variants (pk_name_variants integer primary key, kind varchar(10) not null, variant varchar(60) not null, variant_key varchar(60) not null, cod_kept integer not null, notes varchar(255));
+
+create unique index if not exists name_variants_key on name_variants (kind, variant_key);
+
+create index if not exists name_variants_kept on name_variants (kind, cod_kept);
+
+create table if not exists name_distinct (kind varchar(10) not null, cod_first integer not null, cod_second integer not null, primary key (kind, cod_first, cod_second));

@@ -10,6 +10,8 @@
 #include "query/searchindexbuild.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "statistics/tqm_statistics.h"
+#include "maintenance/tqm_variants.h"
+#include "variantslink.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -214,6 +216,7 @@ void createWindows()
     createChild(qm_import_XLS);
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
+    linkVariants(v_qm_idx_query_g);
     // No rows to wait for on such a file: the tables fail at once, under the
     // message above, and a window's first show adds nothing.
     if (g_fileUnusable)
@@ -224,6 +227,7 @@ void destroyWindows()
 {
     g_quickCheck.stop();
     destroy(qm_statistics);
+    destroy(qm_variants);
     destroy(cross_issue_date);
     destroy(v_qm_idx_query_g);
     destroy(qm_import_XLS);

@@ -10,7 +10,9 @@
 #include "db/backup.h"
 #include "core/errors.h"
 #include "db/countwords.h"
+#include "db/namevariants.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "widgets/appglobals.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTimer>
 #include "widgets/dialogs.h"
@@ -116,6 +119,54 @@ QString cleanAuthor(QString author)
 {
     return author.replace(QStringLiteral("\"\"\""), QString());
 }
+
+// A workbook's author or category that is a known variant (and no name of its
+// own in the index) is imported under the name it was merged into.
+class VariantMapping {
+public:
+    explicit VariantMapping(const QString& dbFile)
+    {
+        qm::Connection db(dbFile, QStringLiteral("Sqlite3DS_xls_qm_index"), qm::Connection::Access::ReadOnly);
+        if (!qm::variants::exists(db.handle()))
+            return;
+        load(db.handle(), qm::variants::Kind::Author, m_authors);
+        load(db.handle(), qm::variants::Kind::Category, m_categories);
+    }
+    // The kept name of text, or nothing when text is a name of its own or no variant.
+    std::optional<QString> author(const QString& text) const { return keptName(m_authors, text); }
+    std::optional<QString> category(const QString& text) const { return keptName(m_categories, text); }
+
+private:
+    struct Names {
+        qm::variants::Lookup variants;
+        QSet<QString> own; // the names as the table holds them: an exact name is never mapped
+    };
+    static void load(sqlite3* db, qm::variants::Kind kind, Names& names)
+    {
+        names.variants = qm::variants::Lookup(db, kind);
+        if (names.variants.empty())
+            return;
+        const qm::variants::KindTable& t = qm::variants::tableOf(kind);
+        qm::Statement st(db, QStringLiteral("select %1 from %2").arg(t.name, t.table),
+                         QStringLiteral("Sqlite3DS_xls_qm_index"));
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            names.own.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+                                               sqlite3_column_bytes(st.get(), 0)));
+        if (rc != SQLITE_DONE)
+            st.fail(rc);
+    }
+    static std::optional<QString> keptName(const Names& names, const QString& text)
+    {
+        if (names.variants.empty() || names.own.contains(text))
+            return std::nullopt;
+        if (const auto kept = names.variants.find(text))
+            return kept->name;
+        return std::nullopt;
+    }
+    Names m_authors;
+    Names m_categories;
+};
 
 QString logLine(const QStringList& values)
 {
@@ -234,6 +285,7 @@ void Tqm_import_XLS::runImport()
         const QString copy = qm::backupDatabase(dbFile);
         log.line(now() + QStringLiteral("  Backup of the index: ") + copy);
         ensureDuplicateTestIndex();
+        const VariantMapping variants(dbFile);
         // Dropped and made again as one: a kill in between leaves the last run's table.
         staging->executeChecked(QStringLiteral("begin immediate transaction;"));
         try {
@@ -271,7 +323,17 @@ void Tqm_import_XLS::runImport()
               << SdfDS_import->value(row, woCategory) << SdfDS_import->value(row, woTitle)
               << SdfDS_import->value(row, woPart) << QStringLiteral("0")
               << cleanAuthor(SdfDS_import->value(row, woAuthor)) << SdfDS_import->value(row, woNotes);
-            current = logLine(v);
+            // The workbook's spelling is named on the line of an article it was mapped for.
+            QString mapped;
+            if (const auto kept = variants.author(v[9])) {
+                mapped += QStringLiteral(" -- author \"%1\" is a variant of \"%2\"").arg(v[9], *kept);
+                v[9] = *kept;
+            }
+            if (const auto kept = variants.category(v[5])) {
+                mapped += QStringLiteral(" -- category \"%1\" is a variant of \"%2\"").arg(v[5], *kept);
+                v[5] = *kept;
+            }
+            current = logLine(v) + mapped;
             staging->executeBound(kStageRecord, v, true);
             batch.endRecord();
             committing << current << current;

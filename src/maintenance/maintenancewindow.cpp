@@ -2,6 +2,8 @@
 #include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/numberlimits.h"
+#include "db/sqlite.h"
+#include "tqm_variants.h"
 #include "results/reportprintout.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
@@ -10,6 +12,7 @@
 #include "widgets/placement.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -153,6 +156,116 @@ void MaintenanceWindow::readDeferredRows()
     // A database that cannot be opened is reported; the record set stays closed,
     // and a later ExecQry may open it.
     guard([this] { m_set->open(); });
+}
+
+void MaintenanceWindow::readAgain()
+{
+    if (m_rowsDeferred || !m_set->active())
+        return; // read at the next show or query anyway
+    const int keyCol = m_set->fieldIndex(m_desc.key);
+    const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
+    m_set->close();
+    m_set->open();
+    if (key.isEmpty())
+        return;
+    m_set->whenLoaded([this, keyCol, key] {
+        for (int row = 0; row < m_set->rowCount(); ++row) {
+            if (m_set->value(row, keyCol) == key) {
+                m_set->moveTo(row);
+                return;
+            }
+        }
+    });
+}
+
+void MaintenanceWindow::addVariantItems(QMenu* menu, variants::Kind kind, QWidget* nameControl)
+{
+    m_variantKind = kind;
+    m_variantNameControl = nameControl;
+    m_nameTip = nameControl->toolTip();
+    QAction* find = menu->addAction(QStringLiteral("Find variants…"));
+    find->setObjectName(QStringLiteral("MI_FindVariants"));
+    connectGuarded(find, &QAction::triggered, this, [this, kind] {
+        QMdiArea* area = mdiArea();
+        variantsWindow(area)->showFor(kind);
+    });
+    m_removeVariantMenu = menu->addMenu(QStringLiteral("Remove variant"));
+    m_removeVariantMenu->setObjectName(QStringLiteral("PM_RemoveVariant"));
+    m_removeVariantMenu->menuAction()->setObjectName(QStringLiteral("MI_RemoveVariant"));
+    connect(menu, &QMenu::aboutToShow, this, [this] { guard([this] { fillRemoveVariantMenu(); }); });
+    connect(m_set, &DataSet::opened, this, [this] { guard([this] { readVariants(); }); });
+    connect(m_set, &DataSet::currentChanged, this, &MaintenanceWindow::showVariantsTip);
+    connect(m_set, &DataSet::closed, this, &MaintenanceWindow::showVariantsTip);
+}
+
+void MaintenanceWindow::readVariants()
+{
+    m_variants.clear();
+    if (!m_variantKind)
+        return;
+    // Read apart from the record set: its connection may be reading rows in the background.
+    Connection db(m_set->fileName(), m_set->name(), Connection::Access::ReadOnly);
+    for (const variants::Variant& v : variants::variantsOf(db.handle(), *m_variantKind))
+        m_variants[v.kept].push_back(v);
+    showVariantsTip();
+}
+
+QStringList MaintenanceWindow::currentVariants() const
+{
+    QStringList spellings;
+    if (!hasCurrentRecord())
+        return spellings;
+    const qint64 key = m_set->fieldText(m_desc.key).toLongLong();
+    for (const variants::Variant& v : m_variants.value(key))
+        spellings << v.spelling;
+    return spellings;
+}
+
+void MaintenanceWindow::showVariantsTip()
+{
+    if (!m_variantNameControl)
+        return;
+    const QStringList spellings = currentVariants();
+    QString tip = m_nameTip;
+    if (!spellings.isEmpty()) {
+        if (!tip.isEmpty())
+            tip += QLatin1Char('\n');
+        tip += QStringLiteral("Also written: ") + spellings.join(QStringLiteral("; "));
+    }
+    m_variantNameControl->setToolTip(tip);
+}
+
+void MaintenanceWindow::fillRemoveVariantMenu()
+{
+    if (!m_removeVariantMenu)
+        return;
+    m_removeVariantMenu->clear();
+    std::vector<variants::Variant> list;
+    if (hasCurrentRecord())
+        list = m_variants.value(m_set->fieldText(m_desc.key).toLongLong());
+    for (const variants::Variant& v : list) {
+        QAction* item = m_removeVariantMenu->addAction(v.spelling);
+        item->setObjectName(QStringLiteral("MI_RemoveVariant_%1").arg(v.id));
+        connectGuarded(item, &QAction::triggered, this, [this, v] { removeVariant(v); });
+    }
+    m_removeVariantMenu->setEnabled(!list.empty() && !indexReadOnly());
+}
+
+void MaintenanceWindow::removeVariant(const variants::Variant& variant)
+{
+    if (indexReadOnly())
+        throw Error(readOnlyReason());
+    const QString name = textOf(control<QWidget>(m_desc.deleteNameControl));
+    const QString question =
+        QStringLiteral("Remove the variant \"%1\" of \"%2\"? An import then takes \"%1\" as a name of its own.")
+            .arg(variant.spelling, name);
+    if (dialogs().question(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    {
+        Connection db(m_set->fileName(), m_set->name());
+        variants::removeVariant(db, variant.id);
+    }
+    readVariants();
 }
 
 void MaintenanceWindow::placeForShow()

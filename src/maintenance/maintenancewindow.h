@@ -1,4 +1,5 @@
 #pragma once
+#include "db/namevariants.h"
 #include "db/recordset.h"
 #include "db/whereclause.h"
 #include "widgets/criteriaoverlay.h"
@@ -6,6 +7,7 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/formbuilder.h"
 #include "widgets/formwindow.h"
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -75,6 +77,12 @@ public:
     // start-up calls after its first frame, and the window's first show or query
     // at the latest. Opens the record set left unread, reporting a failure; else nothing.
     void readDeferredRows();
+    // Reads the table again on the current query (writing what is pending first),
+    // when the record set is open: another window changed the table.
+    void readAgain();
+
+    // The spellings merged into the current record (its variants), by spelling.
+    QStringList currentVariants() const;
 
 signals:
     // The record set closed, writing what was pending (save on close): lists read
@@ -130,6 +138,10 @@ protected:
     // The popup menu on the window's background, named name; before it shows,
     // aboutToShow() may enable or disable its items.
     QMenu* addPopupMenu(const QString& name, const std::function<void()>& aboutToShow);
+    // The name variants of kind on this window: "Find variants…" (MI_FindVariants)
+    // and "Remove variant" (MI_RemoveVariant, one item per variant of the current
+    // record) on menu, and the current record's variants in nameControl's tooltip.
+    void addVariantItems(QMenu* menu, variants::Kind kind, QWidget* nameControl);
     // A row of the table is current and written (not a new row being inserted):
     // what a report of the current record needs.
     bool hasCurrentRecord() const;
@@ -143,6 +155,17 @@ private:
     DataSource* m_source;
     DBNavigator* m_navigator = nullptr;
     bool m_rowsDeferred = false;
+
+    // The variants of the window's kind, read when the record set opens.
+    void readVariants();
+    void showVariantsTip();
+    void fillRemoveVariantMenu();
+    void removeVariant(const variants::Variant& variant);
+    std::optional<variants::Kind> m_variantKind;
+    QHash<qint64, std::vector<variants::Variant>> m_variants; // by kept key
+    QWidget* m_variantNameControl = nullptr;
+    QString m_nameTip; // the name control's own tooltip (a read-only copy's reason)
+    QMenu* m_removeVariantMenu = nullptr;
 };
 
 } // namespace qm

@@ -82,6 +82,7 @@ Tauthors::Tauthors(QWidget* parent)
     MI_AuthorBibliography =
         qm::named(PM_authors->addAction(QStringLiteral("Author bibliography…")), "MI_AuthorBibliography");
     qm::connectGuarded(MI_AuthorBibliography, &QAction::triggered, this, &Tauthors::MI_AuthorBibliographyClick);
+    addVariantItems(PM_authors, qm::variants::Kind::Author, DBM_author_name);
     FormCreate();
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/dbmemo.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -79,5 +80,7 @@ Tcategory::Tcategory(QWidget* parent)
 
     chainTabOrder({Btn_Close, DBE_pk_categories, E_pk_categories, DBM_category, DBM_notes, M_notes, DBN_categories,
                    Btn_EntQry, Btn_ExecQry, M_category});
+    PM_categories = addPopupMenu(QStringLiteral("PM_categories"), [] {});
+    addVariantItems(PM_categories, qm::variants::Kind::Category, DBM_category);
     FormCreate();
 }

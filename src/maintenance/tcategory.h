@@ -2,6 +2,7 @@
 #include "maintenancewindow.h"
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,6 +29,7 @@ public:
     QLineEdit* E_pk_categories;
     QPlainTextEdit* M_category;
     QPlainTextEdit* M_notes;
+    QMenu* PM_categories; // popup on the window's background
 };
 
 extern Tcategory* category;

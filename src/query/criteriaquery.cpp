@@ -4,7 +4,8 @@
 
 namespace qm {
 
-CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents)
+CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents,
+                                 const QString& authorKeptName)
 {
     CriteriaQuery out;
     const QString connective = op.connective();
@@ -39,6 +40,17 @@ CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& t
             }
             if (!range.note().isEmpty())
                 out.notes << range.note();
+        } else if (i == CAuthorName && !authorKeptName.isEmpty()) {
+            // The typed name is a spelling merged into another: its articles now
+            // stand under the kept name, which the contains pattern may not reach.
+            const QString contains = ignoreAccents ? foldedContainsCriterion(field.column, QStringLiteral("?"))
+                                                   : QLatin1Char(' ') + field.column + QStringLiteral(" like ?");
+            criteria.push_back({connective,
+                                QStringLiteral(" (") + contains.mid(1) + QStringLiteral(" or ") + field.column
+                                    + QStringLiteral(" = ?)"),
+                                Criterion::Match::Term,
+                                {QLatin1Char('%') + text + QLatin1Char('%'), authorKeptName}});
+            continue;
         } else if (ignoreAccents && field.match() == Criterion::Match::Contains) {
             criteria.push_back({connective,
                                 foldedContainsCriterion(field.column, QStringLiteral("?")),

@@ -23,6 +23,11 @@ struct CriteriaQuery {
 // folded criterion reads " qm_fold_like(title, ?N)" with the "contains" pattern
 // as its value. Statements with folded criteria need the fold functions on the
 // connection (registerFoldFunction).
-CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents);
+//
+// authorKeptName: the name the typed author is a known variant of (empty: none,
+// and the statement is as ever). Then the Author(s) criterion also takes the
+// articles filed under that name: " AND ( author_name like ?N or author_name = ?M)".
+CriteriaQuery buildCriteriaQuery(const QueryOperator& op, const CriteriaTexts& texts, bool ignoreAccents,
+                                 const QString& authorKeptName = {});
 
 } // namespace qm

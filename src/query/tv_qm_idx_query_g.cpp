@@ -217,7 +217,8 @@ void Tv_qm_idx_query_g::Btn_ExecQryClick()
     const qm::IssueNormalisation issue = qm::Parse_num_field(typed[qm::CIssue]);
     qm::CriteriaTexts texts = typed;
     texts[qm::CIssue] = issue.issueText;
-    const qm::CriteriaQuery built = qm::buildCriteriaQuery(m_operator, texts, ignoreAccents());
+    const qm::CriteriaQuery built =
+        qm::buildCriteriaQuery(m_operator, texts, ignoreAccents(), authorKeptName(texts[qm::CAuthorName]));
     if (!built.ok()) {
         // The Issue text is rewritten as every execution rewrites it.
         showIssueNormalisation(issue);

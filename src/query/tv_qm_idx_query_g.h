@@ -175,6 +175,12 @@ private:
     // The statements of the criteria as they stand; the Issue text as its
     // normalisation would leave it, without writing it back.
     qm::CriteriaQuery criteriaAsTyped() const;
+    // The name the typed author is a known variant of; empty when it is none
+    // (or the variants cannot be read: the query then reports the database).
+    QString authorKeptName(const QString& typedAuthor) const;
+    // What the Find box searches for text: the kept name's words in the author
+    // field when text is a known variant of an author, else text itself.
+    QString keptAuthorSearch(const QString& text) const;
     // Says that a criterion holds no condition and keeps it on screen.
     void refuseMalformed(const qm::CriteriaQuery& query);
     // texts as typed; issue: their Issue text's normalisation.

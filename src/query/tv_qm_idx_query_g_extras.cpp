@@ -3,7 +3,9 @@
 #include "tv_qm_idx_query_g.h"
 #include "core/errors.h"
 #include "db/dbpath.h"
+#include "db/namevariants.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "db/textfold.h"
 #include "query/criteriaquery.h"
 #include "query/livecount.h"
@@ -119,7 +121,21 @@ qm::CriteriaQuery Tv_qm_idx_query_g::criteriaAsTyped() const
 {
     qm::CriteriaTexts texts = criteriaTexts();
     texts[qm::CIssue] = qm::Parse_num_field(texts[qm::CIssue]).issueText;
-    return qm::buildCriteriaQuery(m_operator, texts, ignoreAccents());
+    return qm::buildCriteriaQuery(m_operator, texts, ignoreAccents(), authorKeptName(texts[qm::CAuthorName]));
+}
+
+QString Tv_qm_idx_query_g::authorKeptName(const QString& typedAuthor) const
+{
+    if (typedAuthor.trimmed().isEmpty())
+        return {};
+    try {
+        qm::Connection db(Sqlite3DS_v_qm_idx->fileName(), Sqlite3DS_v_qm_idx->objectName(),
+                          qm::Connection::Access::ReadOnly);
+        const auto kept = qm::variants::keptNameOf(db.handle(), qm::variants::Kind::Author, typedAuthor);
+        return kept ? kept->name : QString();
+    } catch (const qm::Error&) {
+        return {};
+    }
 }
 
 void Tv_qm_idx_query_g::refuseMalformed(const qm::CriteriaQuery& query)

@@ -136,6 +136,27 @@ QString Tv_qm_idx_query_g::suggestionFor(const QString& text)
     return {};
 }
 
+QString Tv_qm_idx_query_g::keptAuthorSearch(const QString& text) const
+{
+    // A spelling merged into another author finds its articles under the kept
+    // name: every word of that name, in the author field. Any other text is
+    // searched as typed.
+    const QString kept = authorKeptName(text);
+    if (kept.isEmpty())
+        return text;
+    QStringList words;
+    QString word;
+    for (const QChar c : kept + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << QStringLiteral("author:") + word;
+            word.clear();
+        }
+    }
+    return words.isEmpty() ? text : words.join(QLatin1Char(' '));
+}
+
 void Tv_qm_idx_query_g::RunQuickSearch()
 {
     runQuickSearch(true);
@@ -147,7 +168,7 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     if (busy())
         return;
     const QString text = E_quick_search->text();
-    const qm::QuickSearch search = qm::parseQuickSearch(text);
+    const qm::QuickSearch search = qm::parseQuickSearch(keptAuthorSearch(text));
     if (search.isEmpty()) {
         // Nothing left to find: the query's matches again.
         if (!m_findShown.isEmpty())

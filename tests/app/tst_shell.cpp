@@ -1,5 +1,8 @@
 // The application shell driven as a user drives it: start-up, the menu, window
 // placement, the Exit button, fonts and the settings file, help and About.
+#include "db/recordset.h"
+#include "widgets/dbgrid.h"
+#include "maintenance/tqm_variants.h"
 #include "appfixture.h"
 #include "app/helpcommand.h"
 #include "app/startup.h"
@@ -395,6 +398,32 @@ private slots:
         QM_TRIGGER(QM_menu, a);
         QVERIFY(authors->geometry() != where);
         QCOMPARE(authors->font().pointSize(), 17);
+    }
+
+    // A name double-clicked in the variants window opens its articles in the query
+    // window, as a query by author typed there (and logged).
+    void variantNameOpensInQueryWindow()
+    {
+        fixture::exec(QStringLiteral("QM_idx.db"), "insert into authors values (9, 'AGNES  ASHDOWN.', NULL)");
+        const auto removeName = qScopeGuard(
+            [] { fixture::exec(QStringLiteral("QM_idx.db"), "delete from authors where pk_authors = 9"); });
+        authors->showWindow();
+        QM_TRIGGER(authors, "MI_FindVariants");
+        QVERIFY(qm_variants);
+        QTRY_VERIFY(!qm_variants->searching());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join(QLatin1Char(10))));
+        QCOMPARE(qm_variants->pairs().size(), std::size_t(1));
+        QCOMPARE(qm_variants->pairs()[0].left.name, QStringLiteral("Agnes Ashdown"));
+        const QAbstractItemModel* model = qm_variants->DBG_variants->model();
+        emit qm_variants->DBG_variants->doubleClicked(model->index(0, 0));
+        QVERIFY(v_qm_idx_query_g->isVisible());
+        guiactions::waitForRows(v_qm_idx_query_g);
+        QCOMPARE(v_qm_idx_query_g->Sqlite3DS_v_qm_idx->rowCount(), 2);
+        QFile log(QStringLiteral("SQL_Queries_QM.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(lines.size() - 1),
+                 QStringLiteral("Select * from v_qm_idx where 1 = 1 AND author_name like '%Agnes Ashdown%'"));
     }
 
     void ctrlKOpensTheFindBox()

@@ -3,7 +3,9 @@
 #include "support/fixturedb.h"
 #include "support/guiactions.h"
 #include "support/scripteddialogs.h"
+#include "db/namevariants.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
 #include "core/errors.h"
@@ -790,6 +792,41 @@ private slots:
         QCOMPARE(logLines().size(), 21 + 5);
         QCOMPARE(count("select count(*) from xls_qm_idx"), 0);
         QCOMPARE(count("select count(*) from qm_idx"), 13);
+    }
+
+    // A workbook's author or category that is a known variant is imported under
+    // the kept name, and the log says so on that article's line only.
+    void variantsTakeKeptNames()
+    {
+        fixture::exec(m_db, "insert into authors values (9, 'Edwin J. Quillfeather', NULL); "
+                            "insert into authors values (10, 'EDWIN  QUILLFEATHER.', NULL); "
+                            "insert into categories values (9, 'Restorations', NULL); "
+                            "insert into categories values (10, 'RESTORATION', NULL)");
+        {
+            qm::Connection db(m_db, QStringLiteral("test"));
+            qm::variants::merge(db, qm::variants::Kind::Author, 9, 10);
+            qm::variants::merge(db, qm::variants::Kind::Category, 9, 10);
+        }
+        show(workbook("import-articles.xls"));
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(count("select count(*) from authors where author_name = 'Edwin Quillfeather'"), 0);
+        QCOMPARE(count("select count(*) from categories where category = 'Restoration'"), 0);
+        QCOMPARE(
+            scalar(
+                "select a.author_name || '/' || c.category from qm_idx q join authors a on a.pk_authors = "
+                "q.cod_author join categories c on c.pk_categories = q.cod_category where q.page = 2 and q.issue = 6"),
+            QStringLiteral("Edwin J. Quillfeather/Restorations"));
+        const QStringList log = logLines();
+        const QStringList mapped = log.filter(QStringLiteral(" is a variant of "));
+        QCOMPARE(mapped.size(), 2); // the article's two lines
+        QVERIFY2(mapped[0].endsWith(QStringLiteral(
+                     "\"Edwin J. Quillfeather\",\"He said 'mend it'\"); -- author \"Edwin Quillfeather\" is a variant of \"Edwin J. "
+                     "Quillfeather\" -- category \"Restoration\" is a variant of \"Restorations\"")),
+                 qPrintable(mapped[0]));
+        // Every other article's lines are as ever.
+        QCOMPARE(log[2], QStringLiteral("insert into xls_qm_idx values( NULL, \"4\",\"3\",\"5\",\"1\",\"0\",\"Fountain pens\","
+                                        "\"The golden nib returns\",\"1\",\"0\",\"Agnes Ashdown\",\"Sequel\");"));
     }
 
     // A record whose staging fails is undone alone; the run stops there.

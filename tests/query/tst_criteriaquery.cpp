@@ -46,6 +46,8 @@ private slots:
     void rangesAndFolding_data();
     void rangesAndFolding();
     void notACondition();
+    void authorVariantAlsoFindsKeptName_data();
+    void authorVariantAlsoFindsKeptName();
     void nulRefused_data();
     void nulRefused();
 
@@ -170,6 +172,53 @@ void TestCriteriaQuery::notACondition()
     QCOMPARE(c.invalidCriterion, int(CYear));
     QVERIFY2(c.message.startsWith("The Year criterion \"between 1950\""), qPrintable(c.message));
     QVERIFY(c.query.countStatement.isEmpty() && c.query.boundDataStatement.isEmpty() && c.query.params.isEmpty());
+}
+
+void TestCriteriaQuery::authorVariantAlsoFindsKeptName_data()
+{
+    QTest::addColumn<int>("toggles");
+    QTest::addColumn<bool>("ignoreAccents");
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<qint64>("matches");
+    QTest::addColumn<qint64>("plainMatches"); // without the kept name
+    // "A. Ashdown" was merged into "Agnes Ashdown" (articles 1 and 5): the kept name is
+    // asked for beside the pattern, in parentheses so that AND and OR bind as typed.
+    QTest::newRow("and") << 0 << false
+                         << " where 1 = 1  AND  (author_name like '%A. Ashdown%' or author_name = 'Agnes Ashdown') "
+                            "AND  title like '%Steam%'"
+                         << qint64(1) << qint64(0);
+    QTest::newRow("or") << 1 << false
+                        << " where 1 <> 1  or  (author_name like '%A. Ashdown%' or author_name = 'Agnes Ashdown') "
+                           "or  title like '%Steam%'"
+                        << qint64(2) << qint64(1);
+    QTest::newRow("accents ignored")
+        << 0 << true
+        << " where 1 = 1  AND  (qm_fold_like(author_name, '%A. Ashdown%') or author_name = 'Agnes Ashdown') AND  "
+           "qm_fold_like(title, '%Steam%')"
+        << qint64(1) << qint64(0);
+}
+
+void TestCriteriaQuery::authorVariantAlsoFindsKeptName()
+{
+    QFETCH(int, toggles);
+    QFETCH(bool, ignoreAccents);
+    QFETCH(QString, clause);
+    QFETCH(qint64, matches);
+    QFETCH(qint64, plainMatches);
+    const CriteriaTexts texts = criteria({{CAuthorName, "A. Ashdown"}, {CTitle, "Steam"}});
+    const CriteriaQuery c = buildCriteriaQuery(afterToggles(toggles), texts, ignoreAccents, "Agnes Ashdown");
+    QVERIFY(c.ok());
+    QCOMPARE(c.query.whereClause, clause);
+    QCOMPARE(c.query.params.size(), 3);
+    QCOMPARE(c.query.params[1], QStringLiteral("Agnes Ashdown")); // bound, never pasted into the SQL
+    QVERIFY(!c.query.boundWhereClause.contains(QLatin1String("Agnes")));
+    QCOMPARE(c.query.paramNames.size(), 3);
+    QCOMPARE(count(m_db, c.query.boundCountStatement, c.query.params), matches);
+    QCOMPARE(count(m_db, c.query.countStatement, {}), matches);
+    // Without a kept name the statement is the plain one.
+    const CriteriaQuery plain = buildCriteriaQuery(afterToggles(toggles), texts, ignoreAccents);
+    QVERIFY(!plain.query.whereClause.contains(QLatin1String(" or author_name = ")));
+    QCOMPARE(count(m_db, plain.query.boundCountStatement, plain.query.params), plainMatches);
 }
 
 void TestCriteriaQuery::nulRefused_data()

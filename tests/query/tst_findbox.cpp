@@ -3,7 +3,9 @@
 // Escape back to the query's matches, a word offered when nothing is found,
 // and a database without the index: offered, built on Enter, or left alone
 // when read-only.
+#include "db/namevariants.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "querywindowfixture.h"
 #include "support/guiactions.h"
 #include "widgets/dbedit.h"
@@ -38,6 +40,7 @@ private slots:
     void criteriaLeftForTheBox();
     void missingIndexBuiltOnEnter();
     void missingIndexReadOnly();
+    void authorVariant();
 
 private:
     template <typename T>
@@ -182,6 +185,29 @@ void TestFindBox::missingIndexReadOnly()
     QVERIFY(c<QLineEdit>("E_messages")->text().contains("open read-only"));
     QCOMPARE(count(), "6");
     QCOMPARE(fixture::scalar(m_db, "select count(*) from sqlite_master where name like 'qm_search%'"), "0");
+}
+
+void TestFindBox::authorVariant()
+{
+    // "A. Ashdown" (an article of its own) was merged into Agnes Ashdown (articles 1 and 5).
+    fixture::exec(m_db, "insert into authors values (4, 'A. Ashdown', NULL)");
+    fixture::exec(m_db, "insert into qm_idx values (7, 2, 4, 20, 1, 'Quill knives', NULL, 4, NULL)");
+    {
+        qm::Connection db(m_db, "test");
+        qm::variants::merge(db, qm::variants::Kind::Author, 1, 4);
+    }
+    box()->setFocus();
+    QTest::keyClicks(box(), "a. ashdown");
+    QTest::keyClick(box(), Qt::Key_Return);
+    QCOMPARE(count(), "3");
+    QCOMPARE(logLines().value(1), R"(Select count(*) as linhas from qm_search where qm_search match )"
+                                  R"('author_name : "Agnes" AND author_name : "Ashdown" *')");
+    // Any other text is searched as typed.
+    QTest::keyClick(box(), Qt::Key_Escape);
+    QTest::keyClicks(box(), "ashdown");
+    QTest::keyClick(box(), Qt::Key_Return);
+    QCOMPARE(count(), "3");
+    QCOMPARE(logLines().value(4), R"(Select count(*) as linhas from qm_search where qm_search match '"ashdown" *')");
 }
 
 QTEST_MAIN(TestFindBox)

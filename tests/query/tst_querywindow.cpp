@@ -1,5 +1,6 @@
 // The query window driven by objectName on a small database in a temporary
 // working directory: its states, transitions, layouts, messages and log.
+#include "db/namevariants.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "querywindowfixture.h"
@@ -71,6 +72,7 @@ private slots:
     void malformedNotRun();
     void tooLongForTheEngine();
     void ignoreAccents();
+    void authorVariant();
     void recentQueriesAfterRestart();
     void recentQueriesUnwritable();
     void liveCount();
@@ -915,6 +917,29 @@ void TestQueryWindow::tooLongForTheEngine()
     QVERIFY2(error.contains("the Title box") && error.contains("50,000") && !error.contains("too complex"),
              qPrintable(error));
     m_dialogs->errors.clear();
+}
+
+void TestQueryWindow::authorVariant()
+{
+    // "A. Ashdown" (an article of its own) was merged into Agnes Ashdown (articles 1 and 5).
+    fixture::exec(m_db, "insert into authors values (4, 'A. Ashdown', NULL)");
+    fixture::exec(m_db, "insert into qm_idx values (7, 2, 4, 20, 1, 'Quill knives', NULL, 4, NULL)");
+    {
+        qm::Connection db(m_db, "test");
+        qm::variants::merge(db, qm::variants::Kind::Author, 1, 4);
+    }
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_author_name", "a. ashdown");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(logLines().value(1), "Select count(*) as linhas from v_qm_idx where 1 = 1 AND (author_name like "
+                                  "'%a. ashdown%' or author_name = 'Agnes Ashdown')");
+    // A text that is no variant: today's statement.
+    QM_CLICK(w, "Btn_EntQry");
+    QM_TYPE(w, "E_author_name", "Ashdown");
+    QM_CLICK(w, "Btn_ExecQry");
+    QCOMPARE(c<QLineEdit>("DBE_records_found")->text(), "3");
+    QCOMPARE(logLines().value(4), "Select count(*) as linhas from v_qm_idx where 1 = 1 AND author_name like '%Ashdown%'");
 }
 
 void TestQueryWindow::ignoreAccents()
