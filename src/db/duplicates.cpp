@@ -147,6 +147,12 @@ AuthorIdentity::AuthorIdentity(sqlite3* db)
     }
     if (rc != SQLITE_DONE)
         st.fail(rc);
+    m_variants = variants::Lookup(db, variants::Kind::Author);
+    if (m_variants.empty())
+        return;
+    for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
+        if (const auto kept = m_variants.find(it.key()); kept && kept->key != it.value())
+            m_sameAs.insert(it.value(), kept->key);
 }
 
 qint64 AuthorIdentity::byName(const QString& name)
@@ -154,8 +160,10 @@ qint64 AuthorIdentity::byName(const QString& name)
     if (name.isEmpty())
         return 0;
     auto it = m_ids.find(name);
-    if (it == m_ids.end())
-        it = m_ids.insert(name, m_nextNew--);
+    if (it == m_ids.end()) {
+        const auto kept = m_variants.find(name);
+        it = m_ids.insert(name, kept ? kept->key : m_nextNew--);
+    }
     return key(it.value());
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "namevariants.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -36,15 +37,19 @@ inline constexpr int kMostReprints = 3;
 // share key 0; a name not (yet) among the authors gets a key of its own below 0.
 class AuthorIdentity {
 public:
-    // Reads the authors' names on db (for byName).
+    // Reads the authors' names and the known variants of authors' names on db: an
+    // author whose name is a variant of another author's counts as that author.
     explicit AuthorIdentity(sqlite3* db);
     AuthorIdentity() = default;
-    qint64 key(qint64 author) const { return author; }
-    // The key of an author given by name, as the import names them (exact name).
+    qint64 key(qint64 author) const { return m_sameAs.value(author, author); }
+    // The key of an author given by name, as the import names them: the exact
+    // name, else the author the name is a known variant of.
     qint64 byName(const QString& name);
 
 private:
     QHash<QString, qint64> m_ids;
+    QHash<qint64, qint64> m_sameAs; // an author whose name is a variant: the kept author
+    variants::Lookup m_variants;
     qint64 m_nextNew = -1;
 };
 

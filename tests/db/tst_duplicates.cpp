@@ -70,8 +70,7 @@ const Planted kPlanted[] = {
     {"Flexible nibs and how to use them", "Flexible nibs and how to use them", 2, {}, 1},
     {"Ink sample swatches", "Ink sample swatches", 3, {}, 1},
     {"Copperplate for everyone", "Copperplate for everyone", 4, {}, 1},
-    // the author entered as a variant of the name (another author row): found
-    // once variants are compared (AuthorIdentity::key), missed until then
+    // the author entered under a known variant of the name (another author row)
     {"Repairing a piston filler", "Repairing a piston filler", 1, {}, 4},
 };
 
@@ -228,6 +227,9 @@ private slots:
             "insert into authors values (2, 'Bertram Brannagh', NULL)",
             "insert into authors values (3, 'Cordelia Carrow', NULL)",
             "insert into authors values (4, 'A. Ashdown', NULL)",
+            // "A. Ashdown" was merged into Agnes Ashdown, then typed in again.
+            "insert into name_variants (kind, variant, variant_key, cod_kept) values ('author', 'A. Ashdown', "
+            "'aashdown', 1)",
             "insert into categories values (1, 'Fountain pens', NULL)",
         };
         QSet<QPair<qint64, qint64>> planted;
