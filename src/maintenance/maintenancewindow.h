@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QPushButton;
 
@@ -65,6 +66,8 @@ public:
     virtual void Btn_EntQryClick();
     void Btn_ExecQryClick();
     void Btn_CloseClick();
+    // The popup's "History of this record".
+    void MI_RecordHistoryClick();
 
     // Writes the pending changes of a record set that saves on close and closes it;
     // throws when the database refuses the write (the changes stay pending).
@@ -125,10 +128,15 @@ protected:
     // Volume, issue, page and part: a typed value must be a whole number from 1 to
     // 2,147,483,647 (or nothing, for the fields that may be empty).
     void limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty = {});
+    // An undo or redo changed the window's table: the record set is read again,
+    // on the same record when it is still there, else on its neighbour. A window
+    // in the middle of an edit keeps it.
+    virtual void historyApplied(const QStringList& tables);
     // Another copy writes the index: every write here is refused with the reason.
     void makeReadOnly(const QString& reason);
     // The popup menu on the window's background, named name; before it shows,
-    // aboutToShow() may enable or disable its items.
+    // aboutToShow() may enable or disable its items. It holds "History of this
+    // record" (MI_RecordHistory): the History window with the current record's changes.
     QMenu* addPopupMenu(const QString& name, const std::function<void()>& aboutToShow);
     // A row of the table is current and written (not a new row being inserted):
     // what a report of the current record needs.
@@ -143,6 +151,7 @@ private:
     DataSource* m_source;
     DBNavigator* m_navigator = nullptr;
     bool m_rowsDeferred = false;
+    QAction* m_recordHistory = nullptr;
 };
 
 } // namespace qm

@@ -79,5 +79,7 @@ Tcategory::Tcategory(QWidget* parent)
 
     chainTabOrder({Btn_Close, DBE_pk_categories, E_pk_categories, DBM_category, DBM_notes, M_notes, DBN_categories,
                    Btn_EntQry, Btn_ExecQry, M_category});
+    // The popup on the window's background holds the record's history.
+    addPopupMenu(QStringLiteral("PM_categories"), [] {});
     FormCreate();
 }

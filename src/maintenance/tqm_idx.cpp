@@ -123,6 +123,8 @@ Tqm_idx::Tqm_idx(QWidget* parent)
         qm::connectGuarded(category, &qm::MaintenanceWindow::recordsWritten, this,
                            [this] { readList(Sqlite3DS_categories, QStringLiteral("categories")); });
 
+    // The popup on the window's background holds the record's history.
+    addPopupMenu(QStringLiteral("PM_qm_idx"), [] {});
     DBG_year_date->installEventFilter(this);
     chainTabOrder({DBN_qm_idx,        DBE_volume,     SBtn_calendar_volume_issue,
                    DBE_issue,         DBE_part,       DBE_page,
@@ -286,6 +288,15 @@ void Tqm_idx::hidePicker()
     DBG_year_date->hide();
     Btn_accept_date->hide();
     Btn_reject_date->hide();
+}
+
+void Tqm_idx::historyApplied(const QStringList& tables)
+{
+    qm::MaintenanceWindow::historyApplied(tables);
+    if (tables.contains(QStringLiteral("authors")) && Sqlite3DS_authors->active())
+        readList(Sqlite3DS_authors, QStringLiteral("authors"));
+    if (tables.contains(QStringLiteral("categories")) && Sqlite3DS_categories->active())
+        readList(Sqlite3DS_categories, QStringLiteral("categories"));
 }
 
 void Tqm_idx::closeRecordSets()
