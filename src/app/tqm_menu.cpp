@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <QTimer>
 
 TQM_menu* QM_menu = nullptr;
@@ -49,9 +50,10 @@ const char* const kPatientText =
     "in volume 12, issue 57.\n"
     "Many thanks to Orla Pennick and Bastian Quayle, who keep the source data file of the index.";
 
-// Ctrl+Z in a data-aware edit box: while the record is only browsed there is no
-// typing to undo, so the key goes to the history's Undo (the box would take it
-// otherwise, as every edit box does); while it is edited it undoes the typing.
+// Ctrl+Z and Ctrl+Shift+Z go to the history's Undo and Redo in every window. An
+// edit box keeps them while it has typing of its own to undo or redo, as every
+// edit box does; a data-aware box keeps them while its record is edited (the
+// history's undo applies only while records are browsed).
 class UndoKeys : public QObject {
 public:
     explicit UndoKeys(TQM_menu* menu) : QObject(menu), m_menu(menu) {}
@@ -66,11 +68,22 @@ public:
         if (!undo && !redo)
             return false;
         qm::DataSource* source = nullptr;
-        if (auto* edit = qobject_cast<qm::DBEdit*>(watched))
-            source = edit->dataSource();
-        else if (auto* memo = qobject_cast<qm::DBMemo*>(watched))
-            source = memo->dataSource();
-        if (!source || !source->dataSet() || source->dataSet()->state() != qm::DataSet::State::Browse)
+        bool typing = false; // the box has typing to undo (or redo)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            if (auto* data = qobject_cast<qm::DBEdit*>(edit))
+                source = data->dataSource();
+            typing = !edit->isReadOnly() && (undo ? edit->isUndoAvailable() : edit->isRedoAvailable());
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(watched)) {
+            if (auto* data = qobject_cast<qm::DBMemo*>(memo))
+                source = data->dataSource();
+            typing = !memo->isReadOnly()
+                     && (undo ? memo->document()->isUndoAvailable() : memo->document()->isRedoAvailable());
+        } else {
+            return false; // no edit box: the shortcut as it is
+        }
+        if (source && source->dataSet() && source->dataSet()->state() != qm::DataSet::State::Browse)
+            return false;
+        if (!source && typing)
             return false;
         // Taken here: the box sees the key with nothing to undo, the history's item runs.
         key->accept();

@@ -89,8 +89,7 @@ UndoRedoCaptions undoRedoCaptions()
     if (!QFileInfo::exists(databasePath()))
         return c;
     Connection conn(databasePath(), QStringLiteral("History"), Connection::Access::ReadOnly);
-    const bool writable = !indexReadOnly() && sqlite3_db_readonly(conn.handle(), "main") == 0
-                          && QFileInfo(databasePath()).isWritable();
+    const bool writable = !indexReadOnly() && QFileInfo(databasePath()).isWritable();
     if (const auto u = history::undoCandidate(conn.handle())) {
         c.undo += QLatin1Char(' ') + u->summary;
         c.canUndo = writable;
