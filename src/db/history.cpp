@@ -3,7 +3,10 @@
 #include "sqlite.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
+#include <cstdio>
+#include <cstring>
 #include <QSet>
 #include <array>
 #include <utility>
@@ -225,26 +228,36 @@ std::optional<HistoryEntry> entryById(sqlite3* db, qint64 id)
     return oneEntry(db, QStringLiteral("where id = ?1"), id, true);
 }
 
-// The newest operation in effect other than op that changed the row (only those
-// newer than op, with newerOnly).
-std::optional<qint64> operationOnRow(sqlite3* db, int tbl, qint64 key, qint64 op, bool newerOnly)
-{
-    Statement st(db,
-                 QStringLiteral("select r.op from qm_history_rows r join qm_history h on h.id = r.op "
-                                "where r.tbl = ?1 and r.key = ?2 and r.op <> ?3 and h.undone = 0 %1 "
-                                "order by r.op desc limit 1")
-                     .arg(newerOnly ? QStringLiteral("and r.op > ?3") : QString()),
-                 kOwner);
-    st.bindInt64(1, tbl);
-    st.bindInt64(2, key);
-    st.bindInt64(3, op);
-    const int rc = st.step();
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(st.get(), 0);
-    if (rc != SQLITE_DONE)
-        st.fail(rc);
-    return std::nullopt;
-}
+// The newest operation in effect other than op that changed a row (only those
+// newer than op, with newerOnly): one statement for every row asked about.
+class OperationOnRow {
+public:
+    OperationOnRow(sqlite3* db, qint64 op, bool newerOnly)
+        : m_st(db,
+               QStringLiteral("select r.op from qm_history_rows r join qm_history h on h.id = r.op "
+                              "where r.tbl = ?1 and r.key = ?2 and r.op <> ?3 and h.undone = 0 %1 "
+                              "order by r.op desc limit 1")
+                   .arg(newerOnly ? QStringLiteral("and r.op > ?3") : QString()),
+               kOwner)
+    {
+        m_st.bindInt64(3, op);
+    }
+    std::optional<qint64> operator()(int tbl, qint64 key)
+    {
+        sqlite3_reset(m_st.get());
+        m_st.bindInt64(1, tbl);
+        m_st.bindInt64(2, key);
+        const int rc = m_st.step();
+        if (rc == SQLITE_ROW)
+            return sqlite3_column_int64(m_st.get(), 0);
+        if (rc != SQLITE_DONE)
+            m_st.fail(rc);
+        return std::nullopt;
+    }
+
+private:
+    Statement m_st;
+};
 
 struct Conflict {
     QString table;
@@ -252,17 +265,209 @@ struct Conflict {
     bool found = false;
 };
 
-int onConflict(void* ctx, int /*type*/, sqlite3_changeset_iter* it)
+bool sameValue(sqlite3_value* recorded, sqlite3_value* now)
 {
-    auto* c = static_cast<Conflict*>(ctx);
-    const char* table = nullptr;
-    int columns = 0, op = 0, indirect = 0;
-    sqlite3changeset_op(it, &table, &columns, &op, &indirect);
-    c->found = true;
-    c->table = QString::fromUtf8(table);
-    c->key = keyOf(it, op);
-    return SQLITE_CHANGESET_ABORT;
+    const int type = sqlite3_value_type(recorded);
+    if (type != sqlite3_value_type(now))
+        return false;
+    switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(recorded) == sqlite3_value_int64(now);
+    case SQLITE_FLOAT: return sqlite3_value_double(recorded) == sqlite3_value_double(now);
+    default: {
+        const void* a = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(recorded))
+                                            : sqlite3_value_blob(recorded);
+        const int n = sqlite3_value_bytes(recorded);
+        const void* b = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(now)) : sqlite3_value_blob(now);
+        return n == sqlite3_value_bytes(now) && (n == 0 || std::memcmp(a, b, std::size_t(n)) == 0);
+    }
+    }
 }
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// Applies an operation's changes forwards (redo) or backwards (undo). Every row is
+// first checked to hold what the step expects (a row to remove or change as the
+// operation left or found it, no row where one is to be added back); the rows to
+// remove and to add then go by one statement per table, as the import added them,
+// so a whole import is taken back in about the time it took.
+class ChangeApplier {
+public:
+    ChangeApplier(sqlite3* db, bool backwards) : m_db(db), m_backwards(backwards), m_names(db)
+    {
+        exec(m_db, "create temp table qm_history_gone (tbl integer, key integer)", kOwner);
+        m_gone = std::make_unique<Statement>(
+            m_db, QStringLiteral("insert into temp.qm_history_gone (tbl, key) values (?1, ?2)"), kOwner);
+    }
+
+    // False with the row in conflict when a row does not hold what is expected.
+    bool apply(const QByteArray& changes, Conflict& conflict)
+    {
+        ChangesetIter it(changes);
+        while (it.next()) {
+            const char* name = nullptr;
+            int columns = 0, op = 0, indirect = 0;
+            sqlite3changeset_op(it.it, &name, &columns, &op, &indirect);
+            Table& t = table(QString::fromUtf8(name), tableCode(name), columns);
+            const qint64 key = keyOf(it.it, op);
+            int kind = op;
+            if (m_backwards && op == SQLITE_INSERT)
+                kind = SQLITE_DELETE;
+            else if (m_backwards && op == SQLITE_DELETE)
+                kind = SQLITE_INSERT;
+            // The values the row holds now (expected) and those it is to hold.
+            const auto valueAt = [&](int c, bool after) {
+                sqlite3_value* v = nullptr;
+                const bool newSide = m_backwards ? !after : after;
+                if (op == SQLITE_INSERT || (op == SQLITE_UPDATE && newSide))
+                    sqlite3changeset_new(it.it, c, &v);
+                else
+                    sqlite3changeset_old(it.it, c, &v);
+                return v;
+            };
+            bool ok = true;
+            if (kind == SQLITE_INSERT) {
+                ok = !rowExists(t, key);
+                if (ok) {
+                    sqlite3_reset(t.stage->get());
+                    for (int c = 0; c < columns; ++c)
+                        sqlite3_bind_value(t.stage->get(), c + 1, valueAt(c, true));
+                    t.stage->run();
+                    t.added = true;
+                }
+            } else {
+                // The row as it is now, compared with what the step expects of it.
+                Statement& row = *t.select;
+                sqlite3_reset(row.get());
+                row.bindInt64(1, key);
+                const int rc = row.step();
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                    row.fail(rc);
+                ok = rc == SQLITE_ROW;
+                std::vector<int> changed;
+                for (int c = 0; ok && c < columns; ++c) {
+                    sqlite3_value* expected = valueAt(c, false);
+                    if (!expected)
+                        continue; // a column the update left alone
+                    ok = sameValue(expected, sqlite3_column_value(row.get(), c));
+                    if (kind == SQLITE_UPDATE && c > 0)
+                        changed.push_back(c);
+                }
+                sqlite3_reset(row.get());
+                if (ok && kind == SQLITE_DELETE) {
+                    sqlite3_reset(m_gone->get());
+                    m_gone->bindInt64(1, t.code);
+                    m_gone->bindInt64(2, key);
+                    m_gone->run();
+                    t.removed = true;
+                } else if (ok && !changed.empty()) {
+                    QStringList sets;
+                    for (std::size_t i = 0; i < changed.size(); ++i)
+                        sets << QStringLiteral("%1 = ?%2").arg(quotedName(t.columns[changed[i]])).arg(i + 1);
+                    Statement update(m_db,
+                                     QStringLiteral("update main.%1 set %2 where %3 = ?%4")
+                                         .arg(quotedName(t.name), sets.join(QLatin1String(", ")),
+                                              quotedName(t.columns[0]))
+                                         .arg(changed.size() + 1),
+                                     kOwner);
+                    for (std::size_t i = 0; i < changed.size(); ++i)
+                        sqlite3_bind_value(update.get(), int(i) + 1, valueAt(changed[i], true));
+                    update.bindInt64(int(changed.size()) + 1, key);
+                    update.run();
+                }
+            }
+            if (!ok) {
+                conflict = {t.name, key, true};
+                return false;
+            }
+        }
+        for (Table& t : m_tables) {
+            if (t.removed) {
+                Statement remove(m_db,
+                                 QStringLiteral("delete from main.%1 where %2 in (select key from temp.qm_history_gone "
+                                                "where tbl = %3)")
+                                     .arg(quotedName(t.name), quotedName(t.columns[0]))
+                                     .arg(t.code),
+                                 kOwner);
+                remove.run();
+            }
+        }
+        for (Table& t : m_tables)
+            if (t.added)
+                Statement(m_db,
+                          QStringLiteral("insert into main.%1 select * from temp.%2 order by 1")
+                              .arg(quotedName(t.name), t.staging),
+                          kOwner)
+                    .run();
+        return true;
+    }
+
+private:
+    struct Table {
+        QString name;
+        int code = 0;
+        QStringList columns;
+        QString staging;
+        std::unique_ptr<Statement> select, exists, stage;
+        bool removed = false;
+        bool added = false;
+    };
+
+    Table& table(const QString& name, int code, int columns)
+    {
+        for (Table& t : m_tables)
+            if (t.code == code)
+                return t;
+        Table t;
+        t.name = name;
+        t.code = code;
+        t.columns = m_names.of(name);
+        if (t.columns.size() != columns)
+            throw Error(QStringLiteral("The table %1 has other columns than when the operation was recorded.")
+                            .arg(name));
+        QStringList cols, marks;
+        for (int c = 0; c < columns; ++c) {
+            cols << quotedName(t.columns[c]);
+            marks << QStringLiteral("?%1").arg(c + 1);
+        }
+        const QString key = quotedName(t.columns[0]);
+        t.select = std::make_unique<Statement>(
+            m_db,
+            QStringLiteral("select %1 from main.%2 where %3 = ?1")
+                .arg(cols.join(QLatin1String(", ")), quotedName(name), key),
+            kOwner);
+        t.exists = std::make_unique<Statement>(
+            m_db, QStringLiteral("select count(*) from main.%1 where %2 = ?1").arg(quotedName(name), key), kOwner);
+        t.staging = QStringLiteral("qm_history_add_%1").arg(code);
+        exec(m_db,
+             QStringLiteral("create temp table %1 as select * from main.%2 where 0")
+                 .arg(t.staging, quotedName(name))
+                 .toUtf8()
+                 .constData(),
+             kOwner);
+        t.stage = std::make_unique<Statement>(
+            m_db, QStringLiteral("insert into temp.%1 values (%2)").arg(t.staging, marks.join(QLatin1String(", "))),
+            kOwner);
+        m_tables.push_back(std::move(t));
+        return m_tables.back();
+    }
+
+    bool rowExists(Table& t, qint64 key)
+    {
+        sqlite3_reset(t.exists->get());
+        t.exists->bindInt64(1, key);
+        return t.exists->firstInt64() > 0;
+    }
+
+    sqlite3* m_db;
+    bool m_backwards;
+    ColumnNames m_names;
+    std::unique_ptr<Statement> m_gone;
+    std::vector<Table> m_tables;
+};
 
 QString rowName(const QString& table, qint64 key)
 {
@@ -280,6 +485,13 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
 {
     Connection conn(path, kOwner);
     sqlite3* db = conn.handle();
+    const bool timing = qEnvironmentVariableIsSet("QM_HISTORY_TIMING");
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&](const char* what) {
+        if (timing)
+            std::fprintf(stderr, "history %s: %lld ms\n", what, clock.restart());
+    };
     if (sqlite3_db_readonly(db, "main") == 1)
         throw Error(QStringLiteral("The index %1 is read-only: nothing can be undone or redone.")
                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
@@ -295,21 +507,24 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
     QByteArray changes = changesOf(db, id);
 
     // A later operation in effect that changed one of the rows stands in the way.
-    QSet<QString> tables;
+    QSet<int> tables;
     std::vector<qint64> removedAuthors, removedCategories;
     {
+        OperationOnRow later(db, id, true);
         ChangesetIter it(changes);
         while (it.next()) {
             const char* table = nullptr;
             int columns = 0, op = 0, indirect = 0;
             sqlite3changeset_op(it.it, &table, &columns, &op, &indirect);
-            tables.insert(QString::fromUtf8(table));
+            const int code = tableCode(table);
+            if (!tables.contains(code))
+                tables.insert(code);
             const qint64 key = keyOf(it.it, op);
-            if (const auto later = operationOnRow(db, tableCode(table), key, id, true)) {
-                const auto other = entryById(db, *later);
+            if (const auto newer = later(code, key)) {
+                const auto other = entryById(db, *newer);
                 throw Error(QStringLiteral("%1 cannot be %2: %3 changed %4 since. Nothing was %2; undo that "
                                            "operation first.")
-                                .arg(entryName(*entry), verb, other ? entryName(*other) : QString::number(*later),
+                                .arg(entryName(*entry), verb, other ? entryName(*other) : QString::number(*newer),
                                      rowName(QString::fromUtf8(table), key)));
             }
             // An author or category the operation added goes with its undo, unless an
@@ -323,24 +538,14 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
         }
     }
 
-    QByteArray apply = changes;
-    if (undoing) {
-        int n = 0;
-        void* inverted = nullptr;
-        const int rc = sqlite3changeset_invert(int(changes.size()), changes.data(), &n, &inverted);
-        if (rc != SQLITE_OK)
-            throw DatabaseError(kOwner, rc, QStringLiteral("the recorded changes cannot be inverted"));
-        apply = QByteArray(static_cast<const char*>(inverted), n);
-        sqlite3_free(inverted);
-    }
+    lap("check");
     Conflict conflict;
-    const int rc = sqlite3changeset_apply(db, int(apply.size()), apply.data(), nullptr, onConflict, &conflict);
-    if (conflict.found)
+    ChangeApplier applier(db, undoing);
+    if (!applier.apply(changes, conflict))
         throw Error(QStringLiteral("%1 cannot be %2: %3 no longer holds what the operation left (it was changed "
                                    "outside this history). Nothing was %2.")
                         .arg(entryName(*entry), verb, rowName(conflict.table, conflict.key)));
-    if (rc != SQLITE_OK)
-        throwEngineError(db, rc, kOwner);
+    lap("apply");
 
     // An author or category removed while an article still uses it.
     const auto checkUsed = [&](const std::vector<qint64>& keys, const char* column, const QString& what) {
@@ -355,7 +560,7 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
             if (article == 0)
                 continue;
             QString by = QStringLiteral("the index entry %1").arg(article);
-            if (const auto op = operationOnRow(db, 1, article, id, false))
+            if (const auto op = OperationOnRow(db, id, false)(1, article))
                 if (const auto other = entryById(db, *op))
                     by += QStringLiteral(", written by ") + entryName(*other);
             throw Error(QStringLiteral("%1 cannot be %2: it would remove %3 %4, which %5 uses. Nothing was %2; "
@@ -373,11 +578,13 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
     mark.bindInt64(2, id);
     mark.run();
     tx.commit();
+    lap("commit");
 
     HistoryApplied applied;
     applied.id = id;
     applied.summary = entry->summary;
-    applied.tables = QStringList(tables.begin(), tables.end());
+    for (int code : tables)
+        applied.tables << QString::fromLatin1(kTables[std::size_t(code - 1)]);
     applied.tables.sort();
     return applied;
 }
