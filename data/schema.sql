@@ -126,3 +126,17 @@ create trigger if not exists qm_search_issue_dates_delete_after after delete on 
 create trigger if not exists qm_search_issue_dates_insert_before before insert on cross_issue_date for each row begin insert into qm_search(qm_search, rowid, title, author_name, category, notes, periodicity, date) select 'delete', pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
 
 create trigger if not exists qm_search_issue_dates_insert_after after insert on cross_issue_date for each row begin insert into qm_search(rowid, title, author_name, category, notes, periodicity, date) select pk_qm_idx, title, author_name, category, notes, periodicity, date from qm_search_source where pk_qm_idx in (select pk_qm_idx from qm_idx where issue = new.issue and volume = new.volume); end;
+
+-- The history of every change the program makes to the four tables above, one
+-- row per operation (src/db/history.cpp makes the same on a database without it):
+-- its row changes as a changeset of the engine's session extension, and which rows
+-- each operation changed. "since" is when the history started in this file.
+create table if not exists qm_history (id integer primary key, at text not null, user text, window text, summary text, rows integer not null, undone integer not null default 0, changes blob not null);
+
+create table if not exists qm_history_rows (tbl integer not null, key integer not null, op integer not null, primary key (tbl, key, op)) without rowid;
+
+create index if not exists qm_history_undone on qm_history (undone);
+
+create table if not exists qm_history_meta (name text primary key, value text);
+
+insert or ignore into qm_history_meta (name, value) values ('since', datetime('now'));

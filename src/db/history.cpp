@@ -3,9 +3,7 @@
 #include "sqlite.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QHash>
-#include <cstdio>
 #include <cstring>
 #include <QSet>
 #include <array>
@@ -28,6 +26,7 @@ int tableCode(const char* name)
     return 0;
 }
 
+// As in data/schema.sql.
 const char* const kSchema[] = {
     // One row per operation; undone is 0 while it is in effect, else the step
     // (counted with the operations' numbers) at which it was undone.
@@ -485,13 +484,6 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
 {
     Connection conn(path, kOwner);
     sqlite3* db = conn.handle();
-    const bool timing = qEnvironmentVariableIsSet("QM_HISTORY_TIMING");
-    QElapsedTimer clock;
-    clock.start();
-    const auto lap = [&](const char* what) {
-        if (timing)
-            std::fprintf(stderr, "history %s: %lld ms\n", what, clock.restart());
-    };
     if (sqlite3_db_readonly(db, "main") == 1)
         throw Error(QStringLiteral("The index %1 is read-only: nothing can be undone or redone.")
                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
@@ -538,14 +530,12 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
         }
     }
 
-    lap("check");
     Conflict conflict;
     ChangeApplier applier(db, undoing);
     if (!applier.apply(changes, conflict))
         throw Error(QStringLiteral("%1 cannot be %2: %3 no longer holds what the operation left (it was changed "
                                    "outside this history). Nothing was %2.")
                         .arg(entryName(*entry), verb, rowName(conflict.table, conflict.key)));
-    lap("apply");
 
     // An author or category removed while an article still uses it.
     const auto checkUsed = [&](const std::vector<qint64>& keys, const char* column, const QString& what) {
@@ -578,7 +568,6 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
     mark.bindInt64(2, id);
     mark.run();
     tx.commit();
-    lap("commit");
 
     HistoryApplied applied;
     applied.id = id;
@@ -677,6 +666,16 @@ namespace history {
 
 void ensureTables(sqlite3* db)
 {
+    // Nothing is written to an index that has them (not even the start of a write).
+    Statement present(db,
+                      QStringLiteral("select count(*) from sqlite_master where name in ('qm_history', "
+                                     "'qm_history_rows', 'qm_history_undone', 'qm_history_meta')"),
+                      kOwner);
+    if (present.firstInt64() == 4) {
+        Statement since(db, QStringLiteral("select count(*) from qm_history_meta where name = 'since'"), kOwner);
+        if (since.firstInt64() == 1)
+            return;
+    }
     for (const char* sql : kSchema)
         exec(db, sql, kOwner);
 }

@@ -17,9 +17,10 @@ struct sqlite3_session;
 //
 // The row changes are captured by SQLite's session extension: the writer's
 // connection records what its statements change in the four tables, and the
-// result (a changeset) is stored with the operation. Reverting applies the
-// inverted changeset, which the engine refuses when a row no longer holds what
-// the operation left; the search index's triggers fire as for any write.
+// result (a changeset) is stored with the operation. Reverting reads it back:
+// every row must still hold what the operation left (else nothing changes), then
+// the rows go and come back by one statement per table; the search index's
+// triggers fire as for any write.
 namespace qm {
 
 // Makes one write transaction one recorded operation. Begins the transaction

@@ -327,7 +327,9 @@ void Tqm_import_XLS::runImport()
             const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
             const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
             staging->executeChecked(kAddAuthors);
+            log.line(kAuthorsPassed);
             staging->executeChecked(kAddCategories);
+            log.line(kCategoriesPassed);
             alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
             const qint64 articlesBefore = rowsIn(QStringLiteral("qm_idx"));
             staging->executeChecked(kAddArticles);
@@ -342,8 +344,6 @@ void Tqm_import_XLS::runImport()
                          qm::countOf(newCategories, QStringLiteral("category"), QStringLiteral("categories"))));
             operation.commit();
         }
-        log.line(kAuthorsPassed);
-        log.line(kCategoriesPassed);
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
         m_summary = QStringLiteral("Imported %1, %2, %3; %4 already in the index; backup: %5")

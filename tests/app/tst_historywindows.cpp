@@ -16,6 +16,7 @@
 #include "widgets/dbmemo.h"
 #include "widgets/dbnavigator.h"
 #include <QAction>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -85,11 +86,25 @@ private slots:
     }
     void cleanup() { stop(); }
 
+    void olderDatabaseGetsItsHistoryAtTheFirstStart()
+    {
+        stop();
+        fixture::exec(m_db, "drop table qm_history; drop table qm_history_rows; drop table qm_history_meta");
+        const QString before = dump();
+        start();
+        QCOMPARE(fixture::scalar(m_db, "select count(*) from qm_history_meta where name = 'since' and value > "
+                                       "datetime('now', '-1 hour')"),
+                 QStringLiteral("1"));
+        QCOMPARE(fixture::scalar(m_db, "select count(*) from qm_history"), QStringLiteral("0"));
+        QCOMPARE(dump(), before);
+        QM_TRIGGER(QM_menu, "MI_History");
+        QVERIFY2(qm_history->L_since->text().startsWith(QStringLiteral("Changes recorded since ")),
+                 qPrintable(qm_history->L_since->text()));
+        QCOMPARE(qm_history->Sqlite3DS_history->rowCount(), 0);
+    }
+
     void importUndoneAndRedoneAlsoAfterARestart()
     {
-        // A database made before the history gets its tables at the first start.
-        QCOMPARE(fixture::scalar(m_db, "select count(*) from qm_history_meta where name = 'since'"),
-                 QStringLiteral("1"));
         QVERIFY(!QM_menu->MI_Undo->isEnabled());
         const QString before = dump();
 
