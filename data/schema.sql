@@ -135,7 +135,7 @@ create table if not exists qm_history (id integer primary key, at text not null,
 
 create table if not exists qm_history_rows (tbl integer not null, key integer not null, op integer not null, primary key (tbl, key, op)) without rowid;
 
-create index if not exists qm_history_undone on qm_history (undone);
+create index if not exists qm_history_undone on qm_history (undone) where undone > 0;
 
 create table if not exists qm_history_meta (name text primary key, value text);
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 40;
     double post = 1e300, floor = 1e300;
     try {
         qm::RecordSet set(QStringLiteral("Sqlite3DS_qm_idx"));

@@ -36,7 +36,7 @@ const char* const kSchema[] = {
     // of a later operation in the way.
     "create table if not exists qm_history_rows (tbl integer not null, key integer not null, op integer not null, "
     "primary key (tbl, key, op)) without rowid",
-    "create index if not exists qm_history_undone on qm_history (undone)",
+    "create index if not exists qm_history_undone on qm_history (undone) where undone > 0",
     "create table if not exists qm_history_meta (name text primary key, value text)",
     "insert or ignore into qm_history_meta (name, value) values ('since', datetime('now'))",
 };
@@ -49,7 +49,10 @@ void exec(sqlite3* db, const char* sql, const QString& owner)
 // The next step number: above every operation's number and every undo's step.
 qint64 nextStep(sqlite3* db)
 {
-    Statement st(db, QStringLiteral("select max(ifnull(max(id), 0), ifnull(max(undone), 0)) + 1 from qm_history"),
+    // The undone ones only are in the index on undone: a new operation writes no index page for it.
+    Statement st(db,
+                 QStringLiteral("select max((select ifnull(max(id), 0) from qm_history), (select ifnull(max(undone), 0) "
+                                "from qm_history where undone > 0)) + 1"),
                  kOwner);
     return st.firstInt64();
 }
@@ -622,38 +625,44 @@ qint64 HistoryOperation::commit()
         sqlite3session_delete(m_session);
         m_session = nullptr;
 
-        history::ensureTables(m_db);
-        id = nextStep(m_db);
-        Statement rows(m_db, QStringLiteral("insert or ignore into qm_history_rows (tbl, key, op) values (?1, ?2, ?3)"),
-                       m_owner);
-        qint64 count = 0;
-        {
-            ChangesetIter it(changes);
-            while (it.next()) {
-                const char* table = nullptr;
-                int columns = 0, op = 0, indirect = 0;
-                sqlite3changeset_op(it.it, &table, &columns, &op, &indirect);
-                sqlite3_reset(rows.get());
-                rows.bindInt64(1, tableCode(table));
-                rows.bindInt64(2, keyOf(it.it, op));
-                rows.bindInt64(3, id);
-                rows.run();
-                ++count;
-            }
-        }
+        // A database made before the history gets its tables with its first operation
+        // (looked up in the schema the connection holds: no statement for it).
+        if (sqlite3_table_column_metadata(m_db, "main", "qm_history_meta", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr)
+            != SQLITE_OK)
+            history::ensureTables(m_db);
+        // The operation's number is taken in its own insert: above every number and
+        // every undo's step.
         Statement op(m_db,
                      QStringLiteral("insert into qm_history (id, at, user, window, summary, rows, changes) "
-                                    "values (?1, datetime('now'), ?2, ?3, ?4, ?5, ?6)"),
+                                    "values (max((select ifnull(max(id), 0) from qm_history), (select "
+                                    "ifnull(max(undone), 0) from qm_history where undone > 0)) + 1, "
+                                    "datetime('now'), ?1, ?2, ?3, ?4, ?5)"),
                      m_owner);
-        op.bindInt64(1, id);
-        op.bindExactText(2, history::currentUser());
-        op.bindExactText(3, m_window);
-        op.bindExactText(4, m_summary);
-        op.bindInt64(5, count);
-        const int brc = sqlite3_bind_blob(op.get(), 6, changes.constData(), int(changes.size()), SQLITE_STATIC);
+        qint64 count = 0;
+        for (ChangesetIter it(changes); it.next();)
+            ++count;
+        op.bindExactText(1, history::currentUser());
+        op.bindExactText(2, m_window);
+        op.bindExactText(3, m_summary);
+        op.bindInt64(4, count);
+        const int brc = sqlite3_bind_blob(op.get(), 5, changes.constData(), int(changes.size()), SQLITE_STATIC);
         if (brc != SQLITE_OK)
             op.fail(brc);
         op.run();
+        id = sqlite3_last_insert_rowid(m_db);
+        Statement rows(m_db, QStringLiteral("insert or ignore into qm_history_rows (tbl, key, op) values (?1, ?2, ?3)"),
+                       m_owner);
+        rows.bindInt64(3, id);
+        for (ChangesetIter it(changes); it.next();) {
+            const char* table = nullptr;
+            int columns = 0, kind = 0, indirect = 0;
+            sqlite3changeset_op(it.it, &table, &columns, &kind, &indirect);
+            sqlite3_reset(rows.get());
+            rows.bindInt64(1, tableCode(table));
+            rows.bindInt64(2, keyOf(it.it, kind));
+            rows.run();
+        }
     }
     exec(m_db, "commit", m_owner);
     m_open = false;
