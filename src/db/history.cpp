@@ -751,18 +751,18 @@ HistoryApplied applyOrSayWhy(const QString& path, qint64 id, bool undoing)
 
 HistoryApplied undo(const QString& path, qint64 id)
 {
-    HistoryApplied applied = applyOrSayWhy(path, id, true);
-    emit notifier()->changed();
-    emit notifier()->applied(applied);
-    return applied;
+    return applyOrSayWhy(path, id, true);
 }
 
 HistoryApplied redo(const QString& path, qint64 id)
 {
-    HistoryApplied applied = applyOrSayWhy(path, id, false);
+    return applyOrSayWhy(path, id, false);
+}
+
+void tellApplied(const HistoryApplied& applied)
+{
     emit notifier()->changed();
     emit notifier()->applied(applied);
-    return applied;
 }
 
 std::vector<HistoryEntry> operations(sqlite3* db)

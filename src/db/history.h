@@ -109,6 +109,9 @@ std::optional<HistoryEntry> redoCandidate(sqlite3* db);
 HistoryApplied undo(const QString& path, qint64 id);
 // Makes an undone operation again, with the same checks.
 HistoryApplied redo(const QString& path, qint64 id);
+// Either may run on a worker thread; the user interface's thread then tells the
+// windows (notifier()) what changed.
+void tellApplied(const HistoryApplied& applied);
 
 // Every operation, newest first.
 std::vector<HistoryEntry> operations(sqlite3* db);

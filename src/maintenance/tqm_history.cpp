@@ -11,6 +11,13 @@
 #include "widgets/dbgrid.h"
 #include "widgets/guardedconnect.h"
 #include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -37,10 +44,44 @@ void refuseReadOnly()
         throw Error(readOnlyReason());
 }
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+// Runs an undo or redo on a worker thread (a whole import takes seconds) while the
+// frame waits behind a window-modal progress dialog, then tells the windows.
+void runStep(const QString& caption, const std::function<HistoryApplied()>& step)
+{
+    // A key pressed again before the dialog shows waits for the step under way.
+    static bool running = false;
+    if (running)
+        return;
+    QScopedValueRollback<bool> busy(running, true);
+    std::atomic<bool> finished{false};
+    HistoryApplied applied;
+    std::exception_ptr failure;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QProgressDialog dialog(caption, QString(), 0, 0, QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("Progress_History"));
+    dialog.setCancelButton(nullptr);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(300);
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            applied = step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    dialog.setValue(0);
+    if (!finished)
+        loop.exec();
+    worker.join();
+    dialog.reset();
+    QApplication::restoreOverrideCursor();
+    if (failure)
+        std::rethrow_exception(failure);
+    history::tellApplied(applied);
+}
 
 } // namespace
 
@@ -56,8 +97,8 @@ void undoLastOperation()
     }
     if (!entry)
         return;
-    BusyCursor busy;
-    history::undo(databasePath(), entry->id);
+    const QString path = databasePath();
+    runStep(QStringLiteral("Undoing %1…").arg(entry->summary), [path, id = entry->id] { return history::undo(path, id); });
 }
 
 void redoLastOperation()
@@ -72,15 +113,15 @@ void redoLastOperation()
     }
     if (!entry)
         return;
-    BusyCursor busy;
-    history::redo(databasePath(), entry->id);
+    const QString path = databasePath();
+    runStep(QStringLiteral("Redoing %1…").arg(entry->summary), [path, id = entry->id] { return history::redo(path, id); });
 }
 
 void undoHistoryOperation(qint64 id)
 {
     refuseReadOnly();
-    BusyCursor busy;
-    history::undo(databasePath(), id);
+    const QString path = databasePath();
+    runStep(QStringLiteral("Undoing the operation…"), [path, id] { return history::undo(path, id); });
 }
 
 UndoRedoCaptions undoRedoCaptions()
