@@ -10,6 +10,7 @@
 #include "db/historychanges.h"
 #include "db/recordset.h"
 #include "import/tqm_import_xls.h"
+#include "maintenance/maintenancewindow.h"
 #include "maintenance/tauthors.h"
 #include "maintenance/tqm_history.h"
 #include "widgets/appglobals.h"
@@ -220,6 +221,42 @@ private slots:
         QVERIFY(!qm_history->Btn_UndoOperation->isEnabled());
         QCOMPARE(set->value(1, set->fieldIndex(QStringLiteral("notes"))),
                  fixture::scalar(m_db, "select ifnull(notes, '') from authors order by pk_authors limit 1 offset 1"));
+    }
+
+    void everyMaintenanceWindowShowsItsRecordsHistory_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("index entries") << "maintain_qmw_idx" << "qm_idx" << "qm_idx";
+        QTest::newRow("authors") << "maintain_Authors" << "authors" << "authors";
+        QTest::newRow("categories") << "maintain_categories" << "category" << "categories";
+        QTest::newRow("issue dates") << "MenuItem1" << "cross_issue_date" << "cross_issue_date";
+    }
+    void everyMaintenanceWindowShowsItsRecordsHistory()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QM_TRIGGER(QM_menu, menuItem);
+        auto* w = qobject_cast<qm::MaintenanceWindow*>(appfixture::childByName(window));
+        QVERIFY(w);
+        guiactions::waitForRows(w);
+        qm::RecordSet* set = w->recordSet();
+        set->moveTo(0);
+        const QString key = set->fieldText(w->descriptor().key);
+        set->setFieldText(QStringLiteral("notes"), QStringLiteral("noted"));
+        w->navigator()->button(qm::DBNavigator::Post)->click();
+        guiactions::waitForRows(w);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY(QM_menu->MI_Undo->text().startsWith(QStringLiteral("Undo Post in ")));
+        QM_TRIGGER(w, "MI_RecordHistory");
+        QVERIFY(qm_history->isVisible());
+        QVERIFY2(qm_history->L_since->text().contains(QStringLiteral("record %1 of %2").arg(key, table)),
+                 qPrintable(qm_history->L_since->text()));
+        QCOMPARE(qm_history->Sqlite3DS_history->rowCount(), 1);
+        QCOMPARE(qm_history->Sqlite3DS_history_changes->fieldText(QStringLiteral("after")),
+                 QStringLiteral("notes: noted"));
     }
 
     void readOnlyIndexShowsTheHistoryAndOffersNoUndo()
