@@ -138,3 +138,16 @@ create unique index if not exists name_variants_key on name_variants (kind, vari
 create index if not exists name_variants_kept on name_variants (kind, cod_kept);
 
 create table if not exists name_distinct (kind varchar(10) not null, cod_first integer not null, cod_second integer not null, primary key (kind, cod_first, cod_second));
+-- The history of every change the program makes to the four tables above, one
+-- row per operation (src/db/history.cpp makes the same on a database without it):
+-- its row changes as a changeset of the engine's session extension, and which rows
+-- each operation changed. "since" is when the history started in this file.
+create table if not exists qm_history (id integer primary key, at text not null, user text, window text, summary text, rows integer not null, undone integer not null default 0, changes blob not null);
+
+create table if not exists qm_history_rows (tbl integer not null, key integer not null, op integer not null, primary key (tbl, key, op)) without rowid;
+
+create index if not exists qm_history_undone on qm_history (undone) where undone > 0;
+
+create table if not exists qm_history_meta (name text primary key, value text);
+
+insert or ignore into qm_history_meta (name, value) values ('since', datetime('now'));

@@ -6,6 +6,8 @@
 //     per record, the log, the three statements) on a copy of the 180,000-article
 //     database, against staging the same rows in one transaction plus the three
 //     statements;
+//   history.undo_import_ratio: undoing that run (one operation of the history)
+//     against the run itself;
 //   import.duplicates_ratio: counting the loaded rows already in the index as every
 //     load does (rows to JSON, the statement, the grid's marks), against the
 //     statement alone on the same rows;
@@ -13,6 +15,7 @@
 //     the index (a few hundred of them planted, as reprints in an old issue);
 //   duplicates.review_edit_ms: a row edited in the grid, checked again.
 #include "benchutil.h"
+#include "db/history.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "import/duplicatecheck.h"
@@ -173,7 +176,14 @@ int main(int argc, char** argv)
         qm::setDialogs(&dialogs);
         const QString original = QDir::currentPath();
         Tqm_import_XLS window;
-        double run = 1e300, floorRun = 1e300;
+        double run = 1e300, floorRun = 1e300, undo = 1e300;
+        qint64 articlesBefore = 0;
+        {
+            qm::Connection c(db, QStringLiteral("bench"), qm::Connection::Access::ReadOnly);
+            articlesBefore = qm::Statement(c.handle(), QStringLiteral("select count(*) from qm_idx"),
+                                           QStringLiteral("bench"))
+                                 .firstInt64();
+        }
         for (int i = 0; i < 3; ++i) {
             // A folder per round: the window's record sets keep their connection
             // while the database's path stays the same.
@@ -241,6 +251,23 @@ int main(int argc, char** argv)
             run = std::min(run, qmbench::bestSeconds(1, [&] { window.Btn_analyzeClick(); }));
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
+            {
+                // Undoing the whole run: its articles, authors and categories in one step.
+                const QString dbFile = runDir + QStringLiteral("/QM_idx.db");
+                qint64 id = 0;
+                {
+                    qm::Connection c(dbFile, QStringLiteral("bench"));
+                    const auto entry = qm::history::undoCandidate(c.handle());
+                    if (!entry || entry->rows < 65535)
+                        throw std::runtime_error("the run is not one operation of the history");
+                    id = entry->id;
+                }
+                undo = std::min(undo, qmbench::bestSeconds(1, [&] { qm::history::undo(dbFile, id); }));
+                qm::Connection c(dbFile, QStringLiteral("bench"));
+                qm::Statement count(c.handle(), QStringLiteral("select count(*) from qm_idx"), QStringLiteral("bench"));
+                if (count.firstInt64() != articlesBefore)
+                    throw std::runtime_error("the undo left articles of the run");
+            }
 
             // The floor: the same rows staged in one transaction, then the statements.
             copyDatabase(db, runDir + QStringLiteral("-floor"));
@@ -267,6 +294,8 @@ int main(int argc, char** argv)
         qmbench::info("import.run", run, "s");
         qmbench::info("import.run_floor", floorRun, "s");
         ok = qmbench::figure("import.run_ratio", run / floorRun, 3.0) && ok;
+        qmbench::info("history.undo_import", undo, "s");
+        ok = qmbench::figure("history.undo_import_ratio", undo / run, 1.0) && ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "import benchmark failed: %s\n", e.what());
         return 1;

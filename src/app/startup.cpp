@@ -5,6 +5,7 @@
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
 #include "maintenance/tcross_issue_date.h"
+#include "maintenance/tqm_history.h"
 #include "maintenance/tqm_idx.h"
 #include "maintenance/tqm_duplicates.h"
 #include "query/searchindexbuild.h"
@@ -16,6 +17,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
 #include "db/databasefile.h"
+#include "db/history.h"
+#include "db/sqlite.h"
 #include "db/indexlock.h"
 #include "db/dbpath.h"
 #include <QApplication>
@@ -82,6 +85,36 @@ struct QuickCheckRun {
 };
 QuickCheckRun g_quickCheck;
 
+// The history's trim at start-up, on a worker thread of its own.
+std::thread g_historyTrim;
+
+void trimHistory()
+{
+    if (g_checkedFile.isEmpty() || g_fileReadOnly || !readOnlyReason().isEmpty() || g_historyTrim.joinable())
+        return;
+    g_historyTrim = std::thread([path = g_checkedFile] {
+        try {
+            history::trim(path);
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("The history could not be trimmed: ") + QString::fromUtf8(e.what());
+            QMetaObject::invokeMethod(
+                qApp, [text] { reportError(text); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+// A database made before the history gets its tables at the first start (the
+// history starts then); nothing is written to a read-only one.
+void ensureHistoryTables()
+{
+    if (g_checkedFile.isEmpty() || g_fileReadOnly || !readOnlyReason().isEmpty())
+        return;
+    guard([] {
+        Connection conn(g_checkedFile, QStringLiteral("History"));
+        history::ensureTables(conn.handle());
+    });
+}
+
 // Once the main window's first frame has been painted (the window itself may be
 // all covered by its children: any of them will do), the hidden windows read
 // their tables and the quick check starts.
@@ -97,6 +130,9 @@ public:
                 readWindowRows();
                 ensureSearchIndex();
                 startQuickCheck();
+                trimHistory();
+                if (QM_menu)
+                    guard([] { QM_menu->updateUndoItems(); });
             });
             deleteLater();
         }
@@ -206,6 +242,7 @@ void createWindows()
         reportError(file.unusable);
     else if (!file.readOnly.isEmpty())
         reportError(file.readOnly);
+    ensureHistoryTables();
     std::optional<HoldBackRecordSetErrors> holdBack;
     if (g_fileUnusable)
         holdBack.emplace();
@@ -217,6 +254,7 @@ void createWindows()
     createChild(v_qm_idx_query_g);
     createChild(cross_issue_date);
     linkVariants(v_qm_idx_query_g);
+    createChild(qm_history);
     // No rows to wait for on such a file: the tables fail at once, under the
     // message above, and a window's first show adds nothing.
     if (g_fileUnusable)
@@ -226,6 +264,9 @@ void createWindows()
 void destroyWindows()
 {
     g_quickCheck.stop();
+    if (g_historyTrim.joinable())
+        g_historyTrim.join();
+    destroy(qm_history);
     destroy(qm_statistics);
     destroy(qm_variants);
     destroy(cross_issue_date);

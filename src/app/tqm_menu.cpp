@@ -6,11 +6,16 @@
 #include "maintenance/tauthors.h"
 #include "maintenance/tcategory.h"
 #include "maintenance/tcross_issue_date.h"
+#include "maintenance/tqm_history.h"
 #include "maintenance/tqm_idx.h"
 #include "query/tv_qm_idx_query_g.h"
 #include "statisticslink.h"
 #include "statistics/tqm_statistics.h"
 #include "core/errors.h"
+#include "db/history.h"
+#include "widgets/dbedit.h"
+#include "widgets/dbmemo.h"
+#include "widgets/datasource.h"
 #include "widgets/appglobals.h"
 #include "widgets/dialogs.h"
 #include "widgets/errorreport.h"
@@ -29,6 +34,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QTimer>
 
 TQM_menu* QM_menu = nullptr;
 
@@ -41,6 +49,55 @@ const char* const kPatientText =
     "The index is so rich that it even records an article on keeping bees in a hollow writing desk, \n"
     "in volume 12, issue 57.\n"
     "Many thanks to Orla Pennick and Bastian Quayle, who keep the source data file of the index.";
+
+// Ctrl+Z and Ctrl+Shift+Z go to the history's Undo and Redo in every window. An
+// edit box keeps them while it has typing of its own to undo or redo, as every
+// edit box does; a data-aware box keeps them while its record is edited (the
+// history's undo applies only while records are browsed).
+class UndoKeys : public QObject {
+public:
+    explicit UndoKeys(TQM_menu* menu) : QObject(menu), m_menu(menu) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)
+                          || key->matches(QKeySequence::Redo);
+        if (!undo && !redo)
+            return false;
+        qm::DataSource* source = nullptr;
+        bool typing = false; // the box has typing to undo (or redo)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            if (auto* data = qobject_cast<qm::DBEdit*>(edit))
+                source = data->dataSource();
+            typing = !edit->isReadOnly() && (undo ? edit->isUndoAvailable() : edit->isRedoAvailable());
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(watched)) {
+            if (auto* data = qobject_cast<qm::DBMemo*>(memo))
+                source = data->dataSource();
+            typing = !memo->isReadOnly()
+                     && (undo ? memo->document()->isUndoAvailable() : memo->document()->isRedoAvailable());
+        } else {
+            return false; // no edit box: the shortcut as it is
+        }
+        if (source && source->dataSet() && source->dataSet()->state() != qm::DataSet::State::Browse)
+            return false;
+        if (!source && typing)
+            return false;
+        // Taken here: the box sees the key with nothing to undo, the history's item runs.
+        key->accept();
+        QAction* item = undo ? m_menu->MI_Undo : m_menu->MI_Redo;
+        QTimer::singleShot(0, m_menu, [item] {
+            if (item->isEnabled())
+                item->trigger();
+        });
+        return true;
+    }
+
+private:
+    TQM_menu* m_menu;
+};
 
 } // namespace
 
@@ -114,6 +171,21 @@ void TQM_menu::buildMenu()
     item(file, "Import", "&Import from an Excel file", &TQM_menu::ImportClick);
     item(file, "chosefont", "&Chose a font for the application", &TQM_menu::chosefontClick);
     item(file, "MI_PublishSite", "&Publish as a website…", &TQM_menu::MI_PublishSiteClick);
+    MI_Undo = item(file, "MI_Undo", "Undo", &TQM_menu::MI_UndoClick);
+    MI_Undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MI_Redo = item(file, "MI_Redo", "Redo", &TQM_menu::MI_RedoClick);
+    MI_Redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // The child windows are inside the frame: the keys work in every one of them.
+    MI_Undo->setShortcutContext(Qt::WindowShortcut);
+    MI_Redo->setShortcutContext(Qt::WindowShortcut);
+    MI_Undo->setEnabled(false);
+    MI_Redo->setEnabled(false);
+    // A menu action is only reached through the menu bar: the frame holds them too.
+    addAction(MI_Undo);
+    addAction(MI_Redo);
+    qm::connectGuarded(file, &QMenu::aboutToShow, this, &TQM_menu::updateUndoItems);
+    qm::connectGuarded(qm::history::notifier(), &qm::history::Notifier::changed, this, &TQM_menu::updateUndoItems);
+    qApp->installEventFilter(new UndoKeys(this));
 
     auto top = [this, bar](const char* name, const char* caption, void (TQM_menu::*handler)()) {
         QAction* a = bar->addAction(QString::fromUtf8(caption));
@@ -128,6 +200,7 @@ void TQM_menu::buildMenu()
     top("statistics", "&Statistics", &TQM_menu::statisticsClick);
     top("help", "&7.Help", &TQM_menu::CallBrowserClick);
     top("about", "&8.About", &TQM_menu::aboutClick);
+    top("MI_History", "&9.History", &TQM_menu::historyClick);
 
     // Ctrl+K anywhere in the frame: the query window with its Find box focused
     // (inside the query window the window itself takes the key).
@@ -327,6 +400,41 @@ void TQM_menu::showChild(qm::FormWindow* window)
 void TQM_menu::CallBrowserClick()
 {
     qm::openHelp();
+}
+
+void TQM_menu::historyClick()
+{
+    showChild(qm_history);
+}
+
+void TQM_menu::MI_UndoClick()
+{
+    qm::undoLastOperation();
+}
+
+void TQM_menu::MI_RedoClick()
+{
+    qm::redoLastOperation();
+}
+
+void TQM_menu::updateUndoItems()
+{
+    // An ampersand of a summary is shown, not taken for a shortcut letter.
+    auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); };
+    qm::UndoRedoCaptions captions;
+    try {
+        captions = qm::undoRedoCaptions();
+    } catch (...) {
+        MI_Undo->setText(QStringLiteral("Undo"));
+        MI_Redo->setText(QStringLiteral("Redo"));
+        MI_Undo->setEnabled(false);
+        MI_Redo->setEnabled(false);
+        throw;
+    }
+    MI_Undo->setText(shown(captions.undo));
+    MI_Redo->setText(shown(captions.redo));
+    MI_Undo->setEnabled(captions.canUndo);
+    MI_Redo->setEnabled(captions.canRedo);
 }
 
 void TQM_menu::aboutClick()

@@ -51,6 +51,15 @@ public:
     void statisticsClick();
     void CallBrowserClick();
     void aboutClick();
+    void historyClick();
+    // File menu: undo the newest operation of the history, redo the last undone
+    // (Ctrl+Z, Ctrl+Shift+Z in every window).
+    void MI_UndoClick();
+    void MI_RedoClick();
+    // The items say what they would undo and redo, and are off when there is nothing.
+    void updateUndoItems();
+    QAction* MI_Undo = nullptr;
+    QAction* MI_Redo = nullptr;
     void Btn_ExitClick() { file_exitClick(); }
 
     // Runs the show steps (placement of the Exit button and the font fields).

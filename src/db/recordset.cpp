@@ -1,5 +1,6 @@
 #include "recordset.h"
 #include "backgroundreader.h"
+#include "history.h"
 #include "core/errors.h"
 #include "sqlite.h"
 #include <QDir>
@@ -100,6 +101,11 @@ Connection& RecordSet::connection()
         m_conn = std::move(conn);
     }
     return *m_conn;
+}
+
+sqlite3* RecordSet::connectionHandle()
+{
+    return connection().handle();
 }
 
 QString RecordSet::lastErrorMessage() const
@@ -478,7 +484,8 @@ bool RecordSet::doApplyUpdates()
     const QString key = keyCol >= 0 ? quoteIdentifier(field(keyCol).name) : QString();
     std::vector<qint64> keys; // per inserted row, the key it is written with
     try {
-        Statement(db, QStringLiteral("begin immediate"), name()).run();
+        HistoryOperation operation(db, HistoryWindow.isEmpty() ? name() : HistoryWindow,
+                                   historySummary(changed, inserted), name());
         if (!pendingDeletes().empty()) {
             Statement del(db, QStringLiteral("delete from %1 where %2 = ?1").arg(table, key), name());
             for (const PendingDelete& row : pendingDeletes()) {
@@ -552,7 +559,7 @@ bool RecordSet::doApplyUpdates()
                 ins.run();
             }
         }
-        Statement(db, QStringLiteral("commit"), name()).run();
+        operation.commit();
     } catch (const DatabaseError& e) {
         m_lastResultCode = e.code();
         m_lastErrorMessage = e.engineMessage();
@@ -570,6 +577,53 @@ bool RecordSet::doApplyUpdates()
     if (!keys.empty())
         m_nextKey = std::max(m_nextKey, *std::max_element(keys.begin(), keys.end()) + 1);
     return true;
+}
+
+QString RecordSet::historySummary(const std::vector<int>& changed, const std::vector<int>& inserted) const
+{
+    const QString window = HistoryWindow.isEmpty() ? name() : HistoryWindow;
+    const int keyCol = PrimaryKey.isEmpty() ? -1 : fieldIndex(PrimaryKey);
+    // A row by its name fields, else by its key.
+    const auto nameOf = [&](const std::function<QString(int)>& valueAt) {
+        QStringList parts;
+        for (const QString& f : HistoryNameFields) {
+            const int c = fieldIndex(f);
+            if (c >= 0 && !valueAt(c).trimmed().isEmpty())
+                parts << valueAt(c).trimmed();
+        }
+        if (parts.isEmpty() && keyCol >= 0)
+            parts << QStringLiteral("record %1").arg(valueAt(keyCol));
+        return parts.join(QLatin1String(", "));
+    };
+    const std::size_t deletes = pendingDeletes().size();
+    if (deletes + changed.size() + inserted.size() != 1) {
+        QStringList parts;
+        if (!inserted.empty())
+            parts << QStringLiteral("%1 new").arg(inserted.size());
+        if (!changed.empty())
+            parts << QStringLiteral("%1 changed").arg(changed.size());
+        if (deletes)
+            parts << QStringLiteral("%1 deleted").arg(deletes);
+        return QStringLiteral("Post in %1: %2").arg(window, parts.join(QLatin1String(", ")));
+    }
+    if (deletes) {
+        const PendingDelete& row = pendingDeletes().front();
+        return QStringLiteral("Delete in %1: %2").arg(window, nameOf([&row](int c) { return row.values[c]; }));
+    }
+    if (!inserted.empty())
+        return QStringLiteral("Post in %1: new %2")
+            .arg(window, nameOf([this, r = inserted.front()](int c) { return storedValue(r, c); }));
+    const int r = changed.front();
+    const QString before = nameOf([this, r](int c) { return originalValue(r, c); });
+    const QString after = nameOf([this, r](int c) { return storedValue(r, c); });
+    if (before != after)
+        return QStringLiteral("Post in %1: %2 \u2192 %3").arg(window, before, after);
+    QStringList fields;
+    const std::vector<bool> which = changedFields(r);
+    for (int c = 0; c < fieldCount(); ++c)
+        if (which[std::size_t(c)])
+            fields << field(c).name;
+    return QStringLiteral("Post in %1: %2 (%3)").arg(window, after, fields.join(QLatin1String(", ")));
 }
 
 void RecordSet::ExecuteDirect(const QString& sql)

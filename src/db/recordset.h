@@ -38,6 +38,11 @@ public:
     QStringList ParamNames;
     QString PrimaryKey;
     bool AutoIncrementKey = false;
+    // Every write of pending changes is one operation of the index's history,
+    // filed under this window ("Authors"; the set's name when empty) and summed up
+    // by the values of these fields ("Post in Authors: A → B").
+    QString HistoryWindow;
+    QStringList HistoryNameFields;
 
     // Runs the first statement of sql on the own connection (opened on FileName
     // when the set has not been opened yet). Prepare errors throw DatabaseError; an
@@ -53,6 +58,9 @@ public:
     // The first column of every row sql gives, its values bound as text: read on
     // the set's own connection, so inside a transaction the set has begun.
     QStringList selectColumn(const QString& sql, const QStringList& values);
+    // The set's own connection (opened on FileName when needed), for a write made
+    // one operation of the history (HistoryOperation, history.h).
+    sqlite3* connectionHandle();
     int lastResultCode() const { return m_lastResultCode; }
     QString lastErrorMessage() const;
 
@@ -113,6 +121,8 @@ private:
     // a criterion too large for the engine named with the engine's limit.
     [[noreturn]] void rethrowInProgramWords(const DatabaseError& e);
     qint64 highestKey(const QString& keyName); // of TableName; 0 when it is empty
+    // The one line the history keeps for the pending changes.
+    QString historySummary(const std::vector<int>& changed, const std::vector<int>& inserted) const;
     qint64 m_nextKey = 1;
     bool m_background = false;
     bool m_settleOnOpen = true;

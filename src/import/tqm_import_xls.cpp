@@ -22,6 +22,7 @@
 #include "widgets/placement.h"
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +295,7 @@ void Tqm_import_XLS::FormShow()
         return; // cancelled: the records of the last load stay
     }
     loadTextFile();
+    m_workbookName = QFileInfo(File2Import).fileName();
     E_xls_index_rows->setText(QString::number(SdfDS_import->lineCount()));
     m_nothingLeft = false;
     enableStartImport();

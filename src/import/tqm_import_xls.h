@@ -120,6 +120,7 @@ private:
     QProgressDialog* m_conversionProgress = nullptr;
     std::function<void()> m_afterStop;
     QString m_summary;
+    QString m_workbookName; // the file the records were loaded from, for the history
     QString m_indexOddIssues;
     QString m_workbookOddIssues;
     bool m_nothingLeft = false; // a run imported everything listed: Start Import is off

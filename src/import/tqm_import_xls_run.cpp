@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "db/countwords.h"
 #include "db/namevariants.h"
+#include "db/history.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "widgets/appglobals.h"
@@ -373,30 +374,38 @@ void Tqm_import_XLS::runImport()
         const auto rowsIn = [staging](const QString& table) {
             return staging->selectColumn(QStringLiteral("select count(*) from ") + table, {}).value(0).toLongLong();
         };
-        const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
-        const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
-        staging->executeChecked(kAddAuthors);
-        log.line(kAuthorsPassed);
-        staging->executeChecked(kAddCategories);
-        log.line(kCategoriesPassed);
-        // The articles are added in one write transaction with the count of the
-        // rows already in the index: what another program wrote since the load is
-        // counted (and left out by the insert) at the moment the articles go in.
-        staging->executeChecked(QStringLiteral("begin immediate transaction;"));
+        // The authors, the categories and the articles go in as one operation of
+        // the history, so one undo takes the whole import back. The articles are
+        // added with the count of the rows already in the index in that write
+        // transaction: what another program wrote since the load is counted (and
+        // left out by the insert) at the moment the articles go in.
         qint64 imported = 0;
+        qint64 newAuthors = 0;
+        qint64 newCategories = 0;
         int alreadyIndexed = 0;
-        try {
+        {
+            qm::HistoryOperation operation(staging->connectionHandle(), QStringLiteral("Import"), QString(),
+                                           staging->name());
+            const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
+            const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
+            staging->executeChecked(kAddAuthors);
+            log.line(kAuthorsPassed);
+            staging->executeChecked(kAddCategories);
+            log.line(kCategoriesPassed);
             alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
             const qint64 articlesBefore = rowsIn(QStringLiteral("qm_idx"));
             staging->executeChecked(kAddArticles);
             imported = rowsIn(QStringLiteral("qm_idx")) - articlesBefore;
-            staging->executeChecked(QStringLiteral("commit;"));
-        } catch (...) {
-            staging->ExecuteDirect(QStringLiteral("rollback;"));
-            throw;
+            newAuthors = rowsIn(QStringLiteral("authors")) - authorsBefore;
+            newCategories = rowsIn(QStringLiteral("categories")) - categoriesBefore;
+            operation.setSummary(
+                QStringLiteral("Import of %1: %2, %3, %4")
+                    .arg(m_workbookName.isEmpty() ? QStringLiteral("the workbook") : m_workbookName,
+                         qm::countOf(imported, QStringLiteral("article"), QStringLiteral("articles")),
+                         qm::countOf(newAuthors, QStringLiteral("author"), QStringLiteral("authors")),
+                         qm::countOf(newCategories, QStringLiteral("category"), QStringLiteral("categories"))));
+            operation.commit();
         }
-        const qint64 newAuthors = rowsIn(QStringLiteral("authors")) - authorsBefore;
-        const qint64 newCategories = rowsIn(QStringLiteral("categories")) - categoriesBefore;
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();
         m_summary = QStringLiteral("Imported %1, %2, %3; %4 already in the index; backup: %5")

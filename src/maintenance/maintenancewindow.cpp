@@ -1,4 +1,6 @@
 #include "maintenancewindow.h"
+#include "tqm_history.h"
+#include "db/history.h"
 #include "core/errors.h"
 #include "db/dbpath.h"
 #include "db/numberlimits.h"
@@ -11,6 +13,7 @@
 #include "widgets/guardedconnect.h"
 #include "widgets/placement.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace qm {
 
@@ -34,7 +38,19 @@ MaintenanceWindow::MaintenanceWindow(const QString& objectName, const QString& c
     m_set->SaveOnClose = m_desc.saveOnClose;
     if (!m_desc.fields.empty())
         m_set->setDeclaredFields(m_desc.fields);
+    // Each write is one operation of the history, under the window's short name.
+    m_set->HistoryWindow = caption.section(QStringLiteral("  ("), 0, 0);
+    if (m_desc.table == QLatin1String("authors"))
+        m_set->HistoryNameFields = {QStringLiteral("author_name")};
+    else if (m_desc.table == QLatin1String("categories"))
+        m_set->HistoryNameFields = {QStringLiteral("category")};
+    else if (m_desc.table == QLatin1String("qm_idx"))
+        m_set->HistoryNameFields = {QStringLiteral("title")};
+    else
+        m_set->HistoryNameFields = {QStringLiteral("volume"), QStringLiteral("issue"), QStringLiteral("date")};
     m_source = new DataSource(QStringLiteral("DS_") + m_desc.table, m_set, this);
+    connectGuarded(history::notifier(), &history::Notifier::applied, this,
+                   [this](const HistoryApplied& what) { historyApplied(what.tables); });
     if (m_desc.saveOnClose)
         connect(m_set, &DataSet::closed, this, &MaintenanceWindow::recordsWritten);
 
@@ -438,11 +454,46 @@ QMenu* MaintenanceWindow::addPopupMenu(const QString& name, const std::function<
     auto* menu = new QMenu(client());
     menu->setObjectName(name);
     client()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_recordHistory = menu->addAction(QStringLiteral("History of this record"));
+    m_recordHistory->setObjectName(QStringLiteral("MI_RecordHistory"));
+    qm::connectGuarded(m_recordHistory, &QAction::triggered, this, &MaintenanceWindow::MI_RecordHistoryClick);
     qm::connectGuarded(client(), &QWidget::customContextMenuRequested, this, [this, menu, aboutToShow](const QPoint& pos) {
+        m_recordHistory->setEnabled(hasCurrentRecord());
         aboutToShow();
         menu->popup(client()->mapToGlobal(pos));
     });
     return menu;
+}
+
+void MaintenanceWindow::MI_RecordHistoryClick()
+{
+    if (!hasCurrentRecord())
+        return;
+    if (!qm_history)
+        throw Error(QStringLiteral("The History window could not be created at start-up."));
+    qm_history->showRecord(m_desc.table, m_set->fieldText(m_desc.key).toLongLong());
+}
+
+void MaintenanceWindow::historyApplied(const QStringList& tables)
+{
+    if (!tables.contains(m_desc.table) || !m_set->active() || m_set->state() != DataSet::State::Browse)
+        return;
+    const int keyCol = m_set->fieldIndex(m_desc.key);
+    const int row = m_set->recNo();
+    const QString key = row >= 0 && keyCol >= 0 ? m_set->fieldText(keyCol) : QString();
+    m_set->close();
+    m_set->open();
+    m_set->whenLoaded([this, keyCol, key, row] {
+        if (m_set->rowCount() == 0)
+            return;
+        for (int r = 0; r < m_set->rowCount() && !key.isEmpty(); ++r)
+            if (m_set->value(r, keyCol) == key) {
+                m_set->moveTo(r);
+                return;
+            }
+        // The record is gone (an insert undone): its neighbour.
+        m_set->moveTo(std::clamp(row, 0, m_set->rowCount() - 1));
+    });
 }
 
 bool MaintenanceWindow::hasCurrentRecord() const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QPushButton;
 
@@ -67,6 +68,8 @@ public:
     virtual void Btn_EntQryClick();
     void Btn_ExecQryClick();
     void Btn_CloseClick();
+    // The popup's "History of this record".
+    void MI_RecordHistoryClick();
 
     // Writes the pending changes of a record set that saves on close and closes it;
     // throws when the database refuses the write (the changes stay pending).
@@ -133,10 +136,15 @@ protected:
     // Volume, issue, page and part: a typed value must be a whole number from 1 to
     // 2,147,483,647 (or nothing, for the fields that may be empty).
     void limitToCountingNumbers(const QStringList& fields, const QStringList& mayBeEmpty = {});
+    // An undo or redo changed the window's table: the record set is read again,
+    // on the same record when it is still there, else on its neighbour. A window
+    // in the middle of an edit keeps it.
+    virtual void historyApplied(const QStringList& tables);
     // Another copy writes the index: every write here is refused with the reason.
     void makeReadOnly(const QString& reason);
     // The popup menu on the window's background, named name; before it shows,
-    // aboutToShow() may enable or disable its items.
+    // aboutToShow() may enable or disable its items. It holds "History of this
+    // record" (MI_RecordHistory): the History window with the current record's changes.
     QMenu* addPopupMenu(const QString& name, const std::function<void()>& aboutToShow);
     // The name variants of kind on this window: "Find variants…" (MI_FindVariants)
     // and "Remove variant" (MI_RemoveVariant, one item per variant of the current
@@ -166,6 +174,7 @@ private:
     QWidget* m_variantNameControl = nullptr;
     QString m_nameTip; // the name control's own tooltip (a read-only copy's reason)
     QMenu* m_removeVariantMenu = nullptr;
+    QAction* m_recordHistory = nullptr;
 };
 
 } // namespace qm

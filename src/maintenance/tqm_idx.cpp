@@ -311,6 +311,15 @@ void Tqm_idx::hidePicker()
     Btn_reject_date->hide();
 }
 
+void Tqm_idx::historyApplied(const QStringList& tables)
+{
+    qm::MaintenanceWindow::historyApplied(tables);
+    if (tables.contains(QStringLiteral("authors")) && Sqlite3DS_authors->active())
+        readList(Sqlite3DS_authors, QStringLiteral("authors"));
+    if (tables.contains(QStringLiteral("categories")) && Sqlite3DS_categories->active())
+        readList(Sqlite3DS_categories, QStringLiteral("categories"));
+}
+
 void Tqm_idx::closeRecordSets()
 {
     // At the end of the run an entry typed but not posted is posted as well, as the

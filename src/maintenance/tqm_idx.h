@@ -96,6 +96,8 @@ public:
     // Posts an entry being typed, writes everything pending, then closes every
     // record set; throws, closing nothing, when the database refuses the write.
     void closeRecordSets() override;
+    // The entries, and the author and category lists, follow an undo or redo.
+    void historyApplied(const QStringList& tables) override;
 
 protected:
     void FormShow() override;

@@ -149,7 +149,7 @@ private slots:
             QVERIFY(s->windowFlags() & Qt::WindowMinimizeButtonHint);
         }
         QCOMPARE(order, (QStringList{"authors", "category", "qm_idx", "qm_import_XLS", "v_qm_idx_query_g",
-                                     "cross_issue_date"}));
+                                     "cross_issue_date", "qm_history"}));
         QCOMPARE(authors->windowTitle(), QStringLiteral("Authors  (maintenance)"));
         QCOMPARE(category->windowTitle(), QStringLiteral("Categories  (maintenance)"));
         QCOMPARE(qm_idx->windowTitle(), QStringLiteral("QM index  (maintenance)"));

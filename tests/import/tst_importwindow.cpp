@@ -867,7 +867,8 @@ private slots:
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("no new articles")), qPrintable(m_dialogs->errors[0]));
         QCOMPARE(count("select count(*) from xls_qm_idx"), 8);
-        QCOMPARE(count("select count(*) from authors where author_name = 'Edwin Quillfeather'"), 1);
+        // The run is one operation of the history: its new authors go back with the articles.
+        QCOMPARE(count("select count(*) from authors where author_name = 'Edwin Quillfeather'"), 0);
         QCOMPARE(count("select count(*) from qm_idx"), 6);
         const QStringList log = logLines();
         QCOMPARE(log.size(), 2 + 16 + 2 + 1);

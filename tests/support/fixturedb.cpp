@@ -117,4 +117,34 @@ QStringList sampleRows()
     };
 }
 
+QString dumpIndexTables(const QString& dbPath)
+{
+    const qm::Connection connection(dbPath, QStringLiteral("fixture"), qm::Connection::Access::ReadOnly);
+    sqlite3* db = connection.handle();
+    QString out;
+    for (const char* table : {"qm_idx", "authors", "categories", "cross_issue_date"}) {
+        out += scalar(dbPath, QStringLiteral("select sql from sqlite_master where name = '%1'").arg(QLatin1String(table)))
+               + QLatin1Char('\n');
+        QStringList columns;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray info = QStringLiteral("select name from pragma_table_info('%1') order by cid")
+                                    .arg(QLatin1String(table))
+                                    .toUtf8();
+        sqlite3_prepare_v2(db, info.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns << QStringLiteral("quote(\"%1\")")
+                           .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+        const QByteArray rows = QStringLiteral("select %1 from %2 order by rowid")
+                                    .arg(columns.join(QStringLiteral(" || ',' || ")), QLatin1String(table))
+                                    .toUtf8();
+        if (sqlite3_prepare_v2(db, rows.constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + QLatin1Char('\n');
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
 } // namespace fixture

@@ -25,4 +25,9 @@ QString scalar(const QString& dbPath, const QString& sql);
 // any engine error.
 qint64 countBound(const QString& dbPath, const QString& sql, const QStringList& params);
 
+// Every row of the index's tables (qm_idx, authors, categories, cross_issue_date)
+// in key order, each value quoted as the engine's dump writes it, and their
+// schema: equal text, equal tables, byte for byte.
+QString dumpIndexTables(const QString& dbPath);
+
 } // namespace fixture
