@@ -1,4 +1,5 @@
 #include "duplicates.h"
+#include "history.h"
 #include "core/errors.h"
 #include "db/sqlite.h"
 #include "db/textfold.h"
@@ -373,18 +374,31 @@ void keepBoth(Connection& connection, qint64 a, qint64 b)
 void deleteEntry(Connection& connection, qint64 key)
 {
     sqlite3* db = connection.handle();
-    Transaction t(db);
+    // One operation of the history, undone as any Delete.
+    HistoryOperation operation(db, QStringLiteral("Duplicate articles"), QString(), kOwner);
+    QString entry;
+    {
+        Statement st(db, QStringLiteral("select volume, issue, page, title from qm_idx where pk_qm_idx = ?1"), kOwner);
+        st.bindInt64(1, key);
+        if (st.step() == SQLITE_ROW)
+            entry = QStringLiteral("%1/%2 p. %3 %4")
+                        .arg(sqlite3_column_int64(st.get(), 0))
+                        .arg(sqlite3_column_int64(st.get(), 1))
+                        .arg(sqlite3_column_int64(st.get(), 2))
+                        .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3))));
+    }
     Statement del(db, QStringLiteral("delete from qm_idx where pk_qm_idx = ?1"), kOwner);
     del.bindInt64(1, key);
     del.run();
     if (sqlite3_changes(db) == 0)
         throw Error(QStringLiteral("The entry %1 is no longer in the index: nothing was deleted.").arg(key));
+    operation.setSummary(QStringLiteral("Delete in Duplicate articles: ") + entry);
     if (tableExists(db, kKeptTable)) {
         Statement forget(db, QStringLiteral("delete from qm_idx_not_duplicates where low = ?1 or high = ?1"), kOwner);
         forget.bindInt64(1, key);
         forget.run();
     }
-    t.commit();
+    operation.commit();
 }
 
 } // namespace qm::duplicates

@@ -15,8 +15,10 @@ namespace {
 const QString kOwner = QStringLiteral("History");
 
 // The tables whose changes are recorded; their number is how qm_history_rows
-// stores them. The key is the first column of each.
-constexpr std::array<const char*, 4> kTables = {"qm_idx", "authors", "categories", "cross_issue_date"};
+// stores them. The key is the first column of each. A merge of names writes the
+// variants it remembers too: its undo forgets them again.
+constexpr std::array<const char*, 5> kTables = {"qm_idx", "authors", "categories", "cross_issue_date",
+                                                "name_variants"};
 
 int tableCode(const char* name)
 {

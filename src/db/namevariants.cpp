@@ -1,4 +1,6 @@
 #include "namevariants.h"
+#include "countwords.h"
+#include "history.h"
 #include "core/errors.h"
 #include "sqlite.h"
 #include "textfold.h"
@@ -190,7 +192,10 @@ void merge(Connection& connection, Kind kind, qint64 keep, qint64 merged)
                         .arg(t.word)
                         .arg(keep));
     sqlite3* db = connection.handle();
-    inWriteTransaction(db, [&] {
+    // One operation of the history: one undo brings back both names, every
+    // article as it was filed and the variants as they were.
+    HistoryOperation operation(db, QStringLiteral("Name variants"), QString(), kOwner);
+    {
         createTables(db);
         // Both rows are read inside the transaction: a row removed meanwhile
         // (by another window or copy) refuses the merge before anything changes.
@@ -216,6 +221,7 @@ void merge(Connection& connection, Kind kind, qint64 keep, qint64 merged)
         articles.bindInt64(1, keep);
         articles.bindInt64(2, merged);
         articles.run();
+        const qint64 moved = sqlite3_changes64(db);
 
         Statement earlier(db,
                           QStringLiteral("update name_variants set cod_kept = ?1 where kind = ?2 and cod_kept = ?3"),
@@ -245,7 +251,12 @@ void merge(Connection& connection, Kind kind, qint64 keep, qint64 merged)
         Statement remove(db, QStringLiteral("delete from %1 where %2 = ?1").arg(t.table, t.key), kOwner);
         remove.bindInt64(1, merged);
         remove.run();
-    });
+        operation.setSummary(QStringLiteral("Merge in %1: %2 \u2192 %3 (%4)")
+                                 .arg(kind == Kind::Author ? QStringLiteral("Authors") : QStringLiteral("Categories"),
+                                      gone->first, kept->first,
+                                      countOf(moved, QStringLiteral("article"), QStringLiteral("articles"))));
+    }
+    operation.commit();
 }
 
 void removeVariant(Connection& connection, qint64 id)
@@ -253,9 +264,19 @@ void removeVariant(Connection& connection, qint64 id)
     sqlite3* db = connection.handle();
     if (!exists(db))
         return;
+    HistoryOperation operation(db, QStringLiteral("Name variants"), QString(), kOwner);
+    QString spelling;
+    {
+        Statement st(db, QStringLiteral("select variant from name_variants where pk_name_variants = ?1"), kOwner);
+        st.bindInt64(1, id);
+        if (st.step() == SQLITE_ROW)
+            spelling = columnString(st.get(), 0);
+    }
     Statement st(db, QStringLiteral("delete from name_variants where pk_name_variants = ?1"), kOwner);
     st.bindInt64(1, id);
     st.run();
+    operation.setSummary(QStringLiteral("Variant removed: %1").arg(spelling));
+    operation.commit();
 }
 
 void rememberDistinct(Connection& connection, Kind kind, qint64 first, qint64 second)

@@ -2,6 +2,7 @@
 // with planted near-duplicates (its recall and precision stated), and the writes
 // that settle a pair.
 #include "db/duplicates.h"
+#include "db/history.h"
 #include "core/errors.h"
 #include "db/sqlite.h"
 #include "support/fixturedb.h"
@@ -306,6 +307,13 @@ private slots:
         QCOMPARE(fixture::scalar(db, "select count(*) from qm_idx_not_duplicates"), QStringLiteral("0"));
         QVERIFY_THROWS_EXCEPTION(qm::Error, deleteEntry(rw, 1));
         QCOMPARE(fixture::scalar(db, "select count(*) from qm_idx"), QStringLiteral("3"));
+        // The delete is one operation of the history: undone, the entry is back.
+        const auto last = qm::history::undoCandidate(rw.handle());
+        QVERIFY(last);
+        QCOMPARE(last->summary, QStringLiteral("Delete in Duplicate articles: 1/1 p. 3 The golden nib of Paris"));
+        qm::history::undo(db, last->id);
+        QCOMPARE(fixture::scalar(db, "select title from qm_idx where pk_qm_idx = 1"),
+                 QStringLiteral("The golden nib of Paris"));
     }
 
     // A scan told to stop gives nothing; a database it cannot read throws.

@@ -1,6 +1,7 @@
 // Name variants: the pairs the finder offers (and the near misses it must not),
 // the merge in one transaction and its refusals, the lookup of a known variant,
 // and the pairs remembered as two names.
+#include "db/history.h"
 #include "db/namevariants.h"
 #include "db/variantfinder.h"
 #include "core/errors.h"
@@ -55,6 +56,7 @@ private slots:
     void mergeIsRefusedWhole();
     void mergeFailingMidwayChangesNothing();
     void mergeCarriesEarlierVariantsAlong();
+    void mergeIsOneOperationOfTheHistory();
     void lookupFindsKeptNameOnlyForKnownVariant();
     void removedVariantIsNoLongerFound();
     void notTheSameIsRememberedInTheDatabase();
@@ -168,6 +170,36 @@ void TestNameVariants::mergeMovesArticlesAndRemembersSpelling()
     }
     QCOMPARE(scalar(m_db, "select count(*) from qm_idx where cod_category = 1"), QStringLiteral("4"));
     QCOMPARE(scalar(m_db, "select cod_kept from name_variants where kind = 'category'"), QStringLiteral("1"));
+}
+
+// One undo brings back both names, every article as it was filed and the
+// variants as they were (none); a redo makes the merge again.
+void TestNameVariants::mergeIsOneOperationOfTheHistory()
+{
+    const QString before = fixture::dumpIndexTables(m_db);
+    {
+        qm::Connection db(m_db, QStringLiteral("test"));
+        merge(db, Kind::Author, 1, 2);
+    }
+    const QString merged = fixture::dumpIndexTables(m_db);
+    const QString variants = QStringLiteral("select count(*) from name_variants");
+    qint64 op = 0;
+    {
+        qm::Connection db(m_db, QStringLiteral("test"), qm::Connection::Access::ReadOnly);
+        const auto last = qm::history::undoCandidate(db.handle());
+        QVERIFY(last);
+        QCOMPARE(last->window, QStringLiteral("Name variants"));
+        QCOMPARE(last->summary, QStringLiteral("Merge in Authors: E. J. Dunmore \u2192 Elspeth J. Dunmore (2 articles)"));
+        op = last->id;
+    }
+    qm::history::undo(m_db, op);
+    QCOMPARE(fixture::dumpIndexTables(m_db), before);
+    QCOMPARE(scalar(m_db, variants), QStringLiteral("0"));
+    QCOMPARE(scalar(m_db, "select count(*) from qm_search where qm_search match 'author_name: elspeth'"),
+             QStringLiteral("1"));
+    qm::history::redo(m_db, op);
+    QCOMPARE(fixture::dumpIndexTables(m_db), merged);
+    QCOMPARE(scalar(m_db, variants), QStringLiteral("1"));
 }
 
 void TestNameVariants::mergeIsRefusedWhole_data()
