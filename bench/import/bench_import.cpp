@@ -177,13 +177,6 @@ int main(int argc, char** argv)
         const QString original = QDir::currentPath();
         Tqm_import_XLS window;
         double run = 1e300, floorRun = 1e300, undo = 1e300;
-        qint64 articlesBefore = 0;
-        {
-            qm::Connection c(db, QStringLiteral("bench"), qm::Connection::Access::ReadOnly);
-            articlesBefore = qm::Statement(c.handle(), QStringLiteral("select count(*) from qm_idx"),
-                                           QStringLiteral("bench"))
-                                 .firstInt64();
-        }
         for (int i = 0; i < 3; ++i) {
             // A folder per round: the window's record sets keep their connection
             // while the database's path stays the same.
@@ -248,6 +241,15 @@ int main(int argc, char** argv)
                 staged.push_back({set->value(r, 0), set->value(r, 1), set->value(r, 2), set->value(r, 3),
                                   QStringLiteral("0"), set->value(r, 4), set->value(r, 5), set->value(r, 6),
                                   QStringLiteral("0"), set->value(r, 7), set->value(r, 8)});
+            // The round's own count: the first round plants reprints before its run.
+            const QString roundDb = runDir + QStringLiteral("/QM_idx.db");
+            qint64 roundBefore = 0;
+            {
+                qm::Connection c(roundDb, QStringLiteral("bench"), qm::Connection::Access::ReadOnly);
+                roundBefore = qm::Statement(c.handle(), QStringLiteral("select count(*) from qm_idx"),
+                                            QStringLiteral("bench"))
+                                  .firstInt64();
+            }
             run = std::min(run, qmbench::bestSeconds(1, [&] { window.Btn_analyzeClick(); }));
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
@@ -265,7 +267,7 @@ int main(int argc, char** argv)
                 undo = std::min(undo, qmbench::bestSeconds(1, [&] { qm::history::undo(dbFile, id); }));
                 qm::Connection c(dbFile, QStringLiteral("bench"));
                 qm::Statement count(c.handle(), QStringLiteral("select count(*) from qm_idx"), QStringLiteral("bench"));
-                if (count.firstInt64() != articlesBefore)
+                if (count.firstInt64() != roundBefore)
                     throw std::runtime_error("the undo left articles of the run");
             }
 
