@@ -247,6 +247,7 @@ void Tqm_history::readOperations()
     if (!recorded) {
         L_since->setText(QStringLiteral("No history is recorded in this index yet: changes are recorded from the "
                                         "first one this version of the program writes."));
+        L_since->adjustSize(); // its designed size is that of its first, short text
         enableUndo();
         return;
     }
@@ -266,6 +267,7 @@ void Tqm_history::readOperations()
     }
     Sqlite3DS_history->SQL += QStringLiteral("order by id desc");
     L_since->setText(heading);
+    L_since->adjustSize();
     Sqlite3DS_history->open();
     showChanges();
     enableUndo();

@@ -159,6 +159,29 @@ void takePictures(PictureSession& s)
         return s.grabChild(w, PictureSession::AtRest);
     });
 
+    // Probable duplicate articles, found from the index-entry window.
+    s.picture(QStringLiteral("duplicates.png"), [&]() -> QImage {
+        QMdiSubWindow* w = nullptr;
+        if (!s.trigger(QStringLiteral("maintain_qmw_idx")) || !s.trigger(QStringLiteral("MI_FindDuplicates"))
+            || !(w = s.child(QStringLiteral("qm_duplicates"))))
+            return {};
+        QWidget* pairs = s.control(w, QStringLiteral("G_duplicate_pairs"));
+        if (!pairs
+            || !s.waitUntil(
+                QStringLiteral("the pairs listed"), [pairs] { return PictureSession::rows(pairs) > 1; }, 60000))
+            return {};
+        PictureSession::settle();
+        return s.grabChild(w, PictureSession::AtRest);
+    });
+
+    // The history of the changes, with Undo on any of them.
+    s.picture(QStringLiteral("history.png"), [&]() -> QImage {
+        QMdiSubWindow* w = nullptr;
+        if (!s.trigger(QStringLiteral("MI_History")) || !(w = s.child(QStringLiteral("qm_history"))))
+            return {};
+        return s.grabChild(w, PictureSession::AtRest);
+    });
+
     // The import window, the sample workbook picked in its open-file dialog.
     s.picture(QStringLiteral("import.png"), [&]() -> QImage {
         QMdiSubWindow* w = nullptr;
