@@ -144,6 +144,43 @@ struct Insert {
     }
 };
 
+// The spelling of a name an indexer might have typed instead (one of four kinds
+// by n): "Last, First", initials for the given names, a letter typed twice in
+// the surname, capitals. Empty for a name it cannot take apart.
+std::string variantOf(const std::string& name, long n)
+{
+    const char* last = nullptr;
+    for (const char* l : kLast) {
+        const std::size_t len = std::strlen(l);
+        if (name.size() > len + 1 && name.compare(name.size() - len, len, l) == 0 && name[name.size() - len - 1] == ' ')
+            last = l;
+    }
+    if (!last)
+        return {};
+    const std::string surname = last;
+    const std::string given = name.substr(0, name.size() - surname.size() - 1);
+    switch (n % 4) {
+    case 0:
+        return surname + ", " + given;
+    case 1: {
+        std::string initials;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (given[i] != ' ' && given[i] != '.' && (i == 0 || given[i - 1] == ' '))
+                initials += std::string(1, given[i]) + ". ";
+        return initials + surname;
+    }
+    case 2:
+        return surname.size() < 6 ? std::string() : given + " " + surname.substr(0, 3) + surname[2] + surname.substr(3);
+    default: {
+        std::string upper = name;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,6 +331,41 @@ int main(int argc, char** argv)
                     .run();
                 page += 1 + r.below(4);
             }
+        }
+    }
+
+    // A big index has some names typed two ways: every 300th author (of one person)
+    // gets a variant spelling, under which a third of their articles are filed.
+    // Made from the authors' numbers, not the seed: the rest stays as it was.
+    if (articles >= 20000) {
+        std::vector<std::pair<long long, std::string>> chosen;
+        {
+            sqlite3_stmt* st = nullptr;
+            const char* sql = "select pk_authors, author_name from authors where pk_authors % 300 = 0 "
+                              "and author_name not like '% and %' order by pk_authors";
+            check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                chosen.emplace_back(sqlite3_column_int64(st, 0),
+                                    reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(st);
+        }
+        std::set<std::string> names;
+        {
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(db, "select author_name from authors", -1, &st, nullptr), db, "names");
+            while (sqlite3_step(st) == SQLITE_ROW)
+                names.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        Insert author(db, "insert into authors values (NULL, ?, NULL)");
+        Insert move(db, "update qm_idx set cod_author = ? where cod_author = ? and pk_qm_idx % 3 = 0");
+        long n = 0;
+        for (const auto& [key, name] : chosen) {
+            const std::string variant = variantOf(name, n++);
+            if (variant.empty() || !names.insert(variant).second)
+                continue;
+            author.text(1, variant).run();
+            move.integer(1, sqlite3_last_insert_rowid(db)).integer(2, key).run();
         }
     }
 
