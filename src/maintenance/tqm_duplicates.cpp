@@ -3,21 +3,17 @@
 #include "db/dbpath.h"
 #include "db/sqlite.h"
 #include "widgets/appglobals.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/dialogs.h"
 #include "widgets/guardedconnect.h"
 #include <QApplication>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 
 Tqm_duplicates* qm_duplicates = nullptr;
 
@@ -139,62 +135,16 @@ bool Tqm_duplicates::findDuplicates()
 
     qm::Connection connection(qm::databasePath(), QStringLiteral("the duplicate articles"),
                               qm::Connection::Access::ReadOnly);
-    std::atomic<qint64> done{0};
-    std::atomic<qint64> total{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
     std::vector<Pair> found;
-    std::exception_ptr failure;
-
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restoreCursor;
-    QProgressDialog dialog(QStringLiteral("Looking for duplicate articles in the whole index…"),
-                           QStringLiteral("Cancel"), 0, 0, this);
-    dialog.setObjectName(QStringLiteral("Progress_Duplicates"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    dialog.setMinimumDuration(1000);
-
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            found = qm::duplicates::findPairs(connection.handle(), [&](qint64 d, qint64 t) {
-                done = d;
-                total = t;
-                return !stop.load();
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // The dialog follows the worker; its Cancel stops the statement under way.
-    QTimer follow;
-    follow.setInterval(40);
-    QObject::connect(&follow, &QTimer::timeout, &dialog, [&] {
-        if (dialog.wasCanceled() && !stop.exchange(true))
-            connection.interrupt();
-        if (total > 0 && dialog.maximum() != int(total))
-            dialog.setMaximum(int(total));
-        dialog.setValue(int(done));
-    });
-    follow.start();
-    dialog.setValue(0);
-    if (!finished)
-        loop.exec();
-    worker.join();
-    follow.stop();
-    dialog.reset();
-    if (stop) {
+    const bool whole = qm::runInBackground(
+        this,
+        {QStringLiteral("Looking for duplicate articles in the whole index…"), QStringLiteral("Progress_Duplicates"),
+         1000, [&connection] { connection.interrupt(); }},
+        [&](const qm::WorkProgress& progress) { found = qm::duplicates::findPairs(connection.handle(), progress); });
+    if (!whole) {
         L_duplicates_found->setText(QStringLiteral("The search for duplicate articles was cancelled."));
         return false;
     }
-    if (failure)
-        std::rethrow_exception(failure);
     m_pairs = std::move(found);
     fillList();
     return true;

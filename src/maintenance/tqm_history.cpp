@@ -7,17 +7,13 @@
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "widgets/appglobals.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/datasource.h"
 #include "widgets/dbgrid.h"
 #include "widgets/guardedconnect.h"
 #include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
 #include <QScopedValueRollback>
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <thread>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -53,33 +49,9 @@ void runStep(const QString& caption, const std::function<HistoryApplied()>& step
     if (running)
         return;
     QScopedValueRollback<bool> busy(running, true);
-    std::atomic<bool> finished{false};
     HistoryApplied applied;
-    std::exception_ptr failure;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QProgressDialog dialog(caption, QString(), 0, 0, QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("Progress_History"));
-    dialog.setCancelButton(nullptr);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(300);
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            applied = step();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    dialog.setValue(0);
-    if (!finished)
-        loop.exec();
-    worker.join();
-    dialog.reset();
-    QApplication::restoreOverrideCursor();
-    if (failure)
-        std::rethrow_exception(failure);
+    runInBackground(QApplication::activeWindow(), {caption, QStringLiteral("Progress_History"), 300, {}},
+                    [&](const WorkProgress&) { applied = step(); });
     history::tellApplied(applied);
 }
 

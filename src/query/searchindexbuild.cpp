@@ -1,13 +1,7 @@
 #include "searchindexbuild.h"
 #include "db/searchindex.h"
 #include "db/sqlite.h"
-#include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
-#include <QTimer>
-#include <atomic>
-#include <exception>
-#include <thread>
+#include "widgets/backgroundwork.h"
 
 namespace qm {
 
@@ -17,55 +11,11 @@ SearchIndexBuild buildSearchIndex(QWidget* parent, const QString& path)
     if (searchindex::exists(connection.handle()))
         return SearchIndexBuild::AlreadyThere;
 
-    std::atomic<qint64> done{0};
-    std::atomic<qint64> total{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
     bool built = false;
-    std::exception_ptr failure;
-
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QProgressDialog dialog(QStringLiteral("Building the search index of every article for the Find box…"),
-                           QStringLiteral("Cancel"), 0, 0, parent);
-    dialog.setObjectName(QStringLiteral("Progress_SearchIndex"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    dialog.setMinimumDuration(300);
-
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            built = searchindex::build(connection.handle(), [&](qint64 d, qint64 t) {
-                done = d;
-                total = t;
-                return !stop.load();
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // The dialog follows the worker; its Cancel stops the statement under way.
-    QTimer follow;
-    follow.setInterval(40);
-    QObject::connect(&follow, &QTimer::timeout, &dialog, [&] {
-        if (dialog.wasCanceled() && !stop.exchange(true))
-            connection.interrupt();
-        if (total > 0 && dialog.maximum() != int(total))
-            dialog.setMaximum(int(total));
-        dialog.setValue(int(done));
-    });
-    follow.start();
-    dialog.setValue(0);
-    if (!finished)
-        loop.exec();
-    worker.join();
-    follow.stop();
-    QApplication::restoreOverrideCursor();
-    if (failure)
-        std::rethrow_exception(failure);
+    runInBackground(parent,
+                    {QStringLiteral("Building the search index of every article for the Find box…"),
+                     QStringLiteral("Progress_SearchIndex"), 300, [&connection] { connection.interrupt(); }},
+                    [&](const WorkProgress& progress) { built = searchindex::build(connection.handle(), progress); });
     return built ? SearchIndexBuild::Built : SearchIndexBuild::Cancelled;
 }
 
