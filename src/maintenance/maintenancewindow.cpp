@@ -178,6 +178,11 @@ void MaintenanceWindow::readAgain()
 {
     if (m_rowsDeferred || !m_set->active())
         return; // read at the next show or query anyway
+    reopenOnCurrentRecord();
+}
+
+void MaintenanceWindow::reopenOnCurrentRecord()
+{
     const int keyCol = m_set->fieldIndex(m_desc.key);
     const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
     m_set->close();
@@ -412,20 +417,7 @@ void MaintenanceWindow::navigatorClick(DBNavigator::Button button)
     // Reopening then runs the current query again; the record just posted stays
     // current when the query still finds it, the first row otherwise.
     m_set->ApplyUpdates();
-    const int keyCol = m_set->fieldIndex(m_desc.key);
-    const QString key = keyCol >= 0 && m_set->recNo() >= 0 ? m_set->fieldText(keyCol) : QString();
-    m_set->close();
-    m_set->open();
-    if (key.isEmpty())
-        return;
-    m_set->whenLoaded([this, keyCol, key] {
-        for (int row = 0; row < m_set->rowCount(); ++row) {
-            if (m_set->value(row, keyCol) == key) {
-                m_set->moveTo(row);
-                return;
-            }
-        }
-    });
+    reopenOnCurrentRecord();
 }
 
 bool MaintenanceWindow::eventFilter(QObject* watched, QEvent* event)

@@ -175,6 +175,9 @@ private:
     QString m_nameTip; // the name control's own tooltip (a read-only copy's reason)
     QMenu* m_removeVariantMenu = nullptr;
     QAction* m_recordHistory = nullptr;
+    // Runs the current query again and stays on the current record when it is
+    // still found, else on the first.
+    void reopenOnCurrentRecord();
 };
 
 } // namespace qm
