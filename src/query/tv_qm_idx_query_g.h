@@ -214,7 +214,7 @@ private:
     // stands for what is shown.
     void forgetQuickSearch();
     // A read-only connection for what the box asks the index besides its matches.
-    sqlite3* searchConnection();
+    sqlite3* searchConnection() const;
 
     qm::CriteriaOverlay m_criteria;
     qm::QueryOperator m_operator;
@@ -236,7 +236,8 @@ private:
     QString m_findToRemember; // a search found while typing, not remembered yet
     // The Find text whose matches are shown; empty when they are a query's.
     QString m_findShown;
-    std::unique_ptr<qm::Connection> m_searchConnection;
+    // Kept open: opening a connection is about a millisecond a search.
+    mutable std::unique_ptr<qm::Connection> m_searchConnection;
     // The query's statements and message to go back to when the Find box is cleared.
     // What the matches and their count are opened on.
     struct MatchStatements {

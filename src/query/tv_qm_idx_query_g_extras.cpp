@@ -129,9 +129,7 @@ QString Tv_qm_idx_query_g::authorKeptName(const QString& typedAuthor) const
     if (typedAuthor.trimmed().isEmpty())
         return {};
     try {
-        qm::Connection db(Sqlite3DS_v_qm_idx->fileName(), Sqlite3DS_v_qm_idx->objectName(),
-                          qm::Connection::Access::ReadOnly);
-        const auto kept = qm::variants::keptNameOf(db.handle(), qm::variants::Kind::Author, typedAuthor);
+        const auto kept = qm::variants::keptNameOf(searchConnection(), qm::variants::Kind::Author, typedAuthor);
         return kept ? kept->name : QString();
     } catch (const qm::Error&) {
         return {};

@@ -91,7 +91,7 @@ void Tv_qm_idx_query_g::quickSearchEdited()
     m_findPause->start();
 }
 
-sqlite3* Tv_qm_idx_query_g::searchConnection()
+sqlite3* Tv_qm_idx_query_g::searchConnection() const
 {
     const QString path = qm::databasePath();
     if (!m_searchConnection || m_searchConnection->path() != path)
