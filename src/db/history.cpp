@@ -691,6 +691,11 @@ void ensureTables(sqlite3* db)
         exec(db, sql, kOwner);
 }
 
+int tableCode(const QString& table)
+{
+    return qm::tableCode(table.toUtf8().constData());
+}
+
 bool exists(sqlite3* db)
 {
     Statement st(db, QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'qm_history'"),
@@ -784,7 +789,7 @@ std::vector<HistoryEntry> operations(sqlite3* db)
 std::vector<RowChange> recordChanges(sqlite3* db, const QString& table, qint64 key)
 {
     std::vector<RowChange> list;
-    const int code = tableCode(table.toUtf8().constData());
+    const int code = tableCode(table);
     if (code == 0 || !exists(db))
         return list;
     Statement st(db, QStringLiteral("select op from qm_history_rows where tbl = ?1 and key = ?2 order by op desc"),
@@ -865,7 +870,7 @@ int trim(const QString& path)
             int columns = 0, kind = 0, indirect = 0;
             sqlite3changeset_op(it.it, &table, &columns, &kind, &indirect);
             sqlite3_reset(rows.get());
-            rows.bindInt64(1, tableCode(table));
+            rows.bindInt64(1, qm::tableCode(table));
             rows.bindInt64(2, keyOf(it.it, kind));
             rows.bindInt64(3, id);
             rows.run();

@@ -93,6 +93,8 @@ namespace history {
 // history starts there). Run inside or outside a transaction.
 void ensureTables(sqlite3* db);
 bool exists(sqlite3* db);
+// How qm_history_rows names a recorded table ("authors"): 0 for one not recorded.
+int tableCode(const QString& table);
 // When the history was started in this file (local time); empty without one.
 QString since(sqlite3* db);
 

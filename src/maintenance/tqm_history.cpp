@@ -228,11 +228,9 @@ void Tqm_history::readOperations()
     Sqlite3DS_history->SQL = QString::fromUtf8(kOperations);
     Sqlite3DS_history->Params.clear();
     if (!m_table.isEmpty()) {
-        static const QStringList tables = {QStringLiteral("qm_idx"), QStringLiteral("authors"),
-                                           QStringLiteral("categories"), QStringLiteral("cross_issue_date")};
         Sqlite3DS_history->SQL +=
             QStringLiteral("where id in (select op from qm_history_rows where tbl = ?1 and key = ?2) ");
-        Sqlite3DS_history->Params = {QString::number(tables.indexOf(m_table) + 1), QString::number(m_key)};
+        Sqlite3DS_history->Params = {QString::number(qm::history::tableCode(m_table)), QString::number(m_key)};
         heading = QStringLiteral("Changes of record %1 of %2 recorded since %3, newest first.")
                       .arg(m_key)
                       .arg(m_table, since);
