@@ -301,6 +301,13 @@ QString DataSet::value(int row, int col) const
     return d->rows.value(storedRowOf(row), col);
 }
 
+void DataSet::rowUtf8(int row, const int* cols, int count, QByteArrayView* cells) const
+{
+    for (int i = 0; i < count; ++i)
+        field(cols[i]);
+    d->rows.cellsUtf8(storedRowOf(row), cols, count, cells);
+}
+
 bool DataSet::isNull(int row, int col) const
 {
     field(col);

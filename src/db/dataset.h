@@ -51,6 +51,9 @@ public:
 
     QString value(int row, int col) const; // "" for no value
     bool isNull(int row, int col) const;
+    // The UTF-8 bytes of the given fields of a row as stored, valid until the rows
+    // change: for writing many rows out without decoding and encoding each value.
+    void rowUtf8(int row, const int* cols, int count, QByteArrayView* cells) const;
     // The current row's value; while editing or inserting, the edit buffer.
     QString fieldText(int col) const;
     QString fieldText(const QString& name) const;

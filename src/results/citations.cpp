@@ -5,6 +5,7 @@
 #include "db/textfold.h"
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <tuple>
 
@@ -39,14 +40,6 @@ int wordCount(const QString& s)
     return int(s.split(u' ', Qt::SkipEmptyParts).size());
 }
 
-QString oneLine(QString s)
-{
-    for (QChar& c : s)
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
-    return s;
-}
-
 } // namespace
 
 std::vector<PersonName> citationNames(const QString& authors)
@@ -60,7 +53,8 @@ std::vector<PersonName> citationNames(const QString& authors)
         return std::vector<PersonName>{p};
     };
     static const QRegularExpression joiner(QStringLiteral(" (?:and|&) "), QRegularExpression::CaseInsensitiveOption);
-    const QStringList pieces = all.split(joiner);
+    // Most entries name one person: the expression is asked only when it can match.
+    const QStringList pieces = namesSeveral(all) ? all.split(joiner) : QStringList{all};
     if (pieces.size() == 1) {
         QStringList parts = all.split(u',');
         for (QString& part : parts)
@@ -199,18 +193,21 @@ void appendJsonMember(QString& out, const char* name, const QString& value)
     appendJsonString(out, value);
 }
 
-// A tag line; a line break inside the value becomes a blank (RIS values are one line).
-void appendRis(QString& out, const char* tag, const QString& value)
+// A tag line; a line break or tab inside the value becomes a blank (RIS values
+// are one line). The bytes are UTF-8, whose multi-byte characters hold no such byte.
+template <typename Text>
+void appendRis(Text& out, const char* tag, QByteArrayView value)
 {
     if (value.isEmpty())
         return;
-    out += QLatin1String(tag);
-    out += QLatin1String("  - ");
-    if (value.contains(u'\n') || value.contains(u'\r') || value.contains(u'\t'))
-        out += oneLine(value);
-    else
-        out += value;
-    out += QLatin1String("\r\n");
+    out += tag;
+    out += "  - ";
+    const qsizetype at = out.size();
+    out += value;
+    for (char* c = out.data() + at; c != out.data() + out.size(); ++c)
+        if (*c == '\n' || *c == '\r' || *c == '\t')
+            *c = ' ';
+    out += "\r\n";
 }
 
 void appendNumber(QString& out, long long n)
@@ -218,6 +215,13 @@ void appendNumber(QString& out, long long n)
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     out += QLatin1StringView(digits, end - digits);
+}
+
+void appendNumber(Utf8Text& out, long long n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out += QByteArrayView(digits, end - digits);
 }
 
 void appendBibtex(QString& out, const char* name, const QString& value)
@@ -257,12 +261,54 @@ QString noteOf(const QString& part, const QString& notes)
     return n;
 }
 
+// The N1 line: noteOf(part, notes.simplified()). Notes in plain ASCII are
+// simplified here; others (which may hold Unicode blanks) as text.
+void appendRisNote(Utf8Text& out, QByteArrayView part, QByteArrayView notes)
+{
+    if (part.isEmpty() && notes.isEmpty())
+        return;
+    if (std::any_of(notes.begin(), notes.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        appendRis(out, "N1", noteOf(QString::fromUtf8(part), QString::fromUtf8(notes).simplified()).toUtf8());
+        return;
+    }
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const qsizetype lineStart = out.size();
+    out += "N1  - ";
+    const qsizetype textStart = out.size();
+    if (!part.isEmpty()) {
+        out += "Part ";
+        out += part;
+    }
+    bool gap = false, any = false;
+    for (const char c : notes) {
+        if (blank(c)) {
+            gap = any;
+            continue;
+        }
+        if (!any)
+            out += part.isEmpty() ? "" : ". ";
+        else if (gap)
+            out += ' ';
+        any = true;
+        gap = false;
+        out += c;
+    }
+    if (out.size() == textStart) { // notes of blanks only, and no part
+        out.resize(lineStart);
+        return;
+    }
+    for (char* c = out.data() + textStart; c != out.data() + out.size(); ++c)
+        if (*c == '\n' || *c == '\r' || *c == '\t')
+            *c = ' ';
+    out += "\r\n";
+}
+
 } // namespace
 
 CitationWriter::CitationWriter(const DataSet& set, CitationFormat format, const QString& magazine)
     : m_set(set), m_format(format), m_magazine(magazine.simplified())
 {
-    appendRis(m_risMagazine, "T2", m_magazine);
+    appendRis(m_risMagazine, "T2", m_magazine.toUtf8());
     static const char* const kNames[FieldCount] = {"pk_qm_idx", "volume",      "issue", "year",  "date",  "page",
                                                    "category",  "part",        "author_name", "title", "notes"};
     for (int f = 0; f < FieldCount; ++f) {
@@ -272,55 +318,48 @@ CitationWriter::CitationWriter(const DataSet& set, CitationFormat format, const 
     }
 }
 
-const CitationWriter::Authors& CitationWriter::authorsOf(const QString& authors)
+const CitationWriter::Authors& CitationWriter::authorsOf(QByteArrayView authors)
 {
-    const std::size_t hash = qHash(authors);
-    if (const auto known = m_authorsByHash.constFind(hash); known != m_authorsByHash.cend()) {
-        const Authors* a = *known;
-        if (a->text == authors)
-            return *a;
+    if (const Authors* known = m_authors.find(authors))
+        return *known;
+    Authors a{citationNames(QString::fromUtf8(authors)), {}, {}, {}, {}};
+    a.keyStem = citationKeyStem(a.names);
+    a.keyStemUtf8 = a.keyStem.toUtf8();
+    for (const PersonName& p : a.names) {
+        appendRis(a.risLines, "AU", nameText(p, false).toUtf8());
+        if (!a.bibtexNames.isEmpty())
+            a.bibtexNames += QLatin1String(" and ");
+        a.bibtexNames += nameText(p, true);
     }
-    const Authors*& known = m_authors[authors];
-    if (!known) {
-        Authors a{authors, citationNames(authors), {}, {}, {}};
-        a.keyStem = citationKeyStem(a.names);
-        for (const PersonName& p : a.names) {
-            appendRis(a.risLines, "AU", nameText(p, false));
-            if (!a.bibtexNames.isEmpty())
-                a.bibtexNames += QLatin1String(" and ");
-            a.bibtexNames += nameText(p, true);
-        }
-        m_authorList.push_back(std::move(a));
-        known = &m_authorList.back();
-    }
-    m_authorsByHash.insert(hash, known);
-    return *known;
+    return m_authors.insert(authors, std::move(a));
 }
 
-const CitationWriter::IssueDate& CitationWriter::dateOf(const QString& date, const QString& year)
+const CitationWriter::IssueDate& CitationWriter::dateOf(QByteArrayView date, QByteArrayView year)
 {
+    m_dateKey.resize(0); // keeps its room
+    m_dateKey += year;
+    m_dateKey += '\x1f';
+    m_dateKey += date;
     // Rows come mostly issue by issue: the last issue's date is asked for again.
-    if (date == m_lastDate && year == m_lastYear)
-        return m_lastIssueDate;
-    const QString key = year + u'\x1f' + date;
-    auto it = m_dates.find(key);
-    if (it == m_dates.end()) {
+    if (m_lastDate && m_dateKey == m_lastDateKey)
+        return *m_lastDate;
+    const IssueDate* known = m_dates.find(m_dateKey);
+    if (!known) {
         IssueDate d;
-        std::tie(d.year, d.month) = issueYearMonth(date, year);
+        std::tie(d.year, d.month) = issueYearMonth(QString::fromUtf8(date), QString::fromUtf8(year));
         if (d.year) {
-            appendRis(d.risLines, "PY", QString::number(d.year));
+            d.risLines = "PY  - " + QByteArray::number(d.year) + "\r\n";
             if (d.month)
-                appendRis(d.risLines, "DA",
-                          QStringLiteral("%1/%2//")
-                              .arg(d.year, 4, 10, QLatin1Char('0'))
-                              .arg(d.month, 2, 10, QLatin1Char('0')));
+                d.risLines += QStringLiteral("DA  - %1/%2//\r\n")
+                                  .arg(d.year, 4, 10, QLatin1Char('0'))
+                                  .arg(d.month, 2, 10, QLatin1Char('0'))
+                                  .toUtf8();
         }
-        it = m_dates.insert(key, d);
+        known = &m_dates.insert(m_dateKey, std::move(d));
     }
-    m_lastDate = date;
-    m_lastYear = year;
-    m_lastIssueDate = *it;
-    return m_lastIssueDate;
+    m_lastDateKey.swap(m_dateKey); // no copy: the key is built afresh for the next row
+    m_lastDate = known;
+    return *known;
 }
 
 void CitationWriter::appendKey(QString& out, const Authors& a, const QString& articleKey, int year)
@@ -332,58 +371,66 @@ void CitationWriter::appendKey(QString& out, const Authors& a, const QString& ar
     out += articleKey.trimmed();
 }
 
-void CitationWriter::begin(QString& out)
+void CitationWriter::begin(Utf8Text& out)
 {
     m_written = 0;
     if (m_format == CitationFormat::CslJson)
-        out += u'[';
+        out += '[';
 }
 
-void CitationWriter::end(QString& out)
+void CitationWriter::end(Utf8Text& out)
 {
     if (m_format == CitationFormat::CslJson)
-        out += m_written ? QLatin1String("\n]\n") : QLatin1String("]\n");
+        out += m_written ? "\n]\n" : "]\n";
 }
 
-void CitationWriter::row(QString& out, int row)
+void CitationWriter::row(Utf8Text& out, int row)
 {
-    switch (m_format) {
-    case CitationFormat::Ris: ris(out, row); break;
-    case CitationFormat::Bibtex: bibtex(out, row); break;
-    case CitationFormat::CslJson: cslJson(out, row); break;
+    m_set.rowUtf8(row, m_fields, FieldCount, m_cells);
+    if (m_format == CitationFormat::Ris) {
+        // Written from the bytes as they are: RIS asks nothing of a value but its line breaks.
+        ris(out);
+    } else {
+        m_line.resize(0);
+        if (m_format == CitationFormat::Bibtex)
+            bibtex(m_line);
+        else
+            cslJson(m_line);
+        out += m_line.toUtf8();
     }
     ++m_written;
 }
 
-void CitationWriter::ris(QString& out, int row)
+void CitationWriter::ris(Utf8Text& out)
 {
-    const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const Authors& authors = authorsOf(v(Author));
-    const IssueDate& date = dateOf(v(Date), v(Year));
-    out += QLatin1String("TY  - MGZN\r\nID  - ");
-    appendKey(out, authors, v(Key), date.year);
-    out += QLatin1String("\r\n");
+    const Authors& authors = authorsOf(m_cells[Author]);
+    const IssueDate& date = dateOf(m_cells[Date], m_cells[Year]);
+    out += "TY  - MGZN\r\nID  - ";
+    out += authors.keyStemUtf8;
+    if (date.year > 0)
+        appendNumber(out, date.year);
+    out += '-';
+    out += m_cells[Key].trimmed();
+    out += "\r\n";
     out += authors.risLines;
-    appendRis(out, "TI", v(Title));
+    appendRis(out, "TI", m_cells[Title]);
     out += m_risMagazine;
-    appendRis(out, "VL", v(Volume));
-    appendRis(out, "IS", v(Issue));
-    appendRis(out, "SP", v(Page));
+    appendRis(out, "VL", m_cells[Volume]);
+    appendRis(out, "IS", m_cells[Issue]);
+    appendRis(out, "SP", m_cells[Page]);
     out += date.risLines;
-    appendRis(out, "KW", v(Category));
-    const QString part = v(Part);
-    const QString notes = v(Notes);
-    appendRis(out, "N1", part.isEmpty() && notes.isEmpty() ? QString() : noteOf(part, notes.simplified()));
-    out += QLatin1String("ER  - \r\n\r\n");
+    appendRis(out, "KW", m_cells[Category]);
+    appendRisNote(out, m_cells[Part], m_cells[Notes]);
+    out += "ER  - \r\n\r\n";
 }
 
-void CitationWriter::bibtex(QString& out, int row)
+void CitationWriter::bibtex(QString& out)
 {
     static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
-    const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const Authors& authors = authorsOf(v(Author));
-    const IssueDate& date = dateOf(v(Date), v(Year));
+    const auto v = [&](Field f) { return value(f); };
+    const Authors& authors = authorsOf(m_cells[Author]);
+    const IssueDate& date = dateOf(m_cells[Date], m_cells[Year]);
     const int y = date.year;
     const int month = date.month;
     if (m_written)
@@ -408,12 +455,12 @@ void CitationWriter::bibtex(QString& out, int row)
     out += QLatin1String("\n}\n");
 }
 
-void CitationWriter::cslJson(QString& out, int row)
+void CitationWriter::cslJson(QString& out)
 {
-    const auto v = [&](Field f) { return m_set.value(row, m_fields[f]); };
-    const Authors& authors = authorsOf(v(Author));
+    const auto v = [&](Field f) { return value(f); };
+    const Authors& authors = authorsOf(m_cells[Author]);
     const std::vector<PersonName>& names = authors.names;
-    const IssueDate& date = dateOf(v(Date), v(Year));
+    const IssueDate& date = dateOf(m_cells[Date], m_cells[Year]);
     const int y = date.year;
     const int month = date.month;
     QString key;

@@ -1,9 +1,12 @@
 #pragma once
 // Matches as citations for reference managers: RIS, BibTeX and CSL-JSON, one
 // magazine article per row of v_qm_idx.
+#include "utf8text.h"
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
-#include <deque>
 #include <QString>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -45,16 +48,16 @@ QString bibtexEscaped(const QString& text);
 
 enum class CitationFormat { Ris, Bibtex, CslJson };
 
-// Writes the citations of the set's rows, row by row, onto a text the caller
+// Writes the citations of the set's rows, row by row, onto UTF-8 text the caller
 // sends to the file. The set must hold the fields of v_qm_idx.
 class CitationWriter {
 public:
     // magazine: the container title of every entry (left out when empty).
     // Throws Error when the set lacks one of the view's fields.
     CitationWriter(const DataSet& set, CitationFormat format, const QString& magazine);
-    void begin(QString& out);
-    void row(QString& out, int row);
-    void end(QString& out);
+    void begin(Utf8Text& out);
+    void row(Utf8Text& out, int row);
+    void end(Utf8Text& out);
 
 private:
     enum Field { Key, Volume, Issue, Year, Date, Page, Category, Part, Author, Title, Notes, FieldCount };
@@ -62,37 +65,67 @@ private:
     CitationFormat m_format;
     QString m_magazine;
     int m_fields[FieldCount];
+    QByteArrayView m_cells[FieldCount]; // the row being written, as the set holds it
     int m_written = 0;
+    QString m_line; // a BibTeX or CSL-JSON entry before it is encoded
     // Author entries and issue dates repeat across the index: each is taken apart,
     // and its lines written, once.
     struct Authors {
-        QString text; // the entry as the index holds it
         std::vector<PersonName> names;
         QString keyStem;
-        QString risLines;    // "AU  - Family, Given\r\n" per person
+        QByteArray keyStemUtf8;
+        QByteArray risLines; // "AU  - Family, Given\r\n" per person
         QString bibtexNames; // "Family, Given and {Literal}"
     };
     struct IssueDate {
         int year = 0;
         int month = 0;
-        QString risLines; // "PY  - 1951\r\nDA  - 1951/01//\r\n"
+        QByteArray risLines; // "PY  - 1951\r\nDA  - 1951/01//\r\n"
     };
-    std::deque<Authors> m_authorList; // stays where it is as it grows
-    QHash<QString, const Authors*> m_authors;
-    // The author entries by their hash, to skip comparing with the entries a probe
-    // passes over: most of a lookup's time went to those comparisons.
-    QHash<std::size_t, const Authors*> m_authorsByHash;
-    QString m_risMagazine; // the T2 line
-    QHash<QString, IssueDate> m_dates;
-    QString m_lastDate, m_lastYear;
-    IssueDate m_lastIssueDate;
-    const Authors& authorsOf(const QString& authors);
-    const IssueDate& dateOf(const QString& date, const QString& year);
+    // What is made once per distinct text (an author entry, an issue's year and
+    // date), found again by the text's bytes as the row holds them.
+    template <typename T>
+    class TextCache {
+    public:
+        const T* find(QByteArrayView text) const
+        {
+            // By the hash alone first: comparing the text with every entry a probe
+            // passes over took most of a lookup's time.
+            if (const auto it = m_byHash.constFind(qHash(text)); it != m_byHash.cend() && (*it)->first == text)
+                return &(*it)->second;
+            const auto it = m_shared.constFind(QByteArray::fromRawData(text.data(), text.size()));
+            return it == m_shared.cend() ? nullptr : &(*it)->second;
+        }
+        const T& insert(QByteArrayView text, T value)
+        {
+            const auto& kept = m_items.emplace_back(text.toByteArray(), std::move(value));
+            const std::size_t hash = qHash(text);
+            if (m_byHash.contains(hash))
+                m_shared.insert(kept.first, &kept);
+            else
+                m_byHash.insert(hash, &kept);
+            return kept.second;
+        }
+
+    private:
+        std::deque<std::pair<QByteArray, T>> m_items; // stay where they are as they grow
+        QHash<std::size_t, const std::pair<QByteArray, T>*> m_byHash;
+        QHash<QByteArray, const std::pair<QByteArray, T>*> m_shared; // texts whose hash another has
+    };
+    TextCache<Authors> m_authors;
+    TextCache<IssueDate> m_dates;
+    QByteArray m_dateKey; // year, unit separator, date: the row's issue
+    QByteArray m_lastDateKey;
+    const IssueDate* m_lastDate = nullptr;
+    QByteArray m_risMagazine; // the T2 line
+    const Authors& authorsOf(QByteArrayView authors);
+    const IssueDate& dateOf(QByteArrayView date, QByteArrayView year);
+    QString value(Field f) const { return QString::fromUtf8(m_cells[f]); }
     // The key from the parts known; equal to citationKey() for the same article.
     static void appendKey(QString& out, const Authors& a, const QString& articleKey, int year);
-    void ris(QString& out, int row);
-    void bibtex(QString& out, int row);
-    void cslJson(QString& out, int row);
+    void ris(Utf8Text& out);
+    void bibtex(QString& out);
+    void cslJson(QString& out);
 };
 
 } // namespace qm

@@ -43,6 +43,11 @@ QString defaultMagazineTitle()
     return QStringLiteral("The Quillmaker");
 }
 
+bool namesSeveral(QStringView names)
+{
+    return names.contains(u" & ") || names.contains(u" and ", Qt::CaseInsensitive);
+}
+
 QString authorSurnameFirst(const QString& names)
 {
     const QString all = names.simplified();
@@ -50,7 +55,7 @@ QString authorSurnameFirst(const QString& names)
         return all;
     // Several authors: "A and B", "A & B"; only the first is turned.
     static const QRegularExpression joiner(QStringLiteral(" (and|&) "), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = joiner.match(all);
+    const QRegularExpressionMatch m = namesSeveral(all) ? joiner.match(all) : QRegularExpressionMatch();
     const QString first = m.hasMatch() ? all.left(m.capturedStart()) : all;
     const QString rest = m.hasMatch() ? all.mid(m.capturedStart()) : QString();
 

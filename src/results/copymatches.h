@@ -30,6 +30,8 @@ QString referencesOf(const DataSet& set, const std::vector<int>& rows, const QSt
 // "Elspeth J. Dunmore" as "Dunmore, Elspeth J."; the first of two or more authors
 // only ("Inchbald, Agnes, and Kestrel Wickersham"); a name with a comma stays as written.
 QString authorSurnameFirst(const QString& names);
+// Whether an author entry joins names with " and " or " & " (any case).
+bool namesSeveral(QStringView names);
 
 // "January 1951" from the date text and year: a month or season named in
 // the date (or a yyyy-mm date) with the year; the year alone; "" when neither is known.

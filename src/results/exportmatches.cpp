@@ -56,23 +56,24 @@ QString exportSuffixOf(ExportFormat format)
 namespace {
 
 // A value as it is unless it holds a comma, quote or line break: then quoted,
-// its quotes doubled.
-void appendCsv(QString& line, const QString& s)
+// its quotes doubled. The bytes are UTF-8, whose multi-byte characters never
+// hold these ASCII bytes.
+void appendCsv(Utf8Text& line, QByteArrayView s)
 {
-    const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) {
-        return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    const bool plain = std::none_of(s.begin(), s.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
     });
     if (plain) {
         line += s;
         return;
     }
-    line += QLatin1Char('"');
-    for (const QChar c : s) {
-        if (c == QLatin1Char('"'))
-            line += QLatin1Char('"');
+    line += '"';
+    for (const char c : s) {
+        if (c == '"')
+            line += '"';
         line += c;
     }
-    line += QLatin1Char('"');
+    line += '"';
 }
 
 // Every text escaped; a line break (CR LF, CR or LF) becomes <br>.
@@ -86,15 +87,15 @@ QString htmlText(const QString& s)
     return out;
 }
 
-// The text goes to the file in pieces of some 32,000 characters. The file is
+// The text goes to the file in pieces of some 32,000 bytes. The file is
 // unbuffered so that a short write shows here: through QSaveFile's own buffer a
 // short write (a full disk) went unnoticed and the shortened file was committed.
 // Writing the rest again makes the system say why it stopped.
 class Output {
 public:
     Output(QSaveFile& file, const QString& fileName) : m_file(file), m_fileName(fileName) {}
-    // The text the next piece gathers; put() sends it on once it is large.
-    QString& text() { return m_text; }
+    // The UTF-8 text the next piece gathers; put() sends it on once it is large.
+    Utf8Text& text() { return m_text; }
     void put()
     {
         if (m_text.size() >= kPiece)
@@ -102,21 +103,20 @@ public:
     }
     void flush()
     {
-        const QByteArray bytes = m_text.toUtf8();
-        m_text.resize(0); // keeps its room for the next piece
-        for (qsizetype done = 0; done < bytes.size();) {
-            const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
+        for (qsizetype done = 0; done < m_text.size();) {
+            const qint64 n = m_file.write(m_text.data() + done, m_text.size() - done);
             if (n <= 0)
                 throw FileError(m_fileName, m_file.errorString());
             done += n;
         }
+        m_text.clear(); // keeps its room for the next piece
     }
 
 private:
     static constexpr qsizetype kPiece = qsizetype(1) << 15;
     QSaveFile& m_file;
     QString m_fileName;
-    QString m_text;
+    Utf8Text m_text;
 };
 
 } // namespace
@@ -147,43 +147,51 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     const int rows = set.rowCount();
     constexpr int kProgressEvery = 4096;
 
-    QString& text = out.text();
+    Utf8Text& text = out.text();
+    // Rows are written from the bytes the set holds: a value decoded and encoded
+    // again took most of an export's time.
+    std::vector<QByteArrayView> cells(fields.size());
     if (citations) {
         citations->begin(text);
     } else if (csv) {
-        text += QChar(0xFEFF);
+        text += "\xEF\xBB\xBF";
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c)
-                text += QLatin1Char(',');
-            appendCsv(text, columns[c].title);
+                text += ',';
+            appendCsv(text, columns[c].title.toUtf8());
         }
-        text += QLatin1String("\r\n");
+        text += "\r\n";
     } else {
-        text += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + htmlText(title)
+        QString head = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + htmlText(title)
                 + QStringLiteral("</title>\n<style>\ntable { border-collapse: collapse; }\n"
                                  "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; "
                                  "vertical-align: top; }\n"
                                  "</style>\n</head>\n<body>\n<h1>")
                 + htmlText(title) + QStringLiteral("</h1>\n<table>\n<thead>\n<tr>");
         for (const ExportColumn& c : columns)
-            text += QStringLiteral("<th>") + htmlText(c.title) + QStringLiteral("</th>");
-        text += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
+            head += QStringLiteral("<th>") + htmlText(c.title) + QStringLiteral("</th>");
+        head += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
+        text += head.toUtf8();
     }
     for (int r = 0; r < rows; ++r) {
         if (citations) {
             citations->row(text, r);
         } else if (csv) {
-            for (std::size_t c = 0; c < fields.size(); ++c) {
+            set.rowUtf8(r, fields.data(), int(fields.size()), cells.data());
+            for (std::size_t c = 0; c < cells.size(); ++c) {
                 if (c)
-                    text += QLatin1Char(',');
-                appendCsv(text, set.value(r, fields[c]));
+                    text += ',';
+                appendCsv(text, cells[c]);
             }
-            text += QLatin1String("\r\n");
+            text += "\r\n";
         } else {
-            text += QLatin1String("<tr>");
-            for (const int f : fields)
-                text += QLatin1String("<td>") + htmlText(set.value(r, f)) + QLatin1String("</td>");
-            text += QLatin1String("</tr>\n");
+            text += "<tr>";
+            for (const int f : fields) {
+                text += "<td>";
+                text += htmlText(set.value(r, f)).toUtf8();
+                text += "</td>";
+            }
+            text += "</tr>\n";
         }
         out.put();
         if (progress && (r + 1) % kProgressEvery == 0 && !progress(r + 1, rows)) {
@@ -194,7 +202,7 @@ bool exportMatches(const DataSet& set, const std::vector<ExportColumn>& columns,
     if (citations)
         citations->end(text);
     else if (!csv)
-        text += QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
+        text += "</tbody>\n</table>\n</body>\n</html>\n";
     out.flush();
     if (progress && !progress(rows, rows)) {
         file.cancelWriting();

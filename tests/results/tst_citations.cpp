@@ -395,6 +395,48 @@ private slots:
         QCOMPARE(risValue(records[13], "AU"), QStringLiteral("Dunmore, Elspeth and Kestrel Wickersham"));
     }
 
+    // The note line: the part, then the notes with their blanks simplified as text
+    // would be (Unicode blanks included), never an empty N1.
+    void risNoteOfPartAndNotes_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("n1");
+        QTest::newRow("notes only") << "" << "Plate  one,\tcolour" << "Plate one, colour";
+        QTest::newRow("blanks around") << "" << " \r\n lead and trail \n" << "lead and trail";
+        QTest::newRow("part and notes") << "3" << "\tfinal  part " << "Part 3. final part";
+        QTest::newRow("part, blank notes") << "3" << " \t " << "Part 3";
+        QTest::newRow("blank notes only") << "" << " \n " << "";
+        QTest::newRow("unicode blanks") << "" << QString::fromUtf8("Dür\u00a0\u00a0ink\u2003 ") << QString::fromUtf8("Dür ink");
+        QTest::newRow("part only") << "1" << "" << "Part 1";
+    }
+    void risNoteOfPartAndNotes()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, notes);
+        QFETCH(QString, n1);
+        const auto literal = [](const QString& s) {
+            return s.isEmpty() ? QStringLiteral("NULL") : "'" + QString(s).replace("'", "''") + "'";
+        };
+        QTemporaryDir dir;
+        const QString db = fixture::createDatabase(
+            dir.path(), QStringList(matches::rows())
+                            << QStringLiteral("update qm_idx set part = %1, notes = %2 where pk_qm_idx = 1")
+                                   .arg(literal(part), literal(notes)));
+        auto set = matches::open(db);
+        const QString path = m_out->filePath("note.ris");
+        QVERIFY(qm::exportMatches(*set, {}, ExportFormat::Ris, path));
+        QString fault;
+        const QList<RisRecord> records = readRis(readText(path), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const auto first = std::find_if(records.cbegin(), records.cend(),
+                                        [](const RisRecord& r) { return risValue(r, "ID").endsWith("-1"); });
+        QVERIFY(first != records.cend());
+        QCOMPARE(risValue(*first, "N1"), n1);
+        QCOMPARE(std::count_if(first->cbegin(), first->cend(), [](const auto& line) { return line.first == "N1"; }),
+                 n1.isEmpty() ? 0 : 1);
+    }
+
     void bibtexReadsBackEscaped()
     {
         const QString text = exported(ExportFormat::Bibtex, "matches.bib");
