@@ -276,7 +276,7 @@ void RecordSet::stopReading()
         m_reader->stop();
 }
 
-void RecordSet::openTogether(std::initializer_list<RecordSet*> sets, int waitMs)
+void RecordSet::openTogether(std::initializer_list<RecordSet*> sets, int waitMs, int wholeWaitMs)
 {
     std::vector<RecordSet*> started;
     for (RecordSet* set : sets) {
@@ -291,7 +291,7 @@ void RecordSet::openTogether(std::initializer_list<RecordSet*> sets, int waitMs)
         started.push_back(set);
     }
     try {
-        settle(started, waitMs);
+        settle(started, waitMs, wholeWaitMs);
     } catch (...) {
         for (RecordSet* set : started)
             set->close();
@@ -301,7 +301,7 @@ void RecordSet::openTogether(std::initializer_list<RecordSet*> sets, int waitMs)
 
 // Every row when they come soon (a small index, a narrow query: as if read at
 // once); otherwise the first rows of each, so the window answers again at once.
-void RecordSet::settle(const std::vector<RecordSet*>& sets, int waitMs)
+void RecordSet::settle(const std::vector<RecordSet*>& sets, int waitMs, int wholeWaitMs)
 {
     using Clock = std::chrono::steady_clock;
     struct Settling {
@@ -318,7 +318,7 @@ void RecordSet::settle(const std::vector<RecordSet*>& sets, int waitMs)
         }
     } settling(sets);
     const auto start = Clock::now();
-    const auto whole = start + std::chrono::milliseconds(std::min(kWholeSetWaitMs, waitMs));
+    const auto whole = start + std::chrono::milliseconds(std::min(wholeWaitMs, waitMs));
     const auto first = start + std::chrono::milliseconds(waitMs);
     for (;;) {
         bool allDone = true;

@@ -84,8 +84,10 @@ public:
     void setReadInBackground(bool on) { m_background = on; }
     bool readsInBackground() const { return m_background; }
     // Opens the sets together: each starts reading, then one wait serves them all
-    // (at most waitMs; a command repeated as the user types waits less).
-    static void openTogether(std::initializer_list<RecordSet*> sets, int waitMs = kFirstRowsWaitMs);
+    // (at most waitMs; a command repeated as the user types waits less), and once
+    // each has its first rows, at most wholeWaitMs for the rest.
+    static void openTogether(std::initializer_list<RecordSet*> sets, int waitMs = kFirstRowsWaitMs,
+                             int wholeWaitMs = kWholeSetWaitMs);
     // How long open() waits for every row before it returns with what is there.
     static constexpr int kWholeSetWaitMs = 15;
     static constexpr int kFirstRowsWaitMs = 20;
@@ -104,7 +106,8 @@ private:
     // Takes in what the reading thread handed over; true when it has ended.
     bool takeRows();
     // Waits until every set has its rows, or its first rows and a moment passed.
-    static void settle(const std::vector<RecordSet*>& sets, int waitMs = kFirstRowsWaitMs);
+    static void settle(const std::vector<RecordSet*>& sets, int waitMs = kFirstRowsWaitMs,
+                       int wholeWaitMs = kWholeSetWaitMs);
     struct Layout {
         std::vector<int> source; // the result column each field reads
         int keyCol = -1;         // the auto-increment key field

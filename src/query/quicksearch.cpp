@@ -162,13 +162,23 @@ bool isText(const QuickSearchTerm& t)
 
 QString quickSearchRanking()
 {
-    return QStringLiteral("bm25(qm_search, 10.0, 6.0, 3.0, 2.0, 1.0, 1.0)");
+    return QStringLiteral("bm25(10.0, 6.0, 3.0, 2.0, 1.0, 1.0)");
 }
 
-// Equal relevance in the index's order, the same every time.
+// The index sorts its matches itself when the order is its rank column, the
+// ranking chosen by a constraint on it: only keys and relevance are sorted, and
+// the articles are read as the rows are fetched. Ordered by bm25() the whole
+// joined rows were sorted first (11 ms against 6 for the first 100 rows of
+// "merriwether ink" on 180,000 articles). Equal relevance comes in the order the
+// index reads its matches, its rowid: the same every time.
+QString quickSearchRankClause()
+{
+    return QStringLiteral(" and qm_search.rank match '") + quickSearchRanking() + QLatin1Char('\'');
+}
+
 QString quickSearchOrder()
 {
-    return QStringLiteral(" order by ") + quickSearchRanking() + QStringLiteral(", v.pk_qm_idx");
+    return QStringLiteral(" order by qm_search.rank");
 }
 
 std::vector<QuickSearchTerm> QuickSearch::requiredWords() const
@@ -251,8 +261,9 @@ QuickSearch parseQuickSearch(const QString& text)
     const QString dataHead = QStringLiteral("Select v.* from ") + from;
     q.countStatement = countHead + q.whereClause;
     q.boundCountStatement = countHead + q.boundWhereClause;
-    q.dataStatement = dataHead + q.whereClause + order;
-    q.boundDataStatement = dataHead + q.boundWhereClause + order;
+    const QString rank = required.isEmpty() ? QString() : quickSearchRankClause();
+    q.dataStatement = dataHead + q.whereClause + rank + order;
+    q.boundDataStatement = dataHead + q.boundWhereClause + rank + order;
     return out;
 }
 

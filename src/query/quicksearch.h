@@ -51,7 +51,9 @@ QuickSearch parseQuickSearch(const QString& text);
 // The columns' weights in the order by relevance: a word in the title counts
 // most, then in the author's name, the category, the notes.
 QString quickSearchRanking();
-// " order by" the ranking, then the article's key.
+// " and qm_search.rank match '<ranking>'": the data statement's choice of ranking.
+QString quickSearchRankClause();
+// " order by qm_search.rank": by relevance, equal relevance by the article's key.
 QString quickSearchOrder();
 
 } // namespace qm

@@ -210,9 +210,11 @@ void Tv_qm_idx_query_g::runQuickSearch(bool onEnter)
     m_findShown = text;
     L_records_found->show();
     DBE_records_found->show();
-    // Searches that follow the keys wait only a moment for their rows.
+    // Searches that follow the keys wait only a moment for their rows. Enter waits
+    // for the first rows, which come once the index has ranked every match, but
+    // not for the rest: they follow as fast as the grid could show them.
     qm::RecordSet::openTogether({Sqlite3DS_v_qm_idx, Sqlite3DS_v_qm_idx_count},
-                                onEnter ? qm::RecordSet::kFirstRowsWaitMs : kSearchWaitMs);
+                                onEnter ? qm::RecordSet::kFirstRowsWaitMs : kSearchWaitMs, kSearchWaitMs);
 
     E_messages->hide();
     Sqlite3DS_v_qm_idx_count->whenLoaded([this, text] {

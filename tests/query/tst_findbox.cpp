@@ -75,8 +75,8 @@ void TestFindBox::typingRunsOneSearch()
     QCOMPARE(log[1], R"(Select count(*) as linhas from qm_search where qm_search match '"grandfather" AND "ink" *')");
     QCOMPARE(log[2],
              R"(Select v.* from qm_search join v_qm_idx v on v.pk_qm_idx = qm_search.rowid where )"
-             R"(qm_search match '"grandfather" AND "ink" *' order by bm25(qm_search, 10.0, 6.0, 3.0, 2.0, 1.0, )"
-             R"(1.0), v.pk_qm_idx)");
+             R"(qm_search match '"grandfather" AND "ink" *' and qm_search.rank match 'bm25(10.0, 6.0, 3.0, )"
+             R"(2.0, 1.0, 1.0)' order by qm_search.rank)");
     QTest::qWait(300); // nothing more runs after the pause
     QCOMPARE(logLines().size(), 3);
     // Remembered once the typing rests.

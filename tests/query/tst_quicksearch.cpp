@@ -97,6 +97,7 @@ private slots:
     void searches_data();
     void searches();
     void keptInStep();
+    void equalRelevanceInKeyOrder();
     void suggestion();
     void builtOnOldDatabase();
     void cancelledHalfWay();
@@ -197,6 +198,17 @@ void TestQuickSearch::searches_data()
     QTest::newRow("star and colon") << "* quill: study" << QList<int>{5};
     QTest::newRow("unbalanced quote") << R"("golden inkwell)" << QList<int>{2, 3};
     QTest::newRow("nothing") << "inkwel ledger" << QList<int>{};
+}
+
+void TestQuickSearch::equalRelevanceInKeyOrder()
+{
+    // Alike in every field, inserted last key first: ranked equal, listed by key.
+    for (const int key : {40, 30, 20, 10})
+        fixture::exec(m_db, QStringLiteral("insert into qm_idx values (%1, 12, 57, 4, 1, 'Tied twins', NULL, 1, "
+                                           "NULL)")
+                                .arg(key));
+    QCOMPARE(hits(m_db, "tied twins"), (QList<int>{10, 20, 30, 40}));
+    QCOMPARE(hits(m_db, "twi"), (QList<int>{10, 20, 30, 40}));
 }
 
 void TestQuickSearch::searches()
