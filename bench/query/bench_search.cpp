@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -202,8 +203,12 @@ int main(int argc, char** argv)
     for (QChar key : typed) {
         heartbeat.start();
         QTest::keyClicks(box, QString(key));
-        // The pause, the search and its rows.
-        QTest::qWait(250);
+        // The pause, the search and its rows, in an event loop that runs the
+        // heartbeat on time (QTest::qWait sleeps 10 ms between its rounds of
+        // events, which the heartbeat counted as the window being held).
+        QEventLoop pause;
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
+        pause.exec();
         longest = std::max(longest, heartbeat.stopMs());
     }
     std::printf("# search: \"%s\" typed, %s articles shown\n", qPrintable(typed), qPrintable(found->text()));
