@@ -1,5 +1,8 @@
 #pragma once
 #include "db/dataset.h"
+#include <QFile>
+#include <array>
+#include <vector>
 
 namespace qm {
 
@@ -25,6 +28,9 @@ public:
     int storedRows() const { return storedRowCount(); }
 
     static const QStringList& fieldNames();
+    // The fields as the set declares them (names, types, widths).
+    static const std::vector<FieldDef>& fieldDefs();
+    static constexpr int kFields = 9;
     static constexpr int kLineWidth = 284;
     static constexpr int kFieldWidth = 241;
 
@@ -35,6 +41,41 @@ protected:
 
 private:
     int m_lineCount = 0;
+};
+
+// The text file of an SdfDataSet read record by record, without a data set: the
+// set's own reading, and a check's on a thread of its own. The first line must
+// name the fields; a blank line holds no record.
+class SdfFileReader {
+public:
+    // Opens the file and reads its first line; throws FileError when the file is
+    // missing, unreadable or empty, or the line lacks a field's name.
+    explicit SdfFileReader(const QString& fileName);
+    // Reads the next record; false past the last (throws FileError when the file
+    // cannot be read further).
+    bool next();
+    // The current record's value of field (fieldNames() order): UTF-8 as read,
+    // not yet cut to the field's width; null when the line has no such value.
+    const char* data(int field) const { return m_value[std::size_t(field)].data; }
+    int size(int field) const { return m_value[std::size_t(field)].size; }
+    // The value as the data set stores it (cut to the field's width).
+    QString text(int field) const;
+    // Lines read so far, the first (the field names) included.
+    int lines() const { return m_lines; }
+
+    struct Span {
+        const char* data;
+        int size;
+    };
+
+private:
+    QString m_fileName;
+    QFile m_file;
+    QByteArray m_line;
+    std::array<int, 9> m_column; // the file's column of each field
+    std::vector<Span> m_values;
+    std::array<Span, 9> m_value;
+    int m_lines = 0;
 };
 
 // The import's filter: a record is visible when its Issue is a whole number

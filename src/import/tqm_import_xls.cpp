@@ -9,7 +9,9 @@
 #include "db/countwords.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "widgets/appglobals.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/controlfactory.h"
 #include "widgets/formbuilder.h"
 #include "widgets/guardedconnect.h"
@@ -45,7 +47,43 @@ const QString kOddIssuesCountSql =
     QStringLiteral("select count(*) from qm_idx where issue is not null and typeof(issue) <> 'integer';");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
 
+// The checks' progress dialog: shown past a second; its Cancel ends the statement under way.
+qm::BackgroundWork checkWork(qm::Connection* connection)
+{
+    return {QStringLiteral("Checking the rows against the index..."), QStringLiteral("Progress_ImportCheck"), 1000,
+            [connection] { connection->interrupt(); }};
+}
+
+std::shared_ptr<qm::Connection> checkConnection(const QString& dbFile)
+{
+    return std::make_shared<qm::Connection>(dbFile, QStringLiteral("Sqlite3DS_xls_duplicates"),
+                                            qm::Connection::Access::ReadOnly);
+}
+
+int countTrue(const std::vector<bool>& v)
+{
+    return int(std::count(v.begin(), v.end(), true));
+}
+
 } // namespace
+
+// While a check runs: its rows cannot change under it (the grid, the navigator and
+// Start Import are held, a show reloads nothing), and the cursor says it is busy.
+struct Tqm_import_XLS::CheckHold {
+    Tqm_import_XLS* w;
+    explicit CheckHold(Tqm_import_XLS* window) : w(window)
+    {
+        w->m_checking = true;
+        w->updateControls();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~CheckHold()
+    {
+        QApplication::restoreOverrideCursor();
+        w->m_checking = false;
+        w->updateControls();
+    }
+};
 
 Tqm_import_XLS::Tqm_import_XLS(QWidget* parent)
     : qm::FormWindow(QStringLiteral("qm_import_XLS"),
@@ -148,7 +186,7 @@ void Tqm_import_XLS::createControls()
         else
             recheckRow(SdfDS_import->recNo());
     });
-    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterDelete, this, &Tqm_import_XLS::recheckShownRows);
+    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { recheckShownRows(); });
 
     SdfDS_import->setFieldCheck(qm::gridFieldRefusal);
     if (qm::indexReadOnly()) {
@@ -255,8 +293,8 @@ void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdi
 
 void Tqm_import_XLS::FormShow()
 {
-    if (m_running) {
-        // The records under a run are not reloaded: the window only comes back.
+    if (m_running || m_checking) {
+        // The records under a run or a check are not reloaded: the window only comes back.
         placeAndLayOut();
         LoadDefaultValues();
         return;
@@ -384,31 +422,93 @@ bool Tqm_import_XLS::isMarkedDuplicate(int row) const
     return m_marks->isMarked(row);
 }
 
-void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
+bool Tqm_import_XLS::checkLoadedRows(qint64 lastIssue, RowChecks checks)
 {
-    // Every converted row in one statement; the shown ones are marked from the same answer.
+    if (m_checking || !SdfDS_import->active())
+        return false;
+    const bool exact = (int(checks) & int(RowChecks::Exact)) != 0;
+    const bool probable = (int(checks) & int(RowChecks::Probable)) != 0;
     const int stored = SdfDS_import->storedRows();
-    std::vector<int> all(static_cast<std::size_t>(stored));
+    std::vector<bool> shown(std::size_t(stored), false);
+    const qm::DataSet::Filter filter = qm::issuesAfter(lastIssue);
     for (int r = 0; r < stored; ++r)
-        all[std::size_t(r)] = r;
-    const std::vector<int> found = qm::DuplicateCheck::matching(
-        Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
-    m_exactCount = int(found.size());
-
-    std::vector<bool> inIndex(std::size_t(stored), false);
-    for (const int r : found)
-        if (r >= 0 && r < stored)
-            inIndex[std::size_t(r)] = true;
-    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
-    std::vector<bool> marks;
-    marks.reserve(std::size_t(SdfDS_import->rowCount()));
-    for (int r = 0; r < stored; ++r)
-        if (shown(*SdfDS_import, r))
-            marks.push_back(inIndex[std::size_t(r)]);
+        shown[std::size_t(r)] = filter(*SdfDS_import, r);
+    std::vector<bool> inIndex = m_exactStored; // the probable check alone takes the last exact answer
+    inIndex.resize(std::size_t(stored), false);
+    const QString textFile = SdfDS_import->FileName;
+    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
+    std::unique_ptr<qm::ProbableCheck> check;
+    std::vector<QString> notes;
+    bool whole = false;
+    {
+        const CheckHold hold(this);
+        // The rows as loaded are the text file's: read there again by the worker,
+        // the set is left to the window.
+        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            const qm::GoOn goOn = [&progress] { return progress(0, 0); };
+            const std::vector<qm::ImportRow> rows = qm::importRowsOfFile(textFile);
+            if (int(rows.size()) != stored)
+                throw qm::FileError(textFile, QStringLiteral("the file changed while its rows were checked"));
+            if (exact) {
+                // Every converted row in one statement; the shown ones are marked from the same answer.
+                inIndex.assign(rows.size(), false);
+                for (const int r : qm::DuplicateCheck::matching(connection->handle(),
+                                                                qm::DuplicateCheck::rowsAsJson(rows)))
+                    if (r >= 0 && r < stored)
+                        inIndex[std::size_t(r)] = true;
+            }
+            if (probable && goOn()) {
+                check = std::make_unique<qm::ProbableCheck>(connection, goOn);
+                if (goOn())
+                    notes = check->notes(rows, inIndex, goOn);
+            }
+        });
+    }
+    if (!whole) {
+        checkCancelled();
+        return false;
+    }
+    m_checkCancelled = false;
+    if (exact) {
+        m_exactCount = countTrue(inIndex);
+        std::vector<bool> marks;
+        marks.reserve(std::size_t(SdfDS_import->rowCount()));
+        for (int r = 0; r < stored; ++r)
+            if (shown[std::size_t(r)])
+                marks.push_back(inIndex[std::size_t(r)]);
+        m_markedRows = int(marks.size());
+        m_marks->setMarked(std::move(marks));
+    }
     m_exactStored = std::move(inIndex);
-    m_markedRows = int(marks.size());
-    m_marks->setMarked(std::move(marks));
+    if (probable) {
+        m_probableCount =
+            int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
+        std::vector<QString> marks;
+        marks.reserve(std::size_t(SdfDS_import->rowCount()));
+        for (int r = 0; r < stored; ++r)
+            if (shown[std::size_t(r)])
+                marks.push_back(std::move(notes[std::size_t(r)]));
+        // What a grid edit asks again: the shown rows.
+        check->keepOnly(shown);
+        m_probable = std::move(check);
+        m_marks->setProbable(std::move(marks));
+    }
     showDuplicateCounts();
+    DBG_qm_idx_import->viewport()->update();
+    return true;
+}
+
+void Tqm_import_XLS::checkCancelled()
+{
+    // Nothing half-known is shown; the run counts for itself what is already there.
+    m_checkCancelled = true;
+    m_probable.reset();
+    m_exactStored.clear();
+    m_exactCount = m_probableCount = 0;
+    m_marks->setMarked(std::vector<bool>());
+    m_marks->setProbable({});
+    L_xls_duplicates->setText(
+        QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
     DBG_qm_idx_import->viewport()->update();
 }
 
@@ -421,33 +521,6 @@ void Tqm_import_XLS::showDuplicateCounts()
             .arg(m_probableCount));
 }
 
-void Tqm_import_XLS::markProbableRows(qint64 lastIssue)
-{
-    // Every converted row, as for the exact count; the shown ones are marked from the same answer.
-    m_probable = std::make_unique<qm::ProbableCheck>(Sqlite3DS_xls_qm_index->fileName());
-    const int stored = SdfDS_import->storedRows();
-    std::vector<int> all(static_cast<std::size_t>(stored));
-    for (int r = 0; r < stored; ++r)
-        all[std::size_t(r)] = r;
-    m_exactStored.resize(std::size_t(stored), false);
-    std::vector<QString> notes = m_probable->notes(*SdfDS_import, all, true, m_exactStored);
-    m_probableCount = int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
-    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
-    std::vector<QString> marks;
-    std::vector<bool> kept(std::size_t(stored), false);
-    marks.reserve(std::size_t(SdfDS_import->rowCount()));
-    for (int r = 0; r < stored; ++r)
-        if (shown(*SdfDS_import, r)) {
-            kept[std::size_t(r)] = true;
-            marks.push_back(std::move(notes[std::size_t(r)]));
-        }
-    // What a grid edit asks again: the shown rows.
-    m_probable->keepOnly(kept);
-    m_marks->setProbable(std::move(marks));
-    showDuplicateCounts();
-    DBG_qm_idx_import->viewport()->update();
-}
-
 bool Tqm_import_XLS::isProbableDuplicate(int row) const
 {
     return m_marks->isProbable(row);
@@ -458,43 +531,64 @@ QString Tqm_import_XLS::probableNote(int row) const
     return m_marks->isProbable(row) ? m_marks->probableNote(row) : QString();
 }
 
-void Tqm_import_XLS::recheckProbableRows()
+std::vector<qm::ImportRow> Tqm_import_XLS::copyShownRows()
 {
-    if (!SdfDS_import->active() || !m_probable)
-        return;
-    const int shown = SdfDS_import->rowCount();
-    std::vector<int> rows(static_cast<std::size_t>(shown));
-    std::vector<bool> exact(rows.size());
-    for (int r = 0; r < shown; ++r) {
-        rows[std::size_t(r)] = r;
-        exact[std::size_t(r)] = m_marks->isMarked(r);
+    // A slice is a few milliseconds; the rows cannot change meanwhile (CheckHold).
+    constexpr int kSlice = 4096;
+    const int count = SdfDS_import->rowCount();
+    std::vector<qm::ImportRow> rows;
+    rows.reserve(std::size_t(count));
+    for (int first = 0; first < count; first += kSlice) {
+        if (first > 0) {
+            QCoreApplication::processEvents();
+            if (!SdfDS_import->active() || SdfDS_import->rowCount() != count)
+                throw qm::Error(QStringLiteral("The rows changed while they were being checked; nothing was marked."));
+        }
+        qm::appendImportRows(*SdfDS_import, first, std::min(count, first + kSlice), false, rows);
     }
-    m_marks->setProbable(m_probable->notes(*SdfDS_import, rows, false, exact));
+    return rows;
 }
 
-void Tqm_import_XLS::recheckShownRows()
+bool Tqm_import_XLS::recheckShownRows()
 {
-    if (!SdfDS_import->active())
-        return;
-    std::vector<bool> marks(static_cast<std::size_t>(SdfDS_import->rowCount()), false);
-    if (!marks.empty()) {
-        std::vector<int> rows(marks.size());
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            rows[r] = int(r);
-        const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, rows, false);
-        for (const int r : qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json))
-            if (r >= 0 && r < int(marks.size()))
-                marks[std::size_t(r)] = true;
+    if (!SdfDS_import->active() || m_checkCancelled || m_checking)
+        return true;
+    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
+    qm::ProbableCheck* probable = m_probable.get();
+    std::vector<bool> marks;
+    std::vector<QString> notes;
+    bool whole = false;
+    {
+        const CheckHold hold(this);
+        const std::vector<qm::ImportRow> rows = copyShownRows();
+        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            const qm::GoOn goOn = [&progress] { return progress(0, 0); };
+            marks.assign(rows.size(), false);
+            if (!rows.empty())
+                for (const int r : qm::DuplicateCheck::matching(connection->handle(),
+                                                                qm::DuplicateCheck::rowsAsJson(rows)))
+                    if (r >= 0 && r < int(marks.size()))
+                        marks[std::size_t(r)] = true;
+            // The probable marks of the shown rows, again, from the index as the load read it.
+            if (probable && goOn())
+                notes = probable->notes(rows, marks, goOn);
+        });
+    }
+    if (!whole) {
+        checkCancelled();
+        return false;
     }
     m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
-    recheckProbableRows();
+    if (probable)
+        m_marks->setProbable(std::move(notes));
     DBG_qm_idx_import->viewport()->update();
+    return true;
 }
 
 void Tqm_import_XLS::recheckRow(int row)
 {
-    if (!SdfDS_import->active() || row < 0)
+    if (!SdfDS_import->active() || row < 0 || m_checkCancelled || m_checking)
         return;
     const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, {row}, false);
     const bool exact = !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty();
@@ -517,8 +611,8 @@ void Tqm_import_XLS::loadTextFile()
     SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
     SdfDS_import->setFiltered(true);
     SdfDS_import->open();
-    countRowsInIndex(lastIssue);
-    markProbableRows(lastIssue);
+    m_checkCancelled = false;
+    checkLoadedRows(lastIssue);
     noteWorkbookOddIssues();
 }
 

@@ -19,6 +19,7 @@ class RecordSet;
 class SdfDataSet;
 class DuplicateMarks;
 class ProbableCheck;
+struct ImportRow;
 } // namespace qm
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -65,15 +66,22 @@ public:
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
-    // Counts the loaded rows already in the index into L_xls_duplicates (one
-    // statement) and marks the shown ones; done by every load.
-    void countRowsInIndex(qint64 lastIssue);
+    // The checks of the loaded rows against the index, made by every load:
+    // Exact counts the rows already in the index into L_xls_duplicates (one
+    // statement) and marks the shown ones; Probable reads the index's entries once
+    // and marks the rows that look like one of them, or like an earlier row,
+    // counting them too (after Exact, whose answer it takes).
+    enum class RowChecks { Exact = 1, Probable = 2, Both = 3 };
+    // Runs them on a thread of its own, on the rows as the text file holds them,
+    // while the window goes on answering (its grid and buttons held meanwhile),
+    // behind a progress dialog (Progress_ImportCheck) whose Cancel stops them:
+    // false then, the rows unmarked and L_xls_duplicates saying so.
+    bool checkLoadedRows(qint64 lastIssue, RowChecks checks = RowChecks::Both);
+    void countRowsInIndex(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Exact); }
+    void markProbableRows(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Probable); }
+    bool checkingRows() const { return m_checking; }
     // Whether the shown row (a visible row of SdfDS_import) is already in the index.
     bool isMarkedDuplicate(int row) const;
-    // Reads the index's entries once and marks the loaded rows that look like
-    // one of them, or like an earlier row, counting them into L_xls_duplicates;
-    // done by every load, after countRowsInIndex.
-    void markProbableRows(qint64 lastIssue);
     // Whether the shown row looks like an entry (or an earlier row), and what it looks like.
     bool isProbableDuplicate(int row) const;
     QString probableNote(int row) const;
@@ -93,6 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct CheckHold;
     void createControls();
     void placeAndLayOut();
     void openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile, const QString& sql,
@@ -110,12 +119,21 @@ private:
     void showOddIssuesNote();
     // After a run: the new last issue, the rows still new, Start Import off when none.
     void refreshAfterRun();
-    void recheckShownRows();
+    // Both marks of the shown rows, again (after an insert or delete, and before a
+    // run), on a thread of their own as at the load; false when cancelled.
+    bool recheckShownRows();
     void recheckRow(int row);
-    // The probable marks of the shown rows, again (after an edit, insert or delete).
-    void recheckProbableRows();
     void showDuplicateCounts();
+    // The grid, navigator and Start Import as a run or a check leaves them.
+    void updateControls();
+    // The shown rows' checked fields, copied a few thousand rows at a time with
+    // the events let through in between.
+    std::vector<qm::ImportRow> copyShownRows();
+    // A check was cancelled: no marks, and the counts line says why.
+    void checkCancelled();
     bool m_running = false;
+    bool m_checking = false;       // a check of the rows runs on its thread
+    bool m_checkCancelled = false; // since the last load: no marks, none asked again
     bool m_stopRequested = false;
     QProgressDialog* m_conversionProgress = nullptr;
     std::function<void()> m_afterStop;

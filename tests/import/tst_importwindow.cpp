@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,6 +75,17 @@ class TestImportWindow : public QObject {
     {
         QFile f(kTextFile);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Runs action at the first events the import run lets through (the check of
+    // the rows before the run lets events through too).
+    void duringRun(std::function<void()> action)
+    {
+        QTimer::singleShot(0, this, [this, action] {
+            if (m_w->importRunning())
+                action();
+            else
+                duringRun(action);
+        });
     }
     QStringList visibleTitles()
     {
@@ -637,7 +649,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         bool afterStop = false;
-        QTimer::singleShot(0, this, [&] { m_w->stopThen([&] { afterStop = !m_w->importRunning(); }); });
+        duringRun([&] { m_w->stopThen([&] { afterStop = !m_w->importRunning(); }); });
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QTRY_VERIFY(afterStop);
@@ -835,7 +847,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         // Once the run has staged its first record and lets events through.
-        QTimer::singleShot(0, this, [this] {
+        duringRun([this] {
             fixture::exec(m_db,
                           "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
                           "begin select raise(abort, 'refused by the test'); end");
@@ -904,7 +916,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         bool checked = false;
-        QTimer::singleShot(0, this, [&] {
+        duringRun([&] {
             QVERIFY(m_w->importRunning());
             QVERIFY(!m_w->Btn_analyze->isEnabled());
             QVERIFY(!m_w->DBN_qm_idx_import->isEnabled());
