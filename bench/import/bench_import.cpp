@@ -13,8 +13,12 @@
 //     statement alone on the same rows;
 //   duplicates.review_seconds: marking the rows that look like entries already in
 //     the index (a few hundred of them planted, as reprints in an old issue);
-//   duplicates.review_edit_ms: a row edited in the grid, checked again.
+//   duplicates.review_edit_ms: a row edited in the grid, checked again;
+//   import.load_block_ms: the longest the window's thread is held while the window
+//     shows the workbook (conversion, loading, both checks to their end), at the
+//     first show and at each later one over the last load.
 #include "benchutil.h"
+#include "heartbeat.h"
 #include "db/history.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
@@ -176,7 +180,7 @@ int main(int argc, char** argv)
         qm::setDialogs(&dialogs);
         const QString original = QDir::currentPath();
         Tqm_import_XLS window;
-        double run = 1e300, floorRun = 1e300, undo = 1e300;
+        double run = 1e300, floorRun = 1e300, undo = 1e300, loadBlock = 0;
         for (int i = 0; i < 3; ++i) {
             // A folder per round: the window's record sets keep their connection
             // while the database's path stays the same.
@@ -185,7 +189,13 @@ int main(int argc, char** argv)
             QDir::setCurrent(runDir);
             QFile::remove(QStringLiteral("ins_xls_QM_idx.log"));
             window.hideWindow();
+            qmbench::Heartbeat heartbeat;
+            heartbeat.start();
             window.showWindow();
+            // Every round: the later ones show the workbook again over the last load.
+            loadBlock = std::max(loadBlock, heartbeat.stopMs());
+            if (i == 0)
+                qmbench::info("import.load", heartbeat.elapsedMs() / 1000, "s");
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
             if (window.SdfDS_import->rowCount() != 65535)
@@ -293,6 +303,7 @@ int main(int argc, char** argv)
             QDir::setCurrent(original);
         }
         qm::setDialogs(nullptr);
+        ok = qmbench::figure("import.load_block_ms", loadBlock, 50) && ok;
         qmbench::info("import.run", run, "s");
         qmbench::info("import.run_floor", floorRun, "s");
         ok = qmbench::figure("import.run_ratio", run / floorRun, 3.0) && ok;

@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/sqlite.h"
 #include <sqlite3.h>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -56,13 +57,14 @@ void appendImportRows(const DataSet& set, int first, int end, bool storedRows, s
                        valueOf(r, 6)});
 }
 
-std::vector<ImportRow> importRowsOfFile(const QString& fileName)
+std::vector<ImportRow> importRowsOf(const SdfRecords& records)
 {
     std::vector<ImportRow> rows;
-    SdfFileReader reader(fileName);
-    while (reader.next())
-        rows.push_back({reader.text(kLine), reader.text(kVolume), reader.text(kIssue), reader.text(kPage),
-                        reader.text(kPart), reader.text(kAuthor), reader.text(kTitle)});
+    rows.reserve(std::size_t(records.records()));
+    for (int r = 0; r < records.records(); ++r)
+        rows.push_back({records.storedText(r, kLine), records.storedText(r, kVolume), records.storedText(r, kIssue),
+                        records.storedText(r, kPage), records.storedText(r, kPart), records.storedText(r, kAuthor),
+                        records.storedText(r, kTitle)});
     return rows;
 }
 
@@ -87,10 +89,53 @@ QString DuplicateCheck::rowsAsJson(const std::vector<ImportRow>& rows)
     return json;
 }
 
-std::vector<int> DuplicateCheck::matching(sqlite3* db, const QString& rowsJson)
+QByteArray DuplicateCheck::rowsAsJson(const SdfRecords& records)
+{
+    // Straight from the bytes read: no text is made of the values on the way.
+    static const int fields[] = {kVolume, kIssue, kPage, kPart, kTitle};
+    QByteArray json;
+    json.reserve(records.text.size() / 2 + qsizetype(records.records()) * 16 + 2);
+    json += '[';
+    for (int r = 0; r < records.records(); ++r) {
+        json += r ? ",[" : "[";
+        for (int i = 0; i < 5; ++i) {
+            if (i)
+                json += ',';
+            QByteArray value = records.value(r, fields[i]);
+            const FieldDef& f = SdfDataSet::fieldDefs()[std::size_t(fields[i])];
+            if (value.size() > f.size || !QByteArrayView(value).isValidUtf8())
+                value = records.storedText(r, fields[i]).toUtf8(); // cut, or made valid, as stored
+            json += '"';
+            if (std::none_of(value.begin(), value.end(),
+                             [](char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; })) {
+                json += value; // nearly every value
+                json += '"';
+                continue;
+            }
+            for (const char c : std::as_const(value)) {
+                if (c == '"' || c == '\\') {
+                    json += '\\';
+                    json += c;
+                } else if (uchar(c) < 0x20) {
+                    json += QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+                } else {
+                    json += c;
+                }
+            }
+            json += '"';
+        }
+        json += ']';
+    }
+    json += ']';
+    return json;
+}
+
+std::vector<int> DuplicateCheck::matching(sqlite3* db, const QByteArray& rowsJsonUtf8)
 {
     Statement st(db, importsql::kRowsInIndex, QStringLiteral("Sqlite3DS_xls_duplicates"));
-    st.bindExactText(1, rowsJson);
+    const int bound = sqlite3_bind_text(st.get(), 1, rowsJsonUtf8.constData(), int(rowsJsonUtf8.size()), SQLITE_STATIC);
+    if (bound != SQLITE_OK)
+        st.fail(bound);
     std::vector<int> rows;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW)

@@ -12,6 +12,7 @@ namespace qm {
 class Connection;
 class DataSet;
 class RecordSet;
+struct SdfRecords;
 
 // The fields of an import row the checks read, copied out of the data set (or
 // read from the text file) so that a thread of its own can check them.
@@ -20,8 +21,8 @@ struct ImportRow {
 };
 // Rows first..end-1 of set (stored rows, whatever the filter shows, or visible ones), appended to out.
 void appendImportRows(const DataSet& set, int first, int end, bool storedRows, std::vector<ImportRow>& out);
-// Every record of the import's text file, as the data set stores them.
-std::vector<ImportRow> importRowsOfFile(const QString& fileName);
+// Every record read from the import's text file, as the data set stores them.
+std::vector<ImportRow> importRowsOf(const SdfRecords& records);
 
 // Asked between steps of a long check: false once it is to stop.
 using GoOn = std::function<bool()>;
@@ -36,11 +37,13 @@ public:
     // stored rows (whatever the filter shows) or visible ones.
     static QString rowsAsJson(const DataSet& set, const std::vector<int>& rows, bool storedRows);
     static QString rowsAsJson(const std::vector<ImportRow>& rows);
+    // Every record read, as UTF-8 (the values as the data set stores them).
+    static QByteArray rowsAsJson(const SdfRecords& records);
     // The positions (in rowsAsJson's order) of the rows that match an entry,
     // asked on the database file databasePath.
     static std::vector<int> matching(const QString& databasePath, const QString& rowsJson);
     // The same, asked on a connection of the caller's (which may interrupt it).
-    static std::vector<int> matching(sqlite3* db, const QString& rowsJson);
+    static std::vector<int> matching(sqlite3* db, const QByteArray& rowsJsonUtf8);
 };
 
 // Which rows of the import's data set look like an entry already in the index

@@ -102,9 +102,59 @@ const std::vector<FieldDef>& SdfDataSet::fieldDefs()
     return fields;
 }
 
+int SdfRecords::records() const
+{
+    return int(lengths.size()) / SdfDataSet::kFields;
+}
+
+QByteArray SdfRecords::value(int r, int field) const
+{
+    const std::size_t first = std::size_t(r) * SdfDataSet::kFields;
+    qsizetype offset = offsets[std::size_t(r)];
+    for (std::size_t i = first; i < first + std::size_t(field); ++i)
+        offset += lengths[i];
+    return QByteArray::fromRawData(text.constData() + offset, lengths[first + std::size_t(field)]);
+}
+
+SdfRecords SdfDataSet::readRecords(const QString& fileName)
+{
+    SdfRecords records;
+    SdfFileReader reader(fileName);
+    while (reader.next()) {
+        records.offsets.push_back(records.text.size());
+        for (int f = 0; f < kFields; ++f) {
+            records.text.append(reader.data(f), reader.size(f));
+            records.lengths.push_back(reader.size(f));
+        }
+    }
+    records.lineCount = reader.lines();
+    return records;
+}
+
+void SdfDataSet::takeRecords(std::shared_ptr<const SdfRecords> records)
+{
+    m_taken = std::move(records);
+}
+
 void SdfDataSet::doOpen(Loader& loader)
 {
     m_lineCount = 0;
+    if (m_taken) {
+        const std::shared_ptr<const SdfRecords> records = std::move(m_taken);
+        loader.setFields(fieldDefs());
+        const char* cells[kFields];
+        const char* at = records->text.constData();
+        const int* lengths = records->lengths.data();
+        for (int r = 0; r < records->records(); ++r, lengths += kFields) {
+            for (int f = 0; f < kFields; ++f) {
+                cells[f] = lengths[f] > 0 ? at : nullptr; // an empty value is no value
+                at += lengths[f];
+            }
+            loader.addRow(cells, lengths);
+        }
+        m_lineCount = records->lineCount;
+        return;
+    }
     SdfFileReader reader(FileName);
     loader.setFields(fieldDefs());
     while (reader.next()) {
@@ -182,12 +232,12 @@ bool SdfFileReader::next()
     return false;
 }
 
-QString SdfFileReader::text(int field) const
+QString SdfRecords::storedText(int r, int field) const
 {
-    const Span v = m_value[std::size_t(field)];
+    const QByteArray v = value(r, field);
     const FieldDef& f = SdfDataSet::fieldDefs()[std::size_t(field)];
-    const QString text = QString::fromUtf8(v.data, v.size);
-    return v.size <= f.size ? text : RowTable::cutToWidth(text, f, RowTable::WidthUnit::Bytes);
+    const QString text = QString::fromUtf8(v);
+    return v.size() <= f.size ? text : RowTable::cutToWidth(text, f, RowTable::WidthUnit::Bytes);
 }
 
 DataSet::Filter issuesAfter(qint64 lastIssue)

@@ -2,9 +2,24 @@
 #include "db/dataset.h"
 #include <QFile>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace qm {
+
+// The records of the text file as read, not yet in a set: the values' UTF-8
+// back to back, and per value its length (0: no value), kFields a record.
+struct SdfRecords {
+    QByteArray text;
+    std::vector<int> lengths;
+    std::vector<qsizetype> offsets; // where each record's values start in text
+    int lineCount = 0; // lines of the file, the first (the field names) included
+    int records() const;
+    // Value field of record r, as read (not yet cut to the field's width).
+    QByteArray value(int r, int field) const;
+    // The same as the set stores it (cut to the field's width).
+    QString storedText(int r, int field) const;
+};
 
 // The delimited-text data set over the converted workbook: fields separated by
 // "|", the first line naming them, one record a line. It holds nine text fields
@@ -27,6 +42,13 @@ public:
     // Records read from the file, whatever the filter shows.
     int storedRows() const { return storedRowCount(); }
 
+    // Reads the records of fileName without a set (a thread of its own may);
+    // throws FileError as open() does.
+    static SdfRecords readRecords(const QString& fileName);
+    // The next open takes these records, read from FileName, instead of reading it
+    // (and keeps no reference to them once open).
+    void takeRecords(std::shared_ptr<const SdfRecords> records);
+
     static const QStringList& fieldNames();
     // The fields as the set declares them (names, types, widths).
     static const std::vector<FieldDef>& fieldDefs();
@@ -41,6 +63,7 @@ protected:
 
 private:
     int m_lineCount = 0;
+    std::shared_ptr<const SdfRecords> m_taken;
 };
 
 // The text file of an SdfDataSet read record by record, without a data set: the
@@ -58,8 +81,6 @@ public:
     // not yet cut to the field's width; null when the line has no such value.
     const char* data(int field) const { return m_value[std::size_t(field)].data; }
     int size(int field) const { return m_value[std::size_t(field)].size; }
-    // The value as the data set stores it (cut to the field's width).
-    QString text(int field) const;
     // Lines read so far, the first (the field names) included.
     int lines() const { return m_lines; }
 

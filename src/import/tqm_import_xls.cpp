@@ -303,6 +303,8 @@ void Tqm_import_XLS::FormShow()
     placeAndLayOut();
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
+    // Between the two scans of the last values: the window answers while it runs.
+    showOddIssues(dbFile);
     openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
                   QStringLiteral("last_volume"));
 
@@ -318,8 +320,6 @@ void Tqm_import_XLS::FormShow()
         Sqlite3DS_xls_qm_index->executeChecked(qm::importsql::kCreateStaging);
     if (!qm::indexReadOnly() || stagingTableExists())
         Sqlite3DS_xls_qm_index->open();
-
-    showOddIssues(dbFile);
 
     QString File2Import;
     File2Import = qm::dialogs().openFile(this);
@@ -351,25 +351,36 @@ bool Tqm_import_XLS::stagingTableExists()
 
 void Tqm_import_XLS::showOddIssues(const QString& dbFile)
 {
-    qm::RecordSet probe(QStringLiteral("Sqlite3DS_qm_odd_issues"));
-    probe.setFileName(dbFile);
-    probe.SQL = kOddIssuesCountSql;
-    probe.open();
-    const int count = probe.value(0, 0).toInt();
-    probe.close();
+    // Two scans of the whole index: on a thread of their own, as the checks.
+    const QString owner = QStringLiteral("Sqlite3DS_qm_odd_issues");
+    const auto connection = std::make_shared<qm::Connection>(dbFile, owner, qm::Connection::Access::ReadOnly);
+    qint64 count = 0;
+    QStringList entries;
+    const CheckHold hold(this);
+    qm::runInBackground(this, {QStringLiteral("Reading the index..."), QStringLiteral("Progress_ImportCheck"), 1000, {}},
+                        [&](const qm::WorkProgress&) {
+                            qm::Statement counting(connection->handle(), kOddIssuesCountSql, owner);
+                            count = counting.firstInt64();
+                            if (count == 0)
+                                return;
+                            qm::Statement first(connection->handle(), kOddIssuesSql, owner);
+                            qm::readRows(first, first.step(), {0, 1, 2, 3},
+                                         [&](const char* const* cells, const int* lengths) {
+                                             if (entries.size() >= 5)
+                                                 return;
+                                             QString f[4];
+                                             for (int c = 0; c < 4; ++c)
+                                                 f[c] = QString::fromUtf8(cells[c], lengths[c]);
+                                             entries << QStringLiteral("issue \"%1\" (vol. %2, page %3, \"%4\")")
+                                                            .arg(f[0], f[1], f[2], f[3]);
+                                         });
+                        });
     m_indexOddIssues.clear();
     m_workbookOddIssues.clear(); // the workbook's, if any, are told again once it is loaded
     if (count == 0) {
         showOddIssuesNote();
         return;
     }
-    probe.SQL = kOddIssuesSql;
-    probe.open();
-    QStringList entries;
-    for (int r = 0; r < std::min(probe.rowCount(), 5); ++r)
-        entries << QStringLiteral("issue \"%1\" (vol. %2, page %3, \"%4\")")
-                       .arg(probe.value(r, 0), probe.value(r, 1), probe.value(r, 2), probe.value(r, 3));
-    probe.close();
     QString text = QStringLiteral("Not counted for the last registered issue, not a whole number: ")
                    + entries.join(QStringLiteral("; "));
     if (count > entries.size())
@@ -424,51 +435,93 @@ bool Tqm_import_XLS::isMarkedDuplicate(int row) const
 
 bool Tqm_import_XLS::checkLoadedRows(qint64 lastIssue, RowChecks checks)
 {
-    if (m_checking || !SdfDS_import->active())
+    if (!SdfDS_import->active())
+        return false;
+    return checkRows(lastIssue, checks, false);
+}
+
+bool Tqm_import_XLS::checkRows(qint64 lastIssue, RowChecks checks, bool openSet)
+{
+    if (m_checking)
         return false;
     const bool exact = (int(checks) & int(RowChecks::Exact)) != 0;
     const bool probable = (int(checks) & int(RowChecks::Probable)) != 0;
+    // The probable check alone takes the last exact answer.
+    std::vector<bool> inIndex = openSet ? std::vector<bool>() : m_exactStored;
+    const QString textFile = SdfDS_import->FileName;
+    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
+    // A load reads the file; a check of the rows loaded takes what the set was opened from.
+    std::shared_ptr<const qm::SdfRecords> records = openSet ? nullptr : m_loadedRecords;
+    std::shared_ptr<const qm::SdfRecords> fresh;
+    std::exception_ptr checkFailure;
+    std::unique_ptr<qm::ProbableCheck> check;
+    // The last load's check (the whole index) and records are let go on the worker.
+    std::unique_ptr<qm::ProbableCheck> lastCheck = probable ? std::move(m_probable) : nullptr;
+    std::shared_ptr<const qm::SdfRecords> lastRecords = openSet ? std::move(m_loadedRecords) : nullptr;
+    std::vector<QString> notes;
+    bool whole = false;
+    const CheckHold hold(this);
+    {
+        // The rows are the text file's, read by the worker: the set is left to the
+        // window until the worker has ended.
+        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            lastCheck.reset();
+            lastRecords.reset();
+            if (!records) {
+                // What it throws is the load's failure.
+                fresh = std::make_shared<const qm::SdfRecords>(qm::SdfDataSet::readRecords(textFile));
+                records = fresh;
+            }
+            try {
+                const qm::GoOn goOn = [&progress] { return progress(0, 0); };
+                const std::size_t count = std::size_t(records->records());
+                inIndex.resize(count, false);
+                if (exact) {
+                    // Every converted row in one statement; the shown ones are marked from the same answer.
+                    inIndex.assign(count, false);
+                    for (const int r : qm::DuplicateCheck::matching(connection->handle(),
+                                                                    qm::DuplicateCheck::rowsAsJson(*records)))
+                        if (r >= 0 && std::size_t(r) < count)
+                            inIndex[std::size_t(r)] = true;
+                }
+                if (probable && goOn()) {
+                    check = std::make_unique<qm::ProbableCheck>(connection, goOn);
+                    if (goOn())
+                        notes = check->notes(qm::importRowsOf(*records), inIndex, goOn);
+                }
+            } catch (...) {
+                checkFailure = std::current_exception();
+            }
+        });
+    }
+    if (openSet) {
+        if (fresh) { // else cancelled before the file was read: the set reads it
+            SdfDS_import->takeRecords(fresh);
+            m_loadedRecords = std::move(fresh);
+        }
+        SdfDS_import->open();
+        // The rows show before their marks: the window answers in between.
+        QCoreApplication::processEvents();
+        if (!SdfDS_import->active())
+            return false; // closed meanwhile (the program ends)
+    }
+    if (!whole) {
+        unmark(QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
+        return false;
+    }
     const int stored = SdfDS_import->storedRows();
+    if (!checkFailure && int(inIndex.size()) != stored)
+        checkFailure = std::make_exception_ptr(
+            qm::FileError(textFile, QStringLiteral("the file changed while its rows were checked")));
+    if (checkFailure) {
+        unmark(QStringLiteral("Check failed: no row is marked (show the window again to check the rows)"));
+        std::rethrow_exception(checkFailure);
+    }
+    m_checkCancelled = false;
     std::vector<bool> shown(std::size_t(stored), false);
     const qm::DataSet::Filter filter = qm::issuesAfter(lastIssue);
     for (int r = 0; r < stored; ++r)
         shown[std::size_t(r)] = filter(*SdfDS_import, r);
-    std::vector<bool> inIndex = m_exactStored; // the probable check alone takes the last exact answer
-    inIndex.resize(std::size_t(stored), false);
-    const QString textFile = SdfDS_import->FileName;
-    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
-    std::unique_ptr<qm::ProbableCheck> check;
-    std::vector<QString> notes;
-    bool whole = false;
-    {
-        const CheckHold hold(this);
-        // The rows as loaded are the text file's: read there again by the worker,
-        // the set is left to the window.
-        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
-            const qm::GoOn goOn = [&progress] { return progress(0, 0); };
-            const std::vector<qm::ImportRow> rows = qm::importRowsOfFile(textFile);
-            if (int(rows.size()) != stored)
-                throw qm::FileError(textFile, QStringLiteral("the file changed while its rows were checked"));
-            if (exact) {
-                // Every converted row in one statement; the shown ones are marked from the same answer.
-                inIndex.assign(rows.size(), false);
-                for (const int r : qm::DuplicateCheck::matching(connection->handle(),
-                                                                qm::DuplicateCheck::rowsAsJson(rows)))
-                    if (r >= 0 && r < stored)
-                        inIndex[std::size_t(r)] = true;
-            }
-            if (probable && goOn()) {
-                check = std::make_unique<qm::ProbableCheck>(connection, goOn);
-                if (goOn())
-                    notes = check->notes(rows, inIndex, goOn);
-            }
-        });
-    }
-    if (!whole) {
-        checkCancelled();
-        return false;
-    }
-    m_checkCancelled = false;
     if (exact) {
         m_exactCount = countTrue(inIndex);
         std::vector<bool> marks;
@@ -498,17 +551,17 @@ bool Tqm_import_XLS::checkLoadedRows(qint64 lastIssue, RowChecks checks)
     return true;
 }
 
-void Tqm_import_XLS::checkCancelled()
+void Tqm_import_XLS::unmark(const QString& why)
 {
-    // Nothing half-known is shown; the run counts for itself what is already there.
+    // Nothing half-known is shown, and nothing is asked again until the next load;
+    // the run counts for itself what is already in the index.
     m_checkCancelled = true;
     m_probable.reset();
     m_exactStored.clear();
     m_exactCount = m_probableCount = 0;
     m_marks->setMarked(std::vector<bool>());
     m_marks->setProbable({});
-    L_xls_duplicates->setText(
-        QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
+    L_xls_duplicates->setText(why);
     DBG_qm_idx_import->viewport()->update();
 }
 
@@ -566,7 +619,7 @@ bool Tqm_import_XLS::recheckShownRows()
             marks.assign(rows.size(), false);
             if (!rows.empty())
                 for (const int r : qm::DuplicateCheck::matching(connection->handle(),
-                                                                qm::DuplicateCheck::rowsAsJson(rows)))
+                                                                qm::DuplicateCheck::rowsAsJson(rows).toUtf8()))
                     if (r >= 0 && r < int(marks.size()))
                         marks[std::size_t(r)] = true;
             // The probable marks of the shown rows, again, from the index as the load read it.
@@ -575,7 +628,7 @@ bool Tqm_import_XLS::recheckShownRows()
         });
     }
     if (!whole) {
-        checkCancelled();
+        unmark(QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
         return false;
     }
     m_markedRows = int(marks.size());
@@ -610,9 +663,9 @@ void Tqm_import_XLS::loadTextFile()
             QStringLiteral("The last registered issue \"%1\" is not a whole number.").arg(DBE_qm_last_issue->text()));
     SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
     SdfDS_import->setFiltered(true);
-    SdfDS_import->open();
     m_checkCancelled = false;
-    checkLoadedRows(lastIssue);
+    // Read on the checks' thread: the set takes the rows read there.
+    checkRows(lastIssue, RowChecks::Both, true);
     noteWorkbookOddIssues();
 }
 
@@ -622,9 +675,9 @@ void Tqm_import_XLS::refreshAfterRun()
     const QString dbFile = Sqlite3DS_xls_qm_index->fileName();
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
+    showOddIssues(dbFile);
     openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
                   QStringLiteral("last_volume"));
-    showOddIssues(dbFile);
     loadTextFile();
     m_nothingLeft = SdfDS_import->rowCount() == 0;
 }

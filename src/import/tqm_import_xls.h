@@ -20,6 +20,7 @@ class SdfDataSet;
 class DuplicateMarks;
 class ProbableCheck;
 struct ImportRow;
+struct SdfRecords;
 } // namespace qm
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -72,7 +73,8 @@ public:
     // and marks the rows that look like one of them, or like an earlier row,
     // counting them too (after Exact, whose answer it takes).
     enum class RowChecks { Exact = 1, Probable = 2, Both = 3 };
-    // Runs them on a thread of its own, on the rows as the text file holds them,
+    // Runs them on a thread of its own, on the rows as the text file holds them
+    // (the set's rows as loaded),
     // while the window goes on answering (its grid and buttons held meanwhile),
     // behind a progress dialog (Progress_ImportCheck) whose Cancel stops them:
     // false then, the rows unmarked and L_xls_duplicates saying so.
@@ -129,8 +131,10 @@ private:
     // The shown rows' checked fields, copied a few thousand rows at a time with
     // the events let through in between.
     std::vector<qm::ImportRow> copyShownRows();
-    // A check was cancelled: no marks, and the counts line says why.
-    void checkCancelled();
+    // The checks, on the rows loaded or (openSet) on the rows the set is then opened with.
+    bool checkRows(qint64 lastIssue, RowChecks checks, bool openSet);
+    // A check was cancelled or failed: no marks, and the counts line says why.
+    void unmark(const QString& why);
     bool m_running = false;
     bool m_checking = false;       // a check of the rows runs on its thread
     bool m_checkCancelled = false; // since the last load: no marks, none asked again
@@ -145,6 +149,9 @@ private:
     qm::DuplicateMarks* m_marks = nullptr;
     int m_markedRows = 0; // the shown rows when the marks were last set
     std::unique_ptr<qm::ProbableCheck> m_probable; // the index as the last load read it
+    // The records the set was last opened from: let go on the next load's worker
+    // (their memory's return to the system takes some 20 ms).
+    std::shared_ptr<const qm::SdfRecords> m_loadedRecords;
     std::vector<bool> m_exactStored;                // the stored rows already in the index
     int m_exactCount = 0;
     int m_probableCount = 0;
