@@ -1,7 +1,5 @@
 #pragma once
 #include "db/dataset.h"
-#include <QFile>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -64,39 +62,6 @@ protected:
 private:
     int m_lineCount = 0;
     std::shared_ptr<const SdfRecords> m_taken;
-};
-
-// The text file of an SdfDataSet read record by record, without a data set: the
-// set's own reading, and a check's on a thread of its own. The first line must
-// name the fields; a blank line holds no record.
-class SdfFileReader {
-public:
-    // Opens the file and reads its first line; throws FileError when the file is
-    // missing, unreadable or empty, or the line lacks a field's name.
-    explicit SdfFileReader(const QString& fileName);
-    // Reads the next record; false past the last (throws FileError when the file
-    // cannot be read further).
-    bool next();
-    // The current record's value of field (fieldNames() order): UTF-8 as read,
-    // not yet cut to the field's width; null when the line has no such value.
-    const char* data(int field) const { return m_value[std::size_t(field)].data; }
-    int size(int field) const { return m_value[std::size_t(field)].size; }
-    // Lines read so far, the first (the field names) included.
-    int lines() const { return m_lines; }
-
-    struct Span {
-        const char* data;
-        int size;
-    };
-
-private:
-    QString m_fileName;
-    QFile m_file;
-    QByteArray m_line;
-    std::array<int, 9> m_column; // the file's column of each field
-    std::vector<Span> m_values;
-    std::array<Span, 9> m_value;
-    int m_lines = 0;
 };
 
 // The import's filter: a record is visible when its Issue is a whole number

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 Tqm_import_XLS* qm_import_XLS = nullptr;
@@ -71,17 +72,21 @@ int countTrue(const std::vector<bool>& v)
 // Start Import are held, a show reloads nothing), and the cursor says it is busy.
 struct Tqm_import_XLS::CheckHold {
     Tqm_import_XLS* w;
-    explicit CheckHold(Tqm_import_XLS* window) : w(window)
+    // rows: a check of the rows (else a read of the index).
+    CheckHold(Tqm_import_XLS* window, bool rows) : w(window)
     {
         w->m_checking = true;
+        w->m_checkingRows = rows;
         w->updateControls();
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
     ~CheckHold()
     {
         QApplication::restoreOverrideCursor();
-        w->m_checking = false;
+        w->m_checking = w->m_checkingRows = false;
         w->updateControls();
+        if (w->m_afterStop && !w->m_running) // asked to stop (the program's exit) meanwhile
+            QTimer::singleShot(0, w, std::exchange(w->m_afterStop, {}));
     }
 };
 
@@ -301,10 +306,15 @@ void Tqm_import_XLS::FormShow()
     }
     const QString dbFile = qm::databasePath(); // before the dialog, from the working directory
     placeAndLayOut();
+    m_stopRequested = false;
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
     // Between the two scans of the last values: the window answers while it runs.
     showOddIssues(dbFile);
+    if (m_stopRequested) {
+        LoadDefaultValues();
+        return; // the program ends meanwhile: no workbook is asked for
+    }
     openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
                   QStringLiteral("last_volume"));
 
@@ -356,7 +366,7 @@ void Tqm_import_XLS::showOddIssues(const QString& dbFile)
     const auto connection = std::make_shared<qm::Connection>(dbFile, owner, qm::Connection::Access::ReadOnly);
     qint64 count = 0;
     QStringList entries;
-    const CheckHold hold(this);
+    const CheckHold hold(this, false);
     qm::runInBackground(this, {QStringLiteral("Reading the index..."), QStringLiteral("Progress_ImportCheck"), 1000, {}},
                         [&](const qm::WorkProgress&) {
                             qm::Statement counting(connection->handle(), kOddIssuesCountSql, owner);
@@ -460,7 +470,7 @@ bool Tqm_import_XLS::checkRows(qint64 lastIssue, RowChecks checks, bool openSet)
     std::shared_ptr<const qm::SdfRecords> lastRecords = openSet ? std::move(m_loadedRecords) : nullptr;
     std::vector<QString> notes;
     bool whole = false;
-    const CheckHold hold(this);
+    const CheckHold hold(this, true);
     {
         // The rows are the text file's, read by the worker: the set is left to the
         // window until the worker has ended.
@@ -612,7 +622,7 @@ bool Tqm_import_XLS::recheckShownRows()
     std::vector<QString> notes;
     bool whole = false;
     {
-        const CheckHold hold(this);
+        const CheckHold hold(this, true);
         const std::vector<qm::ImportRow> rows = copyShownRows();
         whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
             const qm::GoOn goOn = [&progress] { return progress(0, 0); };

@@ -81,14 +81,17 @@ public:
     bool checkLoadedRows(qint64 lastIssue, RowChecks checks = RowChecks::Both);
     void countRowsInIndex(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Exact); }
     void markProbableRows(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Probable); }
-    bool checkingRows() const { return m_checking; }
+    // A check of the rows, or a read of the index before the workbook is asked
+    // for, runs on a thread of its own (the window held meanwhile).
+    bool checking() const { return m_checking; }
+    bool checkingRows() const { return m_checkingRows; }
     // Whether the shown row (a visible row of SdfDS_import) is already in the index.
     bool isMarkedDuplicate(int row) const;
     // Whether the shown row looks like an entry (or an earlier row), and what it looks like.
     bool isProbableDuplicate(int row) const;
     QString probableNote(int row) const;
-    // Stops a run under way at its next committed batch, then calls then (from
-    // the event loop, once the run has ended).
+    // Stops a run under way at its next committed batch (or cancels a check of
+    // the rows under way), then calls then (from the event loop, once it has ended).
     void stopThen(std::function<void()> then);
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
@@ -136,7 +139,8 @@ private:
     // A check was cancelled or failed: no marks, and the counts line says why.
     void unmark(const QString& why);
     bool m_running = false;
-    bool m_checking = false;       // a check of the rows runs on its thread
+    bool m_checking = false;       // a check of the rows, or a read of the index, runs on its thread
+    bool m_checkingRows = false;   // the one running is a check of the rows
     bool m_checkCancelled = false; // since the last load: no marks, none asked again
     bool m_stopRequested = false;
     QProgressDialog* m_conversionProgress = nullptr;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QSet>
 #include <QPushButton>
 #include <QTimer>
@@ -230,6 +231,10 @@ void Tqm_import_XLS::stopThen(std::function<void()> then)
 {
     m_stopRequested = true;
     m_afterStop = std::move(then);
+    // A check of the rows only reads: it is cancelled as by its dialog's Cancel.
+    if (m_checking && !m_running)
+        if (auto* progress = findChild<QProgressDialog*>(QStringLiteral("Progress_ImportCheck")))
+            progress->cancel();
 }
 
 void Tqm_import_XLS::runImport()
