@@ -10,7 +10,8 @@
 //     against the run itself;
 //   import.duplicates_ratio: counting the loaded rows already in the index as every
 //     load does (rows to JSON, the statement, the grid's marks), against the
-//     statement alone on the same rows;
+//     statement alone on the same rows, run as the check runs it (on a worker, a
+//     read-only connection of its own);
 //   duplicates.review_seconds: marking the rows that look like entries already in
 //     the index (a few hundred of them planted, as reprints in an old issue);
 //   duplicates.review_edit_ms: a row edited in the grid, checked again;
@@ -27,6 +28,7 @@
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
 #include "import/workbookreader.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/dialogs.h"
 #include <QApplication>
 #include <QDir>
@@ -208,15 +210,15 @@ int main(int argc, char** argv)
                 std::vector<int> all(std::size_t(window.SdfDS_import->storedRows()));
                 for (std::size_t r = 0; r < all.size(); ++r)
                     all[r] = int(r);
-                const QString json = qm::DuplicateCheck::rowsAsJson(*window.SdfDS_import, all, true);
+                const QByteArray json = qm::DuplicateCheck::rowsAsJson(*window.SdfDS_import, all, true).toUtf8();
                 const QString dbFile = runDir + QStringLiteral("/QM_idx.db");
+                // The statement as the check runs it: on a read-only connection of its own, on a worker.
                 const double statement = qmbench::bestSeconds(3, [&] {
-                    qm::RecordSet probe(QStringLiteral("floor"));
-                    probe.setFileName(dbFile);
-                    probe.SQL = qm::importsql::kRowsInIndex;
-                    probe.Params = {json};
-                    probe.open();
-                    probe.close();
+                    qm::Connection db(dbFile, QStringLiteral("floor"), qm::Connection::Access::ReadOnly);
+                    qm::runInBackground(&window, {QStringLiteral("floor"), QStringLiteral("floor"), 1000, {}},
+                                        [&](const qm::WorkProgress&) {
+                                            qm::DuplicateCheck::matching(db.handle(), json);
+                                        });
                 });
                 const double counting = qmbench::bestSeconds(3, [&] { window.countRowsInIndex(lastIssue); });
                 qmbench::info("import.duplicates_statement", statement, "s");

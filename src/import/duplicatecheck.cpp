@@ -5,7 +5,6 @@
 #include "db/dataset.h"
 #include "db/sqlite.h"
 #include <sqlite3.h>
-#include <algorithm>
 
 namespace qm {
 namespace {
@@ -93,35 +92,48 @@ QByteArray DuplicateCheck::rowsAsJson(const SdfRecords& records)
 {
     // Straight from the bytes read: no text is made of the values on the way.
     static const int fields[] = {kVolume, kIssue, kPage, kPart, kTitle};
+    // Values split at separators of a valid whole are valid each.
+    const bool valid = QByteArrayView(records.text).isValidUtf8();
     QByteArray json;
-    json.reserve(records.text.size() / 2 + qsizetype(records.records()) * 16 + 2);
+    json.reserve(records.text.size() + qsizetype(records.records()) * 24 + 2);
     json += '[';
     for (int r = 0; r < records.records(); ++r) {
         json += r ? ",[" : "[";
+        const int* lengths = records.lengths.data() + std::size_t(r) * SdfDataSet::kFields;
+        const char* values = records.text.constData() + records.offsets[std::size_t(r)];
         for (int i = 0; i < 5; ++i) {
             if (i)
                 json += ',';
-            QByteArray value = records.value(r, fields[i]);
-            const FieldDef& f = SdfDataSet::fieldDefs()[std::size_t(fields[i])];
-            if (value.size() > f.size || !QByteArrayView(value).isValidUtf8())
-                value = records.storedText(r, fields[i]).toUtf8(); // cut, or made valid, as stored
+            const int field = fields[i];
+            const char* p = values;
+            for (int f = 0; f < field; ++f)
+                p += lengths[f];
+            int n = lengths[field];
+            QByteArray made;
+            const FieldDef& def = SdfDataSet::fieldDefs()[std::size_t(field)];
+            if (n > def.size || (!valid && !QByteArrayView(p, n).isValidUtf8())) {
+                made = records.storedText(r, field).toUtf8(); // cut, or made valid, as stored
+                p = made.constData();
+                n = int(made.size());
+            }
             json += '"';
-            if (std::none_of(value.begin(), value.end(),
-                             [](char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; })) {
-                json += value; // nearly every value
-                json += '"';
-                continue;
-            }
-            for (const char c : std::as_const(value)) {
-                if (c == '"' || c == '\\') {
-                    json += '\\';
-                    json += c;
-                } else if (uchar(c) < 0x20) {
-                    json += QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+            const char* end = p + n;
+            const char* plain = p;
+            for (const char* c = p; c < end; ++c) {
+                if (*c != '"' && *c != '\\' && uchar(*c) >= 0x20)
+                    continue;
+                json.append(plain, c - plain);
+                if (uchar(*c) < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    const char escaped[] = {'\\', 'u', '0', '0', hex[uchar(*c) >> 4], hex[uchar(*c) & 15]};
+                    json.append(escaped, 6);
                 } else {
-                    json += c;
+                    json += '\\';
+                    json += *c;
                 }
+                plain = c + 1;
             }
+            json.append(plain, end - plain);
             json += '"';
         }
         json += ']';
