@@ -15,6 +15,8 @@
 //   duplicates.review_seconds: marking the rows that look like entries already in
 //     the index (a few hundred of them planted, as reprints in an old issue);
 //   duplicates.review_edit_ms: a row edited in the grid, checked again;
+//   import.recheck_block_ms: the longest the window's thread is held while a row
+//     inserted in the grid, then deleted, has every shown row checked again;
 //   import.load_block_ms: the longest the window's thread is held while the window
 //     shows the workbook (conversion, loading, both checks to their end), at the
 //     first show and at each later one over the last load.
@@ -243,6 +245,21 @@ int main(int argc, char** argv)
                     rows->post();
                 });
                 ok = qmbench::figure("duplicates.review_edit_ms", edit * 1000, 50) && ok;
+                // A row inserted in the grid, then deleted: each time every shown row is
+                // checked again, on a worker.
+                qmbench::Heartbeat rechecking;
+                rechecking.start();
+                rows->moveTo(200);
+                rows->insert();
+                rows->setFieldText(QStringLiteral("Line"), QStringLiteral("70000"));
+                rows->setFieldText(QStringLiteral("Issue"), rows->value(200, 2));
+                rows->post();
+                const int inserted = rows->rowCount();
+                rows->moveTo(200);
+                rows->deleteRecord();
+                ok = qmbench::figure("import.recheck_block_ms", rechecking.stopMs(), 50) && ok;
+                if (!dialogs.errors.isEmpty() || inserted != 65536 || rows->rowCount() != 65535)
+                    throw std::runtime_error("the row was not inserted and deleted");
             }
             // The rows the run stages, taken before it: afterwards the window lists
             // only what is still new.

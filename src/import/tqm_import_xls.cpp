@@ -623,8 +623,10 @@ bool Tqm_import_XLS::recheckShownRows()
     bool whole = false;
     {
         const CheckHold hold(this, true);
-        const std::vector<qm::ImportRow> rows = copyShownRows();
+        std::vector<qm::ImportRow> copied = copyShownRows();
         whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            // Let go here too: some hundred thousand texts.
+            const std::vector<qm::ImportRow> rows = std::move(copied);
             const qm::GoOn goOn = [&progress] { return progress(0, 0); };
             marks.assign(rows.size(), false);
             if (!rows.empty())
