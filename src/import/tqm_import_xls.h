@@ -74,10 +74,10 @@ public:
     // counting them too (after Exact, whose answer it takes).
     enum class RowChecks { Exact = 1, Probable = 2, Both = 3 };
     // Runs them on a thread of its own, on the rows as the text file holds them
-    // (the set's rows as loaded),
-    // while the window goes on answering (its grid and buttons held meanwhile),
-    // behind a progress dialog (Progress_ImportCheck) whose Cancel stops them:
-    // false then, the rows unmarked and L_xls_duplicates saying so.
+    // (the set's rows as loaded), while the window goes on answering (its grid and
+    // buttons held meanwhile), behind a progress dialog (Progress_ImportCheck)
+    // whose Cancel stops them: false then, the rows unmarked and L_xls_duplicates
+    // saying so.
     bool checkLoadedRows(qint64 lastIssue, RowChecks checks = RowChecks::Both);
     void countRowsInIndex(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Exact); }
     void markProbableRows(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Probable); }
