@@ -10,11 +10,18 @@
 //     against the run itself;
 //   import.duplicates_ratio: counting the loaded rows already in the index as every
 //     load does (rows to JSON, the statement, the grid's marks), against the
-//     statement alone on the same rows;
+//     statement alone on the same rows, run as the check runs it (on a worker, a
+//     read-only connection of its own);
 //   duplicates.review_seconds: marking the rows that look like entries already in
 //     the index (a few hundred of them planted, as reprints in an old issue);
-//   duplicates.review_edit_ms: a row edited in the grid, checked again.
+//   duplicates.review_edit_ms: a row edited in the grid, checked again;
+//   import.recheck_block_ms: the longest the window's thread is held while a row
+//     inserted in the grid, then deleted, has every shown row checked again;
+//   import.load_block_ms: the longest the window's thread is held while the window
+//     shows the workbook (conversion, loading, both checks to their end), at the
+//     first show and at each later one over the last load.
 #include "benchutil.h"
+#include "heartbeat.h"
 #include "db/history.h"
 #include "db/recordset.h"
 #include "db/sqlite.h"
@@ -23,6 +30,7 @@
 #include "import/sdfdataset.h"
 #include "import/tqm_import_xls.h"
 #include "import/workbookreader.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/dialogs.h"
 #include <QApplication>
 #include <QDir>
@@ -176,7 +184,7 @@ int main(int argc, char** argv)
         qm::setDialogs(&dialogs);
         const QString original = QDir::currentPath();
         Tqm_import_XLS window;
-        double run = 1e300, floorRun = 1e300, undo = 1e300;
+        double run = 1e300, floorRun = 1e300, undo = 1e300, loadBlock = 0;
         for (int i = 0; i < 3; ++i) {
             // A folder per round: the window's record sets keep their connection
             // while the database's path stays the same.
@@ -185,7 +193,13 @@ int main(int argc, char** argv)
             QDir::setCurrent(runDir);
             QFile::remove(QStringLiteral("ins_xls_QM_idx.log"));
             window.hideWindow();
+            qmbench::Heartbeat heartbeat;
+            heartbeat.start();
             window.showWindow();
+            // Every round: the later ones show the workbook again over the last load.
+            loadBlock = std::max(loadBlock, heartbeat.stopMs());
+            if (i == 0)
+                qmbench::info("import.load", heartbeat.elapsedMs() / 1000, "s");
             if (!dialogs.errors.isEmpty())
                 throw std::runtime_error(dialogs.errors.join('\n').toStdString());
             if (window.SdfDS_import->rowCount() != 65535)
@@ -198,15 +212,15 @@ int main(int argc, char** argv)
                 std::vector<int> all(std::size_t(window.SdfDS_import->storedRows()));
                 for (std::size_t r = 0; r < all.size(); ++r)
                     all[r] = int(r);
-                const QString json = qm::DuplicateCheck::rowsAsJson(*window.SdfDS_import, all, true);
+                const QByteArray json = qm::DuplicateCheck::rowsAsJson(*window.SdfDS_import, all, true).toUtf8();
                 const QString dbFile = runDir + QStringLiteral("/QM_idx.db");
+                // The statement as the check runs it: on a read-only connection of its own, on a worker.
                 const double statement = qmbench::bestSeconds(3, [&] {
-                    qm::RecordSet probe(QStringLiteral("floor"));
-                    probe.setFileName(dbFile);
-                    probe.SQL = qm::importsql::kRowsInIndex;
-                    probe.Params = {json};
-                    probe.open();
-                    probe.close();
+                    qm::Connection db(dbFile, QStringLiteral("floor"), qm::Connection::Access::ReadOnly);
+                    qm::runInBackground(&window, {QStringLiteral("floor"), QStringLiteral("floor"), 1000, {}},
+                                        [&](const qm::WorkProgress&) {
+                                            qm::DuplicateCheck::matching(db.handle(), json);
+                                        });
                 });
                 const double counting = qmbench::bestSeconds(3, [&] { window.countRowsInIndex(lastIssue); });
                 qmbench::info("import.duplicates_statement", statement, "s");
@@ -231,6 +245,21 @@ int main(int argc, char** argv)
                     rows->post();
                 });
                 ok = qmbench::figure("duplicates.review_edit_ms", edit * 1000, 50) && ok;
+                // A row inserted in the grid, then deleted: each time every shown row is
+                // checked again, on a worker.
+                qmbench::Heartbeat rechecking;
+                rechecking.start();
+                rows->moveTo(200);
+                rows->insert();
+                rows->setFieldText(QStringLiteral("Line"), QStringLiteral("70000"));
+                rows->setFieldText(QStringLiteral("Issue"), rows->value(200, 2));
+                rows->post();
+                const int inserted = rows->rowCount();
+                rows->moveTo(200);
+                rows->deleteRecord();
+                ok = qmbench::figure("import.recheck_block_ms", rechecking.stopMs(), 50) && ok;
+                if (!dialogs.errors.isEmpty() || inserted != 65536 || rows->rowCount() != 65535)
+                    throw std::runtime_error("the row was not inserted and deleted");
             }
             // The rows the run stages, taken before it: afterwards the window lists
             // only what is still new.
@@ -293,6 +322,7 @@ int main(int argc, char** argv)
             QDir::setCurrent(original);
         }
         qm::setDialogs(nullptr);
+        ok = qmbench::figure("import.load_block_ms", loadBlock, 50) && ok;
         qmbench::info("import.run", run, "s");
         qmbench::info("import.run_floor", floorRun, "s");
         ok = qmbench::figure("import.run_ratio", run / floorRun, 3.0) && ok;

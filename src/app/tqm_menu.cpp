@@ -260,6 +260,13 @@ void TQM_menu::closeEvent(QCloseEvent* event)
             qm_import_XLS->stopThen([this] { close(); });
         return;
     }
+    // A check of the import's rows (or a read of the index) only reads: it is
+    // cancelled, and the program closes once it has ended.
+    if (qm_import_XLS && qm_import_XLS->checking()) {
+        event->ignore();
+        qm_import_XLS->stopThen([this] { close(); });
+        return;
+    }
     // A site being written is left as it was.
     m_publish->stop();
     if (!saveBeforeExit()) {

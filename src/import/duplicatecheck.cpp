@@ -1,5 +1,6 @@
 #include "duplicatecheck.h"
 #include "import/importstatements.h"
+#include "import/sdfdataset.h"
 #include "db/recordset.h"
 #include "db/dataset.h"
 #include "db/sqlite.h"
@@ -37,7 +38,124 @@ void appendJsonString(QString& out, const QString& text)
     out += QLatin1Char('"');
 }
 
+enum { kLine = 0, kVolume, kIssue, kPage, kCategory, kTitle, kPart, kAuthor };
+
 } // namespace
+
+void appendImportRows(const DataSet& set, int first, int end, bool storedRows, std::vector<ImportRow>& out)
+{
+    static const char* const names[] = {"Line", "Volume", "Issue", "Page", "Part", "Author", "Title"};
+    int cols[7];
+    for (int i = 0; i < 7; ++i)
+        cols[i] = set.fieldIndex(QLatin1String(names[i]));
+    auto valueOf = [&](int row, int i) {
+        return cols[i] < 0 ? QString() : storedRows ? set.storedValue(row, cols[i]) : set.value(row, cols[i]);
+    };
+    for (int r = first; r < end; ++r)
+        out.push_back({valueOf(r, 0), valueOf(r, 1), valueOf(r, 2), valueOf(r, 3), valueOf(r, 4), valueOf(r, 5),
+                       valueOf(r, 6)});
+}
+
+std::vector<ImportRow> importRowsOf(const SdfRecords& records)
+{
+    std::vector<ImportRow> rows;
+    rows.reserve(std::size_t(records.records()));
+    for (int r = 0; r < records.records(); ++r)
+        rows.push_back({records.storedText(r, kLine), records.storedText(r, kVolume), records.storedText(r, kIssue),
+                        records.storedText(r, kPage), records.storedText(r, kPart), records.storedText(r, kAuthor),
+                        records.storedText(r, kTitle)});
+    return rows;
+}
+
+QString DuplicateCheck::rowsAsJson(const std::vector<ImportRow>& rows)
+{
+    QString json;
+    json.reserve(int(rows.size()) * 64 + 2);
+    json += QLatin1Char('[');
+    bool first = true;
+    for (const ImportRow& r : rows) {
+        json += first ? QLatin1String("[") : QLatin1String(",[");
+        first = false;
+        int i = 0;
+        for (const QString* v : {&r.volume, &r.issue, &r.page, &r.part, &r.title}) {
+            if (i++)
+                json += QLatin1Char(',');
+            appendJsonString(json, *v);
+        }
+        json += QLatin1Char(']');
+    }
+    json += QLatin1Char(']');
+    return json;
+}
+
+QByteArray DuplicateCheck::rowsAsJson(const SdfRecords& records)
+{
+    // Straight from the bytes read: no text is made of the values on the way.
+    static const int fields[] = {kVolume, kIssue, kPage, kPart, kTitle};
+    // Values split at separators of a valid whole are valid each.
+    const bool valid = QByteArrayView(records.text).isValidUtf8();
+    QByteArray json;
+    json.reserve(records.text.size() + qsizetype(records.records()) * 24 + 2);
+    json += '[';
+    for (int r = 0; r < records.records(); ++r) {
+        json += r ? ",[" : "[";
+        const int* lengths = records.lengths.data() + std::size_t(r) * SdfDataSet::kFields;
+        const char* values = records.text.constData() + records.offsets[std::size_t(r)];
+        for (int i = 0; i < 5; ++i) {
+            if (i)
+                json += ',';
+            const int field = fields[i];
+            const char* p = values;
+            for (int f = 0; f < field; ++f)
+                p += lengths[f];
+            int n = lengths[field];
+            QByteArray made;
+            const FieldDef& def = SdfDataSet::fieldDefs()[std::size_t(field)];
+            if (n > def.size || (!valid && !QByteArrayView(p, n).isValidUtf8())) {
+                made = records.storedText(r, field).toUtf8(); // cut, or made valid, as stored
+                p = made.constData();
+                n = int(made.size());
+            }
+            json += '"';
+            const char* end = p + n;
+            const char* plain = p;
+            for (const char* c = p; c < end; ++c) {
+                if (*c != '"' && *c != '\\' && uchar(*c) >= 0x20)
+                    continue;
+                json.append(plain, c - plain);
+                if (uchar(*c) < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    const char escaped[] = {'\\', 'u', '0', '0', hex[uchar(*c) >> 4], hex[uchar(*c) & 15]};
+                    json.append(escaped, 6);
+                } else {
+                    json += '\\';
+                    json += *c;
+                }
+                plain = c + 1;
+            }
+            json.append(plain, end - plain);
+            json += '"';
+        }
+        json += ']';
+    }
+    json += ']';
+    return json;
+}
+
+std::vector<int> DuplicateCheck::matching(sqlite3* db, const QByteArray& rowsJsonUtf8)
+{
+    Statement st(db, importsql::kRowsInIndex, QStringLiteral("Sqlite3DS_xls_duplicates"));
+    const int bound = sqlite3_bind_text(st.get(), 1, rowsJsonUtf8.constData(), int(rowsJsonUtf8.size()), SQLITE_STATIC);
+    if (bound != SQLITE_OK)
+        st.fail(bound);
+    std::vector<int> rows;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        rows.push_back(sqlite3_column_int(st.get(), 0));
+    if (rc != SQLITE_DONE)
+        st.fail(rc);
+    return rows;
+}
 
 QString DuplicateCheck::rowsAsJson(const DataSet& set, const std::vector<int>& rows, bool storedRows)
 {
@@ -78,44 +196,42 @@ std::vector<int> DuplicateCheck::matching(const QString& databasePath, const QSt
     return rows;
 }
 
-ProbableCheck::ProbableCheck(const QString& databasePath) : m_path(databasePath)
+ProbableCheck::ProbableCheck(std::shared_ptr<Connection> connection, const GoOn& goOn)
+    : m_connection(std::move(connection))
 {
-    Connection connection(databasePath, QStringLiteral("Sqlite3DS_xls_duplicates"), Connection::Access::ReadOnly);
-    sqlite3_exec(connection.handle(), "begin", nullptr, nullptr, nullptr);
-    m_authors = duplicates::AuthorIdentity(connection.handle());
-    m_index = std::make_unique<duplicates::EntryIndex>(duplicates::readEntries(connection.handle(), m_authors));
-    sqlite3_exec(connection.handle(), "rollback", nullptr, nullptr, nullptr);
+    sqlite3* db = m_connection->handle();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    try {
+        m_authors = duplicates::AuthorIdentity(db);
+        std::function<bool(qint64, qint64)> progress;
+        if (goOn)
+            progress = [&goOn](qint64, qint64) { return goOn(); };
+        m_index = std::make_unique<duplicates::EntryIndex>(duplicates::readEntries(db, m_authors, progress));
+    } catch (...) {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
 }
 
 ProbableCheck::~ProbableCheck() = default;
 
-ProbableCheck::Row ProbableCheck::rowOf(const DataSet& set, int row, bool storedRows)
+ProbableCheck::Row ProbableCheck::rowOf(const ImportRow& values)
 {
-    static const char* const names[] = {"Line", "Volume", "Issue", "Page", "Part", "Author", "Title"};
-    if (m_cols.empty())
-        for (const char* name : names)
-            m_cols.push_back(set.fieldIndex(QLatin1String(name)));
-    auto valueOf = [&](int i) {
-        const int col = m_cols[std::size_t(i)];
-        return col < 0 ? QString() : storedRows ? set.storedValue(row, col) : set.value(row, col);
-    };
     Row r;
-    r.line = valueOf(0);
-    r.title = valueOf(6);
-    r.entry.volume = valueOf(1).trimmed().toLongLong();
-    r.entry.issue = valueOf(2).trimmed().toLongLong();
-    r.entry.page = valueOf(3).trimmed().toLongLong();
-    r.entry.part = valueOf(4).trimmed();
-    r.entry.author = m_authors.byName(valueOf(5));
+    r.line = values.line;
+    r.title = values.title;
+    r.entry.volume = values.volume.trimmed().toLongLong();
+    r.entry.issue = values.issue.trimmed().toLongLong();
+    r.entry.page = values.page.trimmed().toLongLong();
+    r.entry.part = values.part.trimmed();
+    r.entry.author = m_authors.byName(values.author);
     r.entry.folded = duplicates::foldTitle(r.title);
     return r;
 }
 
 QString ProbableCheck::indexNote(const duplicates::EntryIndex::Match& m)
 {
-    if (!m_connection)
-        m_connection = std::make_unique<Connection>(m_path, QStringLiteral("Sqlite3DS_xls_duplicates"),
-                                                    Connection::Access::ReadOnly);
     Statement st(m_connection->handle(),
                  QStringLiteral("select volume, issue, page, part, title, author_name from v_qm_idx "
                                 "where pk_qm_idx = ?1"),
@@ -151,13 +267,18 @@ QString ProbableCheck::rowNote(std::size_t earlier) const
         .arg(r.line, r.title);
 }
 
-std::vector<QString> ProbableCheck::notes(const DataSet& set, const std::vector<int>& rows, bool storedRows,
-                                          const std::vector<bool>& exact)
+std::vector<QString> ProbableCheck::notes(const std::vector<ImportRow>& rows, const std::vector<bool>& exact,
+                                          const GoOn& goOn)
 {
+    // Asked every so many rows: a row is a few microseconds.
+    const auto stopped = [&goOn](std::size_t k) { return goOn && (k & 1023) == 0 && !goOn(); };
     m_rows.clear();
     m_rows.reserve(rows.size());
-    for (const int r : rows)
-        m_rows.push_back(rowOf(set, r, storedRows));
+    for (const ImportRow& r : rows) {
+        if (stopped(m_rows.size()))
+            return {};
+        m_rows.push_back(rowOf(r));
+    }
     m_exact = exact;
     m_exact.resize(rows.size(), false);
     m_notes.assign(rows.size(), QString());
@@ -165,6 +286,8 @@ std::vector<QString> ProbableCheck::notes(const DataSet& set, const std::vector<
     // The index's entries first; else an earlier row of the workbook.
     std::vector<duplicates::Entry> others;
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        if (stopped(k))
+            return {};
         if (m_exact[k])
             continue;
         const duplicates::EntryIndex::Match m = m_index->bestMatch(m_rows[k].entry);
@@ -176,6 +299,8 @@ std::vector<QString> ProbableCheck::notes(const DataSet& set, const std::vector<
     }
     const duplicates::EntryIndex workbook(std::move(others));
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
+        if (stopped(k))
+            return {};
         if (m_exact[k] || !m_notes[k].isEmpty())
             continue;
         const auto m = workbook.bestMatch(m_rows[k].entry, [&](int i) {
@@ -213,7 +338,9 @@ std::vector<QString> ProbableCheck::rowChanged(const DataSet& set, int row, bool
         return a.author == b.author && ((a.volume == b.volume && a.issue == b.issue) || a.folded == b.folded);
     };
     const duplicates::Entry before = m_rows[std::size_t(row)].entry;
-    m_rows[std::size_t(row)] = rowOf(set, row, false);
+    std::vector<ImportRow> values;
+    appendImportRows(set, row, row + 1, false, values);
+    m_rows[std::size_t(row)] = rowOf(values.front());
     m_exact[std::size_t(row)] = exact;
     const duplicates::Entry& now = m_rows[std::size_t(row)].entry;
     for (std::size_t k = 0; k < m_rows.size(); ++k) {

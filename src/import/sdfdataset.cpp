@@ -7,17 +7,46 @@
 namespace qm {
 namespace {
 
-constexpr int kFields = 9;
+constexpr int kFields = SdfDataSet::kFields;
+
+// The text file read record by record, without a data set (readRecords may run on
+// any thread). The first line must name the fields; a blank line holds no record.
+class SdfFileReader {
+public:
+    // Opens the file and reads its first line; throws FileError when the file is
+    // missing, unreadable or empty, or the line lacks a field's name.
+    explicit SdfFileReader(const QString& fileName);
+    // Reads the next record; false past the last (throws FileError when the file
+    // cannot be read further).
+    bool next();
+    // The current record's value of field (fieldNames() order): UTF-8 as read,
+    // not yet cut to the field's width; null when the line has no such value.
+    const char* data(int field) const { return m_value[std::size_t(field)].data; }
+    int size(int field) const { return m_value[std::size_t(field)].size; }
+    // Lines read so far, the first (the field names) included.
+    int lines() const { return m_lines; }
+
+    struct Span {
+        const char* data;
+        int size;
+    };
+
+private:
+    QString m_fileName;
+    QFile m_file;
+    QByteArray m_line;
+    std::array<int, kFields> m_column; // the file's column of each field
+    std::vector<Span> m_values;
+    std::array<Span, kFields> m_value;
+    int m_lines = 0;
+};
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-struct Span {
-    const char* data;
-    int size;
-};
+using Span = SdfFileReader::Span;
 
 Span trimmed(const char* b, const char* e)
 {
@@ -89,77 +118,158 @@ const QStringList& SdfDataSet::fieldNames()
     return names;
 }
 
+const std::vector<FieldDef>& SdfDataSet::fieldDefs()
+{
+    // Volume, Issue, Page and Part are numbers: a value typed into them is refused
+    // at post unless it is a whole number (or nothing), as in every record set.
+    static const std::vector<FieldDef> fields = [] {
+        std::vector<FieldDef> f;
+        for (int i = 0; i < kFields; ++i) {
+            const bool number = i == 1 || i == 2 || i == 3 || i == 6;
+            f.push_back({fieldNames().at(i), number ? FieldDef::Type::Integer : FieldDef::Type::Text,
+                         i == 0 ? kLineWidth : kFieldWidth});
+        }
+        return f;
+    }();
+    return fields;
+}
+
+int SdfRecords::records() const
+{
+    return int(lengths.size()) / SdfDataSet::kFields;
+}
+
+QByteArray SdfRecords::value(int r, int field) const
+{
+    const std::size_t first = std::size_t(r) * SdfDataSet::kFields;
+    qsizetype offset = offsets[std::size_t(r)];
+    for (std::size_t i = first; i < first + std::size_t(field); ++i)
+        offset += lengths[i];
+    return QByteArray::fromRawData(text.constData() + offset, lengths[first + std::size_t(field)]);
+}
+
+SdfRecords SdfDataSet::readRecords(const QString& fileName)
+{
+    SdfRecords records;
+    SdfFileReader reader(fileName);
+    while (reader.next()) {
+        records.offsets.push_back(records.text.size());
+        for (int f = 0; f < kFields; ++f) {
+            records.text.append(reader.data(f), reader.size(f));
+            records.lengths.push_back(reader.size(f));
+        }
+    }
+    records.lineCount = reader.lines();
+    return records;
+}
+
+void SdfDataSet::takeRecords(std::shared_ptr<const SdfRecords> records)
+{
+    m_taken = std::move(records);
+}
+
 void SdfDataSet::doOpen(Loader& loader)
 {
     m_lineCount = 0;
-    QFile file(FileName);
-    if (!QFileInfo::exists(FileName))
-        throw FileError(FileName, QStringLiteral("the file does not exist"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileName, QStringLiteral("the file cannot be read: %1").arg(file.errorString()));
-
-    std::vector<FieldDef> fields;
-    // Volume, Issue, Page and Part are numbers: a value typed into them is refused
-    // at post unless it is a whole number (or nothing), as in every record set.
-    for (int i = 0; i < kFields; ++i) {
-        const bool number = i == 1 || i == 2 || i == 3 || i == 6;
-        fields.push_back({fieldNames().at(i), number ? FieldDef::Type::Integer : FieldDef::Type::Text,
-                          i == 0 ? kLineWidth : kFieldWidth});
-    }
-    loader.setFields(fields);
-
-    std::array<int, kFields> column; // the file's column of each field
-    column.fill(-1);
-    std::vector<Span> values;
-    int lines = 0;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        ++lines;
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const char* b = line.constData();
-        const char* e = b + line.size();
-        if (lines == 1 && line.startsWith("\xEF\xBB\xBF"))
-            b += 3;
-        if (lines > 1 && b == e)
-            continue; // a blank line holds no record
-        splitLine(b, e, values);
-        if (lines == 1) {
-            QStringList missing;
+    if (m_taken) {
+        const std::shared_ptr<const SdfRecords> records = std::move(m_taken);
+        loader.setFields(fieldDefs());
+        const char* cells[kFields];
+        const char* at = records->text.constData();
+        const int* lengths = records->lengths.data();
+        for (int r = 0; r < records->records(); ++r, lengths += kFields) {
             for (int f = 0; f < kFields; ++f) {
-                for (int c = 0; c < int(values.size()) && column[f] < 0; ++c)
-                    if (QString::fromUtf8(values[c].data, values[c].size)
-                            .compare(fieldNames().at(f), Qt::CaseInsensitive)
-                        == 0)
-                        column[f] = c;
-                if (column[f] < 0)
-                    missing << fieldNames().at(f);
+                cells[f] = lengths[f] > 0 ? at : nullptr; // an empty value is no value
+                at += lengths[f];
             }
-            if (!missing.isEmpty())
-                throw FileError(FileName,
-                                QStringLiteral("the first line lacks the field names %1; the workbook's first row "
-                                               "must hold the titles Volume, Issue, Page, Category, Title, Part, "
-                                               "Author and Notes in columns A to H")
-                                    .arg(missing.join(QStringLiteral(", "))));
-            continue;
+            loader.addRow(cells, lengths);
         }
+        m_lineCount = records->lineCount;
+        return;
+    }
+    SdfFileReader reader(FileName);
+    loader.setFields(fieldDefs());
+    while (reader.next()) {
         loader.beginRow();
-        for (int f = 0; f < kFields; ++f) {
-            const int c = column[f];
-            if (c < int(values.size()))
-                loader.addCell(values[c].data, values[c].size, values[c].size == 0);
-            else
-                loader.addCell(nullptr, 0, true);
-        }
+        for (int f = 0; f < kFields; ++f)
+            loader.addCell(reader.data(f), reader.size(f), reader.size(f) == 0);
         loader.endRow();
     }
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileName, QStringLiteral("the file cannot be read: %1").arg(file.errorString()));
-    if (lines == 0)
-        throw FileError(FileName, QStringLiteral("the file is empty: it has no line naming the fields"));
-    m_lineCount = lines;
+    m_lineCount = reader.lines();
+}
+
+SdfFileReader::SdfFileReader(const QString& fileName) : m_fileName(fileName), m_file(fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        throw FileError(fileName, QStringLiteral("the file does not exist"));
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw FileError(fileName, QStringLiteral("the file cannot be read: %1").arg(m_file.errorString()));
+    m_column.fill(-1);
+    if (m_file.atEnd()) {
+        if (m_file.error() != QFileDevice::NoError)
+            throw FileError(fileName, QStringLiteral("the file cannot be read: %1").arg(m_file.errorString()));
+        throw FileError(fileName, QStringLiteral("the file is empty: it has no line naming the fields"));
+    }
+    QByteArray line = m_file.readLine();
+    m_lines = 1;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const char* b = line.constData();
+    const char* e = b + line.size();
+    if (line.startsWith("\xEF\xBB\xBF"))
+        b += 3;
+    std::vector<Span> values;
+    splitLine(b, e, values);
+    QStringList missing;
+    for (int f = 0; f < kFields; ++f) {
+        for (int c = 0; c < int(values.size()) && m_column[f] < 0; ++c)
+            if (QString::fromUtf8(values[c].data, values[c].size).compare(SdfDataSet::fieldNames().at(f),
+                                                                           Qt::CaseInsensitive)
+                == 0)
+                m_column[f] = c;
+        if (m_column[f] < 0)
+            missing << SdfDataSet::fieldNames().at(f);
+    }
+    if (!missing.isEmpty())
+        throw FileError(fileName, QStringLiteral("the first line lacks the field names %1; the workbook's first row "
+                                                 "must hold the titles Volume, Issue, Page, Category, Title, Part, "
+                                                 "Author and Notes in columns A to H")
+                                      .arg(missing.join(QStringLiteral(", "))));
+}
+
+bool SdfFileReader::next()
+{
+    std::vector<Span>& values = m_values;
+    while (!m_file.atEnd()) {
+        m_line = m_file.readLine();
+        ++m_lines;
+        if (m_line.endsWith('\n'))
+            m_line.chop(1);
+        if (m_line.endsWith('\r'))
+            m_line.chop(1);
+        if (m_line.isEmpty())
+            continue; // a blank line holds no record
+        const char* b = m_line.constData();
+        splitLine(b, b + m_line.size(), values);
+        for (int f = 0; f < kFields; ++f) {
+            const int c = m_column[std::size_t(f)];
+            m_value[std::size_t(f)] = c < int(values.size()) ? Span{values[c].data, values[c].size} : Span{nullptr, 0};
+        }
+        return true;
+    }
+    if (m_file.error() != QFileDevice::NoError)
+        throw FileError(m_fileName, QStringLiteral("the file cannot be read: %1").arg(m_file.errorString()));
+    return false;
+}
+
+QString SdfRecords::storedText(int r, int field) const
+{
+    const QByteArray v = value(r, field);
+    const FieldDef& f = SdfDataSet::fieldDefs()[std::size_t(field)];
+    const QString text = QString::fromUtf8(v);
+    return v.size() <= f.size ? text : RowTable::cutToWidth(text, f, RowTable::WidthUnit::Bytes);
 }
 
 DataSet::Filter issuesAfter(qint64 lastIssue)

@@ -1,7 +1,23 @@
 #pragma once
 #include "db/dataset.h"
+#include <memory>
+#include <vector>
 
 namespace qm {
+
+// The records of the text file as read, not yet in a set: the values' UTF-8
+// back to back, and per value its length (0: no value), kFields a record.
+struct SdfRecords {
+    QByteArray text;
+    std::vector<int> lengths;
+    std::vector<qsizetype> offsets; // where each record's values start in text
+    int lineCount = 0; // lines of the file, the first (the field names) included
+    int records() const;
+    // Value field of record r, as read (not yet cut to the field's width).
+    QByteArray value(int r, int field) const;
+    // The same as the set stores it (cut to the field's width).
+    QString storedText(int r, int field) const;
+};
 
 // The delimited-text data set over the converted workbook: fields separated by
 // "|", the first line naming them, one record a line. It holds nine text fields
@@ -24,7 +40,17 @@ public:
     // Records read from the file, whatever the filter shows.
     int storedRows() const { return storedRowCount(); }
 
+    // Reads the records of fileName without a set (a thread of its own may);
+    // throws FileError as open() does.
+    static SdfRecords readRecords(const QString& fileName);
+    // The next open takes these records, read from FileName, instead of reading it
+    // (and keeps no reference to them once open).
+    void takeRecords(std::shared_ptr<const SdfRecords> records);
+
     static const QStringList& fieldNames();
+    // The fields as the set declares them (names, types, widths).
+    static const std::vector<FieldDef>& fieldDefs();
+    static constexpr int kFields = 9;
     static constexpr int kLineWidth = 284;
     static constexpr int kFieldWidth = 241;
 
@@ -35,6 +61,7 @@ protected:
 
 private:
     int m_lineCount = 0;
+    std::shared_ptr<const SdfRecords> m_taken;
 };
 
 // The import's filter: a record is visible when its Issue is a whole number

@@ -9,7 +9,9 @@
 #include "db/countwords.h"
 #include "db/dbpath.h"
 #include "db/recordset.h"
+#include "db/sqlite.h"
 #include "widgets/appglobals.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/controlfactory.h"
 #include "widgets/formbuilder.h"
 #include "widgets/guardedconnect.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 Tqm_import_XLS* qm_import_XLS = nullptr;
@@ -45,7 +48,47 @@ const QString kOddIssuesCountSql =
     QStringLiteral("select count(*) from qm_idx where issue is not null and typeof(issue) <> 'integer';");
 const QString kLastVolumeSql = QStringLiteral("Select ifnull(max(volume),0) as last_volume from qm_idx;");
 
+// The checks' progress dialog: shown past a second; its Cancel ends the statement under way.
+qm::BackgroundWork checkWork(qm::Connection* connection)
+{
+    return {QStringLiteral("Checking the rows against the index..."), QStringLiteral("Progress_ImportCheck"), 1000,
+            [connection] { connection->interrupt(); }};
+}
+
+std::shared_ptr<qm::Connection> checkConnection(const QString& dbFile)
+{
+    return std::make_shared<qm::Connection>(dbFile, QStringLiteral("Sqlite3DS_xls_duplicates"),
+                                            qm::Connection::Access::ReadOnly);
+}
+
+int countTrue(const std::vector<bool>& v)
+{
+    return int(std::count(v.begin(), v.end(), true));
+}
+
 } // namespace
+
+// While a check runs: its rows cannot change under it (the grid, the navigator and
+// Start Import are held, a show reloads nothing), and the cursor says it is busy.
+struct Tqm_import_XLS::CheckHold {
+    Tqm_import_XLS* w;
+    // rows: a check of the rows (else a read of the index).
+    CheckHold(Tqm_import_XLS* window, bool rows) : w(window)
+    {
+        w->m_checking = true;
+        w->m_checkingRows = rows;
+        w->updateControls();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~CheckHold()
+    {
+        QApplication::restoreOverrideCursor();
+        w->m_checking = w->m_checkingRows = false;
+        w->updateControls();
+        if (w->m_afterStop && !w->m_running) // asked to stop (the program's exit) meanwhile
+            QTimer::singleShot(0, w, std::exchange(w->m_afterStop, {}));
+    }
+};
 
 Tqm_import_XLS::Tqm_import_XLS(QWidget* parent)
     : qm::FormWindow(QStringLiteral("qm_import_XLS"),
@@ -148,7 +191,7 @@ void Tqm_import_XLS::createControls()
         else
             recheckRow(SdfDS_import->recNo());
     });
-    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterDelete, this, &Tqm_import_XLS::recheckShownRows);
+    qm::connectGuarded(SdfDS_import, &qm::DataSet::AfterDelete, this, [this] { recheckShownRows(); });
 
     SdfDS_import->setFieldCheck(qm::gridFieldRefusal);
     if (qm::indexReadOnly()) {
@@ -255,16 +298,23 @@ void Tqm_import_XLS::openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdi
 
 void Tqm_import_XLS::FormShow()
 {
-    if (m_running) {
-        // The records under a run are not reloaded: the window only comes back.
+    if (m_running || m_checking) {
+        // The records under a run or a check are not reloaded: the window only comes back.
         placeAndLayOut();
         LoadDefaultValues();
         return;
     }
     const QString dbFile = qm::databasePath(); // before the dialog, from the working directory
     placeAndLayOut();
+    m_stopRequested = false;
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
+    // Between the two scans of the last values: the window answers while it runs.
+    showOddIssues(dbFile);
+    if (m_stopRequested) {
+        LoadDefaultValues();
+        return; // the program ends meanwhile: no workbook is asked for
+    }
     openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
                   QStringLiteral("last_volume"));
 
@@ -280,8 +330,6 @@ void Tqm_import_XLS::FormShow()
         Sqlite3DS_xls_qm_index->executeChecked(qm::importsql::kCreateStaging);
     if (!qm::indexReadOnly() || stagingTableExists())
         Sqlite3DS_xls_qm_index->open();
-
-    showOddIssues(dbFile);
 
     QString File2Import;
     File2Import = qm::dialogs().openFile(this);
@@ -313,25 +361,36 @@ bool Tqm_import_XLS::stagingTableExists()
 
 void Tqm_import_XLS::showOddIssues(const QString& dbFile)
 {
-    qm::RecordSet probe(QStringLiteral("Sqlite3DS_qm_odd_issues"));
-    probe.setFileName(dbFile);
-    probe.SQL = kOddIssuesCountSql;
-    probe.open();
-    const int count = probe.value(0, 0).toInt();
-    probe.close();
+    // Two scans of the whole index: on a thread of their own, as the checks.
+    const QString owner = QStringLiteral("Sqlite3DS_qm_odd_issues");
+    const auto connection = std::make_shared<qm::Connection>(dbFile, owner, qm::Connection::Access::ReadOnly);
+    qint64 count = 0;
+    QStringList entries;
+    const CheckHold hold(this, false);
+    qm::runInBackground(this, {QStringLiteral("Reading the index..."), QStringLiteral("Progress_ImportCheck"), 1000, {}},
+                        [&](const qm::WorkProgress&) {
+                            qm::Statement counting(connection->handle(), kOddIssuesCountSql, owner);
+                            count = counting.firstInt64();
+                            if (count == 0)
+                                return;
+                            qm::Statement first(connection->handle(), kOddIssuesSql, owner);
+                            qm::readRows(first, first.step(), {0, 1, 2, 3},
+                                         [&](const char* const* cells, const int* lengths) {
+                                             if (entries.size() >= 5)
+                                                 return;
+                                             QString f[4];
+                                             for (int c = 0; c < 4; ++c)
+                                                 f[c] = QString::fromUtf8(cells[c], lengths[c]);
+                                             entries << QStringLiteral("issue \"%1\" (vol. %2, page %3, \"%4\")")
+                                                            .arg(f[0], f[1], f[2], f[3]);
+                                         });
+                        });
     m_indexOddIssues.clear();
     m_workbookOddIssues.clear(); // the workbook's, if any, are told again once it is loaded
     if (count == 0) {
         showOddIssuesNote();
         return;
     }
-    probe.SQL = kOddIssuesSql;
-    probe.open();
-    QStringList entries;
-    for (int r = 0; r < std::min(probe.rowCount(), 5); ++r)
-        entries << QStringLiteral("issue \"%1\" (vol. %2, page %3, \"%4\")")
-                       .arg(probe.value(r, 0), probe.value(r, 1), probe.value(r, 2), probe.value(r, 3));
-    probe.close();
     QString text = QStringLiteral("Not counted for the last registered issue, not a whole number: ")
                    + entries.join(QStringLiteral("; "));
     if (count > entries.size())
@@ -384,31 +443,135 @@ bool Tqm_import_XLS::isMarkedDuplicate(int row) const
     return m_marks->isMarked(row);
 }
 
-void Tqm_import_XLS::countRowsInIndex(qint64 lastIssue)
+bool Tqm_import_XLS::checkLoadedRows(qint64 lastIssue, RowChecks checks)
 {
-    // Every converted row in one statement; the shown ones are marked from the same answer.
-    const int stored = SdfDS_import->storedRows();
-    std::vector<int> all(static_cast<std::size_t>(stored));
-    for (int r = 0; r < stored; ++r)
-        all[std::size_t(r)] = r;
-    const std::vector<int> found = qm::DuplicateCheck::matching(
-        Sqlite3DS_xls_qm_index->fileName(), qm::DuplicateCheck::rowsAsJson(*SdfDS_import, all, true));
-    m_exactCount = int(found.size());
+    if (!SdfDS_import->active())
+        return false;
+    return checkRows(lastIssue, checks, false);
+}
 
-    std::vector<bool> inIndex(std::size_t(stored), false);
-    for (const int r : found)
-        if (r >= 0 && r < stored)
-            inIndex[std::size_t(r)] = true;
-    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
-    std::vector<bool> marks;
-    marks.reserve(std::size_t(SdfDS_import->rowCount()));
+bool Tqm_import_XLS::checkRows(qint64 lastIssue, RowChecks checks, bool openSet)
+{
+    if (m_checking)
+        return false;
+    const bool exact = (int(checks) & int(RowChecks::Exact)) != 0;
+    const bool probable = (int(checks) & int(RowChecks::Probable)) != 0;
+    // The probable check alone takes the last exact answer.
+    std::vector<bool> inIndex = openSet ? std::vector<bool>() : m_exactStored;
+    const QString textFile = SdfDS_import->FileName;
+    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
+    // A load reads the file; a check of the rows loaded takes what the set was opened from.
+    std::shared_ptr<const qm::SdfRecords> records = openSet ? nullptr : m_loadedRecords;
+    std::shared_ptr<const qm::SdfRecords> fresh;
+    std::exception_ptr checkFailure;
+    std::unique_ptr<qm::ProbableCheck> check;
+    // The last load's check (the whole index) and records are let go on the worker.
+    std::unique_ptr<qm::ProbableCheck> lastCheck = probable ? std::move(m_probable) : nullptr;
+    std::shared_ptr<const qm::SdfRecords> lastRecords = openSet ? std::move(m_loadedRecords) : nullptr;
+    std::vector<QString> notes;
+    bool whole = false;
+    const CheckHold hold(this, true);
+    {
+        // The rows are the text file's, read by the worker: the set is left to the
+        // window until the worker has ended.
+        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            lastCheck.reset();
+            lastRecords.reset();
+            if (!records) {
+                // What it throws is the load's failure.
+                fresh = std::make_shared<const qm::SdfRecords>(qm::SdfDataSet::readRecords(textFile));
+                records = fresh;
+            }
+            try {
+                const qm::GoOn goOn = [&progress] { return progress(0, 0); };
+                const std::size_t count = std::size_t(records->records());
+                inIndex.resize(count, false);
+                if (exact) {
+                    // Every converted row in one statement; the shown ones are marked from the same answer.
+                    inIndex.assign(count, false);
+                    for (const int r : qm::DuplicateCheck::matching(connection->handle(),
+                                                                    qm::DuplicateCheck::rowsAsJson(*records)))
+                        if (r >= 0 && std::size_t(r) < count)
+                            inIndex[std::size_t(r)] = true;
+                }
+                if (probable && goOn()) {
+                    check = std::make_unique<qm::ProbableCheck>(connection, goOn);
+                    if (goOn())
+                        notes = check->notes(qm::importRowsOf(*records), inIndex, goOn);
+                }
+            } catch (...) {
+                checkFailure = std::current_exception();
+            }
+        });
+    }
+    if (openSet) {
+        if (fresh) { // else cancelled before the file was read: the set reads it
+            SdfDS_import->takeRecords(fresh);
+            m_loadedRecords = std::move(fresh);
+        }
+        SdfDS_import->open();
+        // The rows show before their marks: the window answers in between.
+        QCoreApplication::processEvents();
+        if (!SdfDS_import->active())
+            return false; // closed meanwhile (the program ends)
+    }
+    if (!whole) {
+        unmark(QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
+        return false;
+    }
+    const int stored = SdfDS_import->storedRows();
+    if (!checkFailure && int(inIndex.size()) != stored)
+        checkFailure = std::make_exception_ptr(
+            qm::FileError(textFile, QStringLiteral("the file changed while its rows were checked")));
+    if (checkFailure) {
+        unmark(QStringLiteral("Check failed: no row is marked (show the window again to check the rows)"));
+        std::rethrow_exception(checkFailure);
+    }
+    m_checkCancelled = false;
+    std::vector<bool> shown(std::size_t(stored), false);
+    const qm::DataSet::Filter filter = qm::issuesAfter(lastIssue);
     for (int r = 0; r < stored; ++r)
-        if (shown(*SdfDS_import, r))
-            marks.push_back(inIndex[std::size_t(r)]);
+        shown[std::size_t(r)] = filter(*SdfDS_import, r);
+    if (exact) {
+        m_exactCount = countTrue(inIndex);
+        std::vector<bool> marks;
+        marks.reserve(std::size_t(SdfDS_import->rowCount()));
+        for (int r = 0; r < stored; ++r)
+            if (shown[std::size_t(r)])
+                marks.push_back(inIndex[std::size_t(r)]);
+        m_markedRows = int(marks.size());
+        m_marks->setMarked(std::move(marks));
+    }
     m_exactStored = std::move(inIndex);
-    m_markedRows = int(marks.size());
-    m_marks->setMarked(std::move(marks));
+    if (probable) {
+        m_probableCount =
+            int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
+        std::vector<QString> marks;
+        marks.reserve(std::size_t(SdfDS_import->rowCount()));
+        for (int r = 0; r < stored; ++r)
+            if (shown[std::size_t(r)])
+                marks.push_back(std::move(notes[std::size_t(r)]));
+        // What a grid edit asks again: the shown rows.
+        check->keepOnly(shown);
+        m_probable = std::move(check);
+        m_marks->setProbable(std::move(marks));
+    }
     showDuplicateCounts();
+    DBG_qm_idx_import->viewport()->update();
+    return true;
+}
+
+void Tqm_import_XLS::unmark(const QString& why)
+{
+    // Nothing half-known is shown, and nothing is asked again until the next load;
+    // the run counts for itself what is already in the index.
+    m_checkCancelled = true;
+    m_probable.reset();
+    m_exactStored.clear();
+    m_exactCount = m_probableCount = 0;
+    m_marks->setMarked(std::vector<bool>());
+    m_marks->setProbable({});
+    L_xls_duplicates->setText(why);
     DBG_qm_idx_import->viewport()->update();
 }
 
@@ -421,33 +584,6 @@ void Tqm_import_XLS::showDuplicateCounts()
             .arg(m_probableCount));
 }
 
-void Tqm_import_XLS::markProbableRows(qint64 lastIssue)
-{
-    // Every converted row, as for the exact count; the shown ones are marked from the same answer.
-    m_probable = std::make_unique<qm::ProbableCheck>(Sqlite3DS_xls_qm_index->fileName());
-    const int stored = SdfDS_import->storedRows();
-    std::vector<int> all(static_cast<std::size_t>(stored));
-    for (int r = 0; r < stored; ++r)
-        all[std::size_t(r)] = r;
-    m_exactStored.resize(std::size_t(stored), false);
-    std::vector<QString> notes = m_probable->notes(*SdfDS_import, all, true, m_exactStored);
-    m_probableCount = int(std::count_if(notes.begin(), notes.end(), [](const QString& n) { return !n.isEmpty(); }));
-    const qm::DataSet::Filter shown = qm::issuesAfter(lastIssue);
-    std::vector<QString> marks;
-    std::vector<bool> kept(std::size_t(stored), false);
-    marks.reserve(std::size_t(SdfDS_import->rowCount()));
-    for (int r = 0; r < stored; ++r)
-        if (shown(*SdfDS_import, r)) {
-            kept[std::size_t(r)] = true;
-            marks.push_back(std::move(notes[std::size_t(r)]));
-        }
-    // What a grid edit asks again: the shown rows.
-    m_probable->keepOnly(kept);
-    m_marks->setProbable(std::move(marks));
-    showDuplicateCounts();
-    DBG_qm_idx_import->viewport()->update();
-}
-
 bool Tqm_import_XLS::isProbableDuplicate(int row) const
 {
     return m_marks->isProbable(row);
@@ -458,43 +594,66 @@ QString Tqm_import_XLS::probableNote(int row) const
     return m_marks->isProbable(row) ? m_marks->probableNote(row) : QString();
 }
 
-void Tqm_import_XLS::recheckProbableRows()
+std::vector<qm::ImportRow> Tqm_import_XLS::copyShownRows()
 {
-    if (!SdfDS_import->active() || !m_probable)
-        return;
-    const int shown = SdfDS_import->rowCount();
-    std::vector<int> rows(static_cast<std::size_t>(shown));
-    std::vector<bool> exact(rows.size());
-    for (int r = 0; r < shown; ++r) {
-        rows[std::size_t(r)] = r;
-        exact[std::size_t(r)] = m_marks->isMarked(r);
+    // A slice is a few milliseconds; the rows cannot change meanwhile (CheckHold).
+    constexpr int kSlice = 4096;
+    const int count = SdfDS_import->rowCount();
+    std::vector<qm::ImportRow> rows;
+    rows.reserve(std::size_t(count));
+    for (int first = 0; first < count; first += kSlice) {
+        if (first > 0) {
+            QCoreApplication::processEvents();
+            if (!SdfDS_import->active() || SdfDS_import->rowCount() != count)
+                throw qm::Error(QStringLiteral("The rows changed while they were being checked; nothing was marked."));
+        }
+        qm::appendImportRows(*SdfDS_import, first, std::min(count, first + kSlice), false, rows);
     }
-    m_marks->setProbable(m_probable->notes(*SdfDS_import, rows, false, exact));
+    return rows;
 }
 
-void Tqm_import_XLS::recheckShownRows()
+bool Tqm_import_XLS::recheckShownRows()
 {
-    if (!SdfDS_import->active())
-        return;
-    std::vector<bool> marks(static_cast<std::size_t>(SdfDS_import->rowCount()), false);
-    if (!marks.empty()) {
-        std::vector<int> rows(marks.size());
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            rows[r] = int(r);
-        const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, rows, false);
-        for (const int r : qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json))
-            if (r >= 0 && r < int(marks.size()))
-                marks[std::size_t(r)] = true;
+    if (!SdfDS_import->active() || m_checkCancelled || m_checking)
+        return true;
+    const std::shared_ptr<qm::Connection> connection = checkConnection(Sqlite3DS_xls_qm_index->fileName());
+    qm::ProbableCheck* probable = m_probable.get();
+    std::vector<bool> marks;
+    std::vector<QString> notes;
+    bool whole = false;
+    {
+        const CheckHold hold(this, true);
+        std::vector<qm::ImportRow> copied = copyShownRows();
+        whole = qm::runInBackground(this, checkWork(connection.get()), [&](const qm::WorkProgress& progress) {
+            // Let go here too: some hundred thousand texts.
+            const std::vector<qm::ImportRow> rows = std::move(copied);
+            const qm::GoOn goOn = [&progress] { return progress(0, 0); };
+            marks.assign(rows.size(), false);
+            if (!rows.empty())
+                for (const int r : qm::DuplicateCheck::matching(connection->handle(),
+                                                                qm::DuplicateCheck::rowsAsJson(rows).toUtf8()))
+                    if (r >= 0 && r < int(marks.size()))
+                        marks[std::size_t(r)] = true;
+            // The probable marks of the shown rows, again, from the index as the load read it.
+            if (probable && goOn())
+                notes = probable->notes(rows, marks, goOn);
+        });
+    }
+    if (!whole) {
+        unmark(QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
+        return false;
     }
     m_markedRows = int(marks.size());
     m_marks->setMarked(std::move(marks));
-    recheckProbableRows();
+    if (probable)
+        m_marks->setProbable(std::move(notes));
     DBG_qm_idx_import->viewport()->update();
+    return true;
 }
 
 void Tqm_import_XLS::recheckRow(int row)
 {
-    if (!SdfDS_import->active() || row < 0)
+    if (!SdfDS_import->active() || row < 0 || m_checkCancelled || m_checking)
         return;
     const QString json = qm::DuplicateCheck::rowsAsJson(*SdfDS_import, {row}, false);
     const bool exact = !qm::DuplicateCheck::matching(Sqlite3DS_xls_qm_index->fileName(), json).empty();
@@ -516,9 +675,9 @@ void Tqm_import_XLS::loadTextFile()
             QStringLiteral("The last registered issue \"%1\" is not a whole number.").arg(DBE_qm_last_issue->text()));
     SdfDS_import->setFilter(qm::issuesAfter(lastIssue));
     SdfDS_import->setFiltered(true);
-    SdfDS_import->open();
-    countRowsInIndex(lastIssue);
-    markProbableRows(lastIssue);
+    m_checkCancelled = false;
+    // Read on the checks' thread: the set takes the rows read there.
+    checkRows(lastIssue, RowChecks::Both, true);
     noteWorkbookOddIssues();
 }
 
@@ -528,9 +687,9 @@ void Tqm_import_XLS::refreshAfterRun()
     const QString dbFile = Sqlite3DS_xls_qm_index->fileName();
     openLastValue(Sqlite3DS_qm_last_issue, DBE_qm_last_issue, E_qm_last_issue, dbFile, kLastIssueSql,
                   QStringLiteral("last_issue"));
+    showOddIssues(dbFile);
     openLastValue(Sqlite3DS_qm_last_volume, DBE_qm_last_volume, E_qm_last_volume, dbFile, kLastVolumeSql,
                   QStringLiteral("last_volume"));
-    showOddIssues(dbFile);
     loadTextFile();
     m_nothingLeft = SdfDS_import->rowCount() == 0;
 }

@@ -19,6 +19,8 @@ class RecordSet;
 class SdfDataSet;
 class DuplicateMarks;
 class ProbableCheck;
+struct ImportRow;
+struct SdfRecords;
 } // namespace qm
 
 // The import window: converts the chosen workbook to the delimited text file,
@@ -65,20 +67,31 @@ public:
     void Btn_analyzeClick();
     void Btn_CloseClick();
     bool importRunning() const { return m_running; }
-    // Counts the loaded rows already in the index into L_xls_duplicates (one
-    // statement) and marks the shown ones; done by every load.
-    void countRowsInIndex(qint64 lastIssue);
+    // The checks of the loaded rows against the index, made by every load:
+    // Exact counts the rows already in the index into L_xls_duplicates (one
+    // statement) and marks the shown ones; Probable reads the index's entries once
+    // and marks the rows that look like one of them, or like an earlier row,
+    // counting them too (after Exact, whose answer it takes).
+    enum class RowChecks { Exact = 1, Probable = 2, Both = 3 };
+    // Runs them on a thread of its own, on the rows as the text file holds them
+    // (the set's rows as loaded), while the window goes on answering (its grid and
+    // buttons held meanwhile), behind a progress dialog (Progress_ImportCheck)
+    // whose Cancel stops them: false then, the rows unmarked and L_xls_duplicates
+    // saying so.
+    bool checkLoadedRows(qint64 lastIssue, RowChecks checks = RowChecks::Both);
+    void countRowsInIndex(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Exact); }
+    void markProbableRows(qint64 lastIssue) { checkLoadedRows(lastIssue, RowChecks::Probable); }
+    // A check of the rows, or a read of the index before the workbook is asked
+    // for, runs on a thread of its own (the window held meanwhile).
+    bool checking() const { return m_checking; }
+    bool checkingRows() const { return m_checkingRows; }
     // Whether the shown row (a visible row of SdfDS_import) is already in the index.
     bool isMarkedDuplicate(int row) const;
-    // Reads the index's entries once and marks the loaded rows that look like
-    // one of them, or like an earlier row, counting them into L_xls_duplicates;
-    // done by every load, after countRowsInIndex.
-    void markProbableRows(qint64 lastIssue);
     // Whether the shown row looks like an entry (or an earlier row), and what it looks like.
     bool isProbableDuplicate(int row) const;
     QString probableNote(int row) const;
-    // Stops a run under way at its next committed batch, then calls then (from
-    // the event loop, once the run has ended).
+    // Stops a run under way at its next committed batch (or cancels a check of
+    // the rows under way), then calls then (from the event loop, once it has ended).
     void stopThen(std::function<void()> then);
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
@@ -93,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct CheckHold;
     void createControls();
     void placeAndLayOut();
     void openLastValue(qm::RecordSet* set, qm::DBEdit* box, QLineEdit* shown, const QString& dbFile, const QString& sql,
@@ -110,12 +124,24 @@ private:
     void showOddIssuesNote();
     // After a run: the new last issue, the rows still new, Start Import off when none.
     void refreshAfterRun();
-    void recheckShownRows();
+    // Both marks of the shown rows, again (after an insert or delete, and before a
+    // run), on a thread of their own as at the load; false when cancelled.
+    bool recheckShownRows();
     void recheckRow(int row);
-    // The probable marks of the shown rows, again (after an edit, insert or delete).
-    void recheckProbableRows();
     void showDuplicateCounts();
+    // The grid, navigator and Start Import as a run or a check leaves them.
+    void updateControls();
+    // The shown rows' checked fields, copied a few thousand rows at a time with
+    // the events let through in between.
+    std::vector<qm::ImportRow> copyShownRows();
+    // The checks, on the rows loaded or (openSet) on the rows the set is then opened with.
+    bool checkRows(qint64 lastIssue, RowChecks checks, bool openSet);
+    // A check was cancelled or failed: no marks, and the counts line says why.
+    void unmark(const QString& why);
     bool m_running = false;
+    bool m_checking = false;       // a check of the rows, or a read of the index, runs on its thread
+    bool m_checkingRows = false;   // the one running is a check of the rows
+    bool m_checkCancelled = false; // since the last load: no marks, none asked again
     bool m_stopRequested = false;
     QProgressDialog* m_conversionProgress = nullptr;
     std::function<void()> m_afterStop;
@@ -127,6 +153,9 @@ private:
     qm::DuplicateMarks* m_marks = nullptr;
     int m_markedRows = 0; // the shown rows when the marks were last set
     std::unique_ptr<qm::ProbableCheck> m_probable; // the index as the last load read it
+    // The records the set was last opened from: let go on the next load's worker
+    // (their memory's return to the system takes some 20 ms).
+    std::shared_ptr<const qm::SdfRecords> m_loadedRecords;
     std::vector<bool> m_exactStored;                // the stored rows already in the index
     int m_exactCount = 0;
     int m_probableCount = 0;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QSet>
 #include <QPushButton>
 #include <QTimer>
@@ -184,24 +185,29 @@ QString logLine(const QStringList& values)
 
 void Tqm_import_XLS::Btn_analyzeClick()
 {
-    if (m_running)
-        return; // one run at a time; the button is disabled meanwhile anyway
+    if (m_running || m_checking)
+        return; // one run at a time, none under a check; the button is disabled meanwhile anyway
     runImport();
 }
 
 void Tqm_import_XLS::enableStartImport()
 {
-    // Off during a run, when nothing is left to import, and in a read-only copy.
-    Btn_analyze->setEnabled(!m_running && !m_nothingLeft && !qm::indexReadOnly());
+    // Off during a run or a check, when nothing is left to import, and in a read-only copy.
+    Btn_analyze->setEnabled(!m_running && !m_checking && !m_nothingLeft && !qm::indexReadOnly());
 }
 
 void Tqm_import_XLS::setRunning(bool running)
 {
     m_running = running;
+    updateControls();
+}
+
+void Tqm_import_XLS::updateControls()
+{
     enableStartImport();
-    // The records under a run stay as they are: no edits, no moves by the navigator.
-    DBG_qm_idx_import->setReadOnly(running);
-    DBN_qm_idx_import->setEnabled(!running);
+    // The records under a run or a check stay as they are: no edits, no moves by the navigator.
+    DBG_qm_idx_import->setReadOnly(m_running || m_checking);
+    DBN_qm_idx_import->setEnabled(!m_running && !m_checking);
 }
 
 void Tqm_import_XLS::ensureDuplicateTestIndex()
@@ -225,6 +231,10 @@ void Tqm_import_XLS::stopThen(std::function<void()> then)
 {
     m_stopRequested = true;
     m_afterStop = std::move(then);
+    // A check of the rows only reads: it is cancelled as by its dialog's Cancel.
+    if (m_checking && !m_running)
+        if (auto* progress = findChild<QProgressDialog*>(QStringLiteral("Progress_ImportCheck")))
+            progress->cancel();
 }
 
 void Tqm_import_XLS::runImport()
@@ -250,7 +260,9 @@ void Tqm_import_XLS::runImport()
     if (!faults.isEmpty())
         throw qm::ConversionError(faults);
     // Entries typed since the window was shown, and edited issues, count too.
-    recheckShownRows();
+    // A check cancelled here is a run not started.
+    if (!recheckShownRows())
+        return;
     std::vector<int> shownRows(static_cast<std::size_t>(SdfDS_import->rowCount()));
     for (std::size_t r = 0; r < shownRows.size(); ++r)
         shownRows[r] = int(r);

@@ -197,7 +197,9 @@ Failure awaitReader(ReaderProcess& reader, const Limits& limits, const Conversio
             break;
         }
         pollfd p[2] = {{reader.errors.fd, POLLIN, 0}, {progressFd, POLLIN, 0}};
-        const int n = ::poll(p, progressFd >= 0 ? 2 : 1, int(progress ? std::min<qint64>(left, 100) : left));
+        // With a progress (the window's thread waiting), a short wait: the events
+        // it lets through come at least this often.
+        const int n = ::poll(p, progressFd >= 0 ? 2 : 1, int(progress ? std::min<qint64>(left, 10) : left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -2,12 +2,32 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <exception>
-#include <thread>
+#include <future>
+#include <memory>
 
 namespace qm {
+namespace {
+
+// The threads the work runs on, kept a while between pieces of work: a thread
+// that ends after a large piece gives its memory caches back as it ends (some
+// 20 ms after a check of 65,535 rows), which the window would wait for if it
+// waited for the thread's end.
+Q_GLOBAL_STATIC(QThreadPool, workThreads)
+
+QThreadPool& threads()
+{
+    QThreadPool& pool = *workThreads();
+    // Enough that work started from within another's wait never queues behind it.
+    if (pool.maxThreadCount() < 8)
+        pool.setMaxThreadCount(8);
+    return pool;
+}
+
+} // namespace
 
 bool runInBackground(QWidget* parent, const BackgroundWork& how, const std::function<void(const WorkProgress&)>& work)
 {
@@ -31,7 +51,9 @@ bool runInBackground(QWidget* parent, const BackgroundWork& how, const std::func
     dialog.setMinimumDuration(how.showAfterMs);
 
     QEventLoop loop;
-    std::thread worker([&] {
+    auto over = std::make_shared<std::promise<void>>();
+    std::future<void> ended = over->get_future();
+    threads().start([&, over] {
         try {
             work([&](qint64 d, qint64 t) {
                 done = d;
@@ -43,6 +65,7 @@ bool runInBackground(QWidget* parent, const BackgroundWork& how, const std::func
         }
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        over->set_value(); // the last touch of this call's state
     });
     // The dialog follows the worker; its Cancel stops the statement under way.
     QTimer follow;
@@ -58,7 +81,7 @@ bool runInBackground(QWidget* parent, const BackgroundWork& how, const std::func
     dialog.setValue(0);
     if (!finished)
         loop.exec();
-    worker.join();
+    ended.wait();
     follow.stop();
     dialog.reset();
     // Cancelled: an error is the interrupted statement's, the end the user asked for.

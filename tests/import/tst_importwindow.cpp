@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,6 +75,21 @@ class TestImportWindow : public QObject {
     {
         QFile f(kTextFile);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Runs action at the first events let through once ready() holds: the reads
+    // and checks of the index before a conversion or a run let events through too.
+    void once(std::function<bool()> ready, std::function<void()> action)
+    {
+        QTimer::singleShot(0, this, [this, ready, action] {
+            if (ready())
+                action();
+            else
+                once(ready, action);
+        });
+    }
+    void duringRun(std::function<void()> action)
+    {
+        once([this] { return m_w->importRunning(); }, action);
     }
     QStringList visibleTitles()
     {
@@ -369,7 +385,7 @@ private slots:
         show(workbook("import-articles.xls"));
         const QStringList before = visibleTitles();
         bool cancelled = false;
-        QTimer::singleShot(0, this, [&] {
+        once([this] { return m_w->conversionProgress() != nullptr; }, [&] {
             QProgressDialog* progress = m_w->conversionProgress();
             QVERIFY(progress);
             QCOMPARE(progress->objectName(), QStringLiteral("PD_xls_conversion"));
@@ -630,6 +646,106 @@ private slots:
         QCOMPARE(count("select count(*) from qm_idx where title like 'O''Malley''s nibs%'"), 2);
     }
 
+    // Enough entries that reading them (for the probable rows) takes a while; all
+    // in issues already registered, so the workbook's rows stay new.
+    void fillIndex(int entries)
+    {
+        fixture::exec(m_db, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                           "insert into qm_idx select 1000 + i, 1, 1 + i % 4, i, 1, 'Filler article ' "
+                                           "|| i, NULL, 1, NULL from n")
+                                .arg(entries));
+    }
+
+    // The checks run on a thread of their own: the window's events go on while
+    // they run, its grid, navigator and Start Import held; then all is as ever.
+    void checksLetTheWindowAnswer()
+    {
+        fillIndex(100000);
+        int beats = 0;
+        bool held = true;
+        QTimer beat;
+        beat.setInterval(0);
+        connect(&beat, &QTimer::timeout, this, [&] {
+            if (!m_w->checkingRows())
+                return;
+            ++beats;
+            held = held && !m_w->Btn_analyze->isEnabled() && m_w->DBG_qm_idx_import->isReadOnly()
+                   && !m_w->DBN_qm_idx_import->isEnabled();
+        });
+        beat.start();
+        show(workbook("import-articles.xls"));
+        beat.stop();
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY(beats > 0);
+        QVERIFY(held);
+        QVERIFY(!m_w->checkingRows());
+        QCOMPARE(m_w->SdfDS_import->rowCount(), 8);
+        QCOMPARE(m_w->L_xls_duplicates->text(),
+                 QStringLiteral("1 of 11 rows are already in the index; 0 more look like entries already there"));
+        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QVERIFY(!m_w->DBG_qm_idx_import->isReadOnly());
+        QVERIFY(m_w->DBN_qm_idx_import->isEnabled());
+    }
+
+    // Cancel in the check's progress dialog: the rows are listed, none is marked,
+    // the counts line says so, no edit is checked until the next load, and the
+    // run imports exactly what it imports after a whole check.
+    void cancelledCheck_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("checked") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void cancelledCheck()
+    {
+        QFETCH(bool, cancel);
+        fillIndex(100000);
+        // Line 8 was printed in issue 1 (a probable row); line 1 (not listed) is entry 6.
+        fixture::exec(m_db, "insert into qm_idx values (30, 1, 1, 20, 1, 'The Fenwray Method!', NULL, 1, NULL)");
+        bool cancelled = false;
+        if (cancel)
+            once([this] { return m_w->checkingRows(); }, [&] {
+                auto* progress = m_w->findChild<QProgressDialog*>(QStringLiteral("Progress_ImportCheck"));
+                QVERIFY(progress);
+                progress->cancel();
+                cancelled = true;
+            });
+        show(workbook("import-articles.xls"));
+        QCOMPARE(cancelled, cancel);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        qm::SdfDataSet* set = m_w->SdfDS_import;
+        QCOMPARE(set->rowCount(), 8);
+        QCOMPARE(m_w->E_xls_index_rows->text(), QStringLiteral("12"));
+        QVERIFY(m_w->Btn_analyze->isEnabled());
+        QCOMPARE(m_w->isProbableDuplicate(4), !cancel);
+        if (cancel)
+            QCOMPARE(m_w->L_xls_duplicates->text(),
+                     QStringLiteral("Check cancelled: no row is marked (show the window again to check the rows)"));
+        // A row edited into an entry (entry 5) is marked at once, unless the check was cancelled.
+        set->moveTo(1);
+        set->setFieldText(QStringLiteral("Volume"), QStringLiteral("2"));
+        set->setFieldText(QStringLiteral("Issue"), QStringLiteral("4"));
+        set->setFieldText(QStringLiteral("Page"), QStringLiteral("9"));
+        set->setFieldText(QStringLiteral("Part"), QString());
+        set->setFieldText(QStringLiteral("Title"), QStringLiteral("Steam-bent quills"));
+        set->post();
+        QCOMPARE(m_w->isMarkedDuplicate(1), !cancel);
+        if (cancel)
+            for (int r = 0; r < set->rowCount(); ++r)
+                QVERIFY(!m_w->isMarkedDuplicate(r) && !m_w->isProbableDuplicate(r));
+        const int before = count("select count(*) from qm_idx");
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY2(m_dialogs->messages[0].startsWith(QStringLiteral(
+                     "Imported 5 articles, 2 new authors, 1 new category; 1 row was already in the index; backup: ")),
+                 qPrintable(m_dialogs->messages[0]));
+        QCOMPARE(count("select count(*) from qm_idx") - before, 5);
+        // After the run the list is loaded and checked again.
+        QCOMPARE(m_w->L_xls_duplicates->text(),
+                 QStringLiteral("6 of 11 rows are already in the index; 0 more look like entries already there"));
+    }
+
     // Exit during a run: the run stops at a committed batch, says so in the log,
     // and then lets the program go on to exit.
     void stoppedRun()
@@ -637,7 +753,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         bool afterStop = false;
-        QTimer::singleShot(0, this, [&] { m_w->stopThen([&] { afterStop = !m_w->importRunning(); }); });
+        duringRun([&] { m_w->stopThen([&] { afterStop = !m_w->importRunning(); }); });
         QM_CLICK(m_w.get(), "Btn_analyze");
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         QTRY_VERIFY(afterStop);
@@ -835,7 +951,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         // Once the run has staged its first record and lets events through.
-        QTimer::singleShot(0, this, [this] {
+        duringRun([this] {
             fixture::exec(m_db,
                           "create trigger refuse before insert on xls_qm_idx when new.title = 'The Fenwray method' "
                           "begin select raise(abort, 'refused by the test'); end");
@@ -904,7 +1020,7 @@ private slots:
         show(workbook("import-articles.xls"));
         m_w->eventIntervalMs = 0;
         bool checked = false;
-        QTimer::singleShot(0, this, [&] {
+        duringRun([&] {
             QVERIFY(m_w->importRunning());
             QVERIFY(!m_w->Btn_analyze->isEnabled());
             QVERIFY(!m_w->DBN_qm_idx_import->isEnabled());

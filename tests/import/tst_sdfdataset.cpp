@@ -3,6 +3,7 @@
 #include "import/sdfdataset.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 #include <QtTest>
 
 namespace {
@@ -79,6 +80,23 @@ private slots:
         for (int c = 0; c < set.fieldCount(); ++c)
             got << set.value(0, c);
         QCOMPARE(got, expected);
+
+        // Read apart (as the import window's worker reads it) and opened from what was
+        // read: the same values, and the records give them as the set stores them.
+        const auto records = std::make_shared<const qm::SdfRecords>(qm::SdfDataSet::readRecords(set.FileName));
+        QCOMPARE(records->records(), 1);
+        qm::SdfDataSet taken(QStringLiteral("SdfDS_import"));
+        taken.FileName = m_dir.filePath(QStringLiteral("not read.csv"));
+        taken.takeRecords(records);
+        taken.open();
+        QCOMPARE(taken.lineCount(), 2);
+        QStringList fromRecords, stored;
+        for (int c = 0; c < taken.fieldCount(); ++c) {
+            fromRecords << taken.value(0, c);
+            stored << records->storedText(0, c);
+        }
+        QCOMPARE(fromRecords, expected);
+        QCOMPARE(stored, expected);
     }
 
     void fieldsBoundByName()
@@ -113,6 +131,14 @@ private slots:
         const QString error = openError(set);
         QVERIFY2(error.startsWith(set.FileName + QStringLiteral(": ")) && error.contains(reason), qPrintable(error));
         QVERIFY(!set.active());
+        // Read apart, the same refusal.
+        QString apart;
+        try {
+            qm::SdfDataSet::readRecords(set.FileName);
+        } catch (const qm::Error& e) {
+            apart = e.message();
+        }
+        QCOMPARE(apart, error);
     }
 
     void missingFile()
