@@ -16,6 +16,10 @@ void exec(const QString& dbPath, const QString& sql)
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + dbPath.toStdString());
     }
+    // The windows under test read in the background (rows, live counts) and write
+    // their recent queries: a change made meanwhile waits its turn, as another
+    // program's would.
+    sqlite3_busy_timeout(db, 5000);
     char* err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "error";
