@@ -96,6 +96,8 @@ public:
     // During a run, events are let through at least this often (tests set 0 to
     // have them after every record).
     int eventIntervalMs = 50;
+    // Runs on the worker before the articles go in (tests hold the run there).
+    std::function<void()> beforeAdding;
     void closeRecordSets() override;
 
     static constexpr int kDesignedRowsLabelLeft = 573;

@@ -15,6 +15,7 @@
 #include "db/recordset.h"
 #include "db/sqlite.h"
 #include "widgets/appglobals.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include <QApplication>
@@ -377,15 +378,9 @@ void Tqm_import_XLS::runImport()
         }
         commitBatch();
 
-        // The three statements run without events in between (about a second for a
-        // full workbook against a large index): show that the program is busy.
-        struct BusyCursor {
-            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-        } busy;
-        const auto rowsIn = [staging](const QString& table) {
-            return staging->selectColumn(QStringLiteral("select count(*) from ") + table, {}).value(0).toLongLong();
-        };
+        // The three statements take about a second for a full workbook against a
+        // large index: they run on a worker, on a connection of its own (so that a
+        // Cancel interrupts nothing of the window's), while the window answers.
         // The authors, the categories and the articles go in as one operation of
         // the history, so one undo takes the whole import back. The articles are
         // added with the count of the rows already in the index in that write
@@ -395,28 +390,65 @@ void Tqm_import_XLS::runImport()
         qint64 newAuthors = 0;
         qint64 newCategories = 0;
         int alreadyIndexed = 0;
-        {
-            qm::HistoryOperation operation(staging->connectionHandle(), QStringLiteral("Import"), QString(),
-                                           staging->name());
-            const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
-            const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
-            staging->executeChecked(kAddAuthors);
-            log.line(kAuthorsPassed);
-            staging->executeChecked(kAddCategories);
-            log.line(kCategoriesPassed);
-            alreadyIndexed = int(staging->selectColumn(kRowsInIndex, {shownJson}).size());
-            const qint64 articlesBefore = rowsIn(QStringLiteral("qm_idx"));
-            staging->executeChecked(kAddArticles);
-            imported = rowsIn(QStringLiteral("qm_idx")) - articlesBefore;
-            newAuthors = rowsIn(QStringLiteral("authors")) - authorsBefore;
-            newCategories = rowsIn(QStringLiteral("categories")) - categoriesBefore;
-            operation.setSummary(
-                QStringLiteral("Import of %1: %2, %3, %4")
-                    .arg(m_workbookName.isEmpty() ? QStringLiteral("the workbook") : m_workbookName,
-                         qm::countOf(imported, QStringLiteral("article"), QStringLiteral("articles")),
-                         qm::countOf(newAuthors, QStringLiteral("author"), QStringLiteral("authors")),
-                         qm::countOf(newCategories, QStringLiteral("category"), QStringLiteral("categories"))));
-            operation.commit();
+        bool added = false;
+        const QString owner = staging->name();
+        qm::Connection adding(dbFile, owner);
+        const bool whole = qm::runInBackground(
+            this,
+            {QStringLiteral("Adding the articles to the index..."), QStringLiteral("Progress_ImportAdd"), 1000,
+             [&adding] { adding.interrupt(); }},
+            [&](const qm::WorkProgress& progress) {
+                sqlite3* db = adding.handle();
+                const auto run = [&](const QString& sql) { qm::Statement(db, sql, owner).run(); };
+                const auto rowsIn = [&](const QString& table) {
+                    return qm::Statement(db, QStringLiteral("select count(*) from ") + table, owner).firstInt64();
+                };
+                if (beforeAdding)
+                    beforeAdding();
+                // A Cancel between two statements ends the work there: leaving the
+                // operation uncommitted rolls back all it added.
+                if (!progress(0, 3))
+                    return;
+                qm::HistoryOperation operation(db, QStringLiteral("Import"), QString(), owner);
+                const qint64 authorsBefore = rowsIn(QStringLiteral("authors"));
+                const qint64 categoriesBefore = rowsIn(QStringLiteral("categories"));
+                run(kAddAuthors);
+                log.line(kAuthorsPassed);
+                if (!progress(1, 3))
+                    return;
+                run(kAddCategories);
+                log.line(kCategoriesPassed);
+                if (!progress(2, 3))
+                    return;
+                {
+                    qm::Statement inIndex(db, kRowsInIndex, owner);
+                    inIndex.bindExactText(1, shownJson);
+                    int rc;
+                    while ((rc = inIndex.step()) == SQLITE_ROW)
+                        ++alreadyIndexed;
+                    if (rc != SQLITE_DONE)
+                        inIndex.fail(rc);
+                }
+                const qint64 articlesBefore = rowsIn(QStringLiteral("qm_idx"));
+                run(kAddArticles);
+                imported = rowsIn(QStringLiteral("qm_idx")) - articlesBefore;
+                newAuthors = rowsIn(QStringLiteral("authors")) - authorsBefore;
+                newCategories = rowsIn(QStringLiteral("categories")) - categoriesBefore;
+                operation.setSummary(
+                    QStringLiteral("Import of %1: %2, %3, %4")
+                        .arg(m_workbookName.isEmpty() ? QStringLiteral("the workbook") : m_workbookName,
+                             qm::countOf(imported, QStringLiteral("article"), QStringLiteral("articles")),
+                             qm::countOf(newAuthors, QStringLiteral("author"), QStringLiteral("authors")),
+                             qm::countOf(newCategories, QStringLiteral("category"), QStringLiteral("categories"))));
+                operation.commit();
+                added = true; // a Cancel from now on comes too late
+                progress(3, 3);
+            });
+        if (!whole && !added) {
+            log.line(now() + QStringLiteral("  Import stopped by the user while the articles were added: the "
+                                            "records are staged, no article was added"));
+            log.close();
+            return;
         }
         log.line(now() + QStringLiteral("  End of file import"));
         log.close();

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -744,6 +745,45 @@ private slots:
         // After the run the list is loaded and checked again.
         QCOMPARE(m_w->L_xls_duplicates->text(),
                  QStringLiteral("6 of 11 rows are already in the index; 0 more look like entries already there"));
+    }
+
+    // The articles go in on a worker while the window answers; a Cancel then
+    // leaves the index without any of the run's additions, and the log says so.
+    // The worker is held a moment before the articles, for the Cancel to come first.
+    void cancelWhileAdding()
+    {
+        show(workbook("import-articles.xls"));
+        m_w->beforeAdding = [] { QThread::msleep(1000); };
+        const int articles = count("select count(*) from qm_idx");
+        const int authors = count("select count(*) from authors");
+        const int operations = count("select count(*) from qm_history");
+        bool cancelled = false;
+        const auto adding = [this] {
+            return m_w->findChild<QProgressDialog*>(QStringLiteral("Progress_ImportAdd"));
+        };
+        once([&] { return adding() != nullptr; }, [&] {
+            adding()->cancel();
+            cancelled = true;
+        });
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY(cancelled);
+        QVERIFY(!adding());
+        QVERIFY(m_dialogs->messages.isEmpty());
+        const QStringList log = logLines();
+        QVERIFY2(log.last().endsWith(QStringLiteral("  Import stopped by the user while the articles were added: "
+                                                    "the records are staged, no article was added")),
+                 qPrintable(log.last()));
+        QCOMPARE(count("select count(*) from qm_idx"), articles);
+        QCOMPARE(count("select count(*) from authors"), authors);
+        QCOMPARE(count("select count(*) from qm_history"), operations);
+        QCOMPARE(count("select count(*) from xls_qm_idx"), m_w->SdfDS_import->rowCount());
+        // Nothing of the Cancel is left on the window's connections: a run goes on as ever.
+        m_w->beforeAdding = {};
+        QM_CLICK(m_w.get(), "Btn_analyze");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY(count("select count(*) from qm_idx") > articles);
     }
 
     // Exit during a run: the run stops at a committed batch, says so in the log,
