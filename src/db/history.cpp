@@ -111,6 +111,22 @@ QString valueText(sqlite3_value* v)
     }
 }
 
+// One change of a changeset: its table, its number of columns and its kind
+// (SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE).
+struct ChangeOp {
+    const char* table = nullptr;
+    int columns = 0;
+    int kind = 0;
+};
+
+ChangeOp changeOp(sqlite3_changeset_iter* it)
+{
+    ChangeOp c;
+    int indirect = 0;
+    sqlite3changeset_op(it, &c.table, &c.columns, &c.kind, &indirect);
+    return c;
+}
+
 qint64 keyOf(sqlite3_changeset_iter* it, int op)
 {
     sqlite3_value* v = nullptr;
@@ -146,9 +162,7 @@ private:
 // One change of an iterator as text.
 RowChange describe(sqlite3_changeset_iter* it, ColumnNames& names)
 {
-    const char* table = nullptr;
-    int columns = 0, op = 0, indirect = 0;
-    sqlite3changeset_op(it, &table, &columns, &op, &indirect);
+    const auto [table, columns, op] = changeOp(it);
     RowChange c;
     c.table = QString::fromUtf8(table);
     c.key = keyOf(it, op);
@@ -312,9 +326,7 @@ public:
     {
         ChangesetIter it(changes);
         while (it.next()) {
-            const char* name = nullptr;
-            int columns = 0, op = 0, indirect = 0;
-            sqlite3changeset_op(it.it, &name, &columns, &op, &indirect);
+            const auto [name, columns, op] = changeOp(it.it);
             Table& t = table(QString::fromUtf8(name), tableCode(name), columns);
             const qint64 key = keyOf(it.it, op);
             int kind = op;
@@ -510,9 +522,7 @@ HistoryApplied applyStep(const QString& path, qint64 id, bool undoing)
         OperationOnRow later(db, id, true);
         ChangesetIter it(changes);
         while (it.next()) {
-            const char* table = nullptr;
-            int columns = 0, op = 0, indirect = 0;
-            sqlite3changeset_op(it.it, &table, &columns, &op, &indirect);
+            const auto [table, columns, op] = changeOp(it.it);
             const int code = tableCode(table);
             if (!tables.contains(code))
                 tables.insert(code);
@@ -657,12 +667,10 @@ qint64 HistoryOperation::commit()
                        m_owner);
         rows.bindInt64(3, id);
         for (ChangesetIter it(changes); it.next();) {
-            const char* table = nullptr;
-            int columns = 0, kind = 0, indirect = 0;
-            sqlite3changeset_op(it.it, &table, &columns, &kind, &indirect);
+            const ChangeOp change = changeOp(it.it);
             sqlite3_reset(rows.get());
-            rows.bindInt64(1, tableCode(table));
-            rows.bindInt64(2, keyOf(it.it, kind));
+            rows.bindInt64(1, tableCode(change.table));
+            rows.bindInt64(2, keyOf(it.it, change.kind));
             rows.run();
         }
     }
@@ -804,10 +812,8 @@ std::vector<RowChange> recordChanges(sqlite3* db, const QString& table, qint64 k
         const QByteArray changes = changesOf(db, op);
         ChangesetIter it(changes);
         while (it.next()) {
-            const char* t = nullptr;
-            int columns = 0, kind = 0, indirect = 0;
-            sqlite3changeset_op(it.it, &t, &columns, &kind, &indirect);
-            if (table != QLatin1String(t) || keyOf(it.it, kind) != key)
+            const ChangeOp change = changeOp(it.it);
+            if (table != QLatin1String(change.table) || keyOf(it.it, change.kind) != key)
                 continue;
             RowChange c = describe(it.it, names);
             c.op = op;
@@ -866,12 +872,10 @@ int trim(const QString& path)
         const QByteArray changes = changesOf(db, id);
         ChangesetIter it(changes);
         while (it.next()) {
-            const char* table = nullptr;
-            int columns = 0, kind = 0, indirect = 0;
-            sqlite3changeset_op(it.it, &table, &columns, &kind, &indirect);
+            const ChangeOp change = changeOp(it.it);
             sqlite3_reset(rows.get());
-            rows.bindInt64(1, qm::tableCode(table));
-            rows.bindInt64(2, keyOf(it.it, kind));
+            rows.bindInt64(1, qm::tableCode(change.table));
+            rows.bindInt64(2, keyOf(it.it, change.kind));
             rows.bindInt64(3, id);
             rows.run();
         }
